@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Shared by the build and test scripts: the Debian packages Vellumine needs,
+# installed only when missing, and the CMake configure step.
+
+VELLUMINE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+VELLUMINE_BUILD="${VELLUMINE_BUILD:-$VELLUMINE_ROOT/build}"
+
+VELLUMINE_PACKAGES=(
+    cmake g++ make pkg-config
+    juce-modules-source
+    libgtest-dev libbenchmark-dev
+    xvfb xauth
+)
+
+vellumine_ensure_packages() {
+    local missing=()
+    for pkg in "${VELLUMINE_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+vellumine_configure() {
+    cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+vellumine_jobs() {
+    nproc 2>/dev/null || echo 2
+}

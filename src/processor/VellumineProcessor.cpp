@@ -1,0 +1,156 @@
+#include "VellumineProcessor.h"
+
+#include <limits>
+
+namespace vlmn
+{
+
+namespace
+{
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VellumineProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : parameterTable)
+    {
+        const juce::String id (spec.id.data(), spec.id.size());
+        const juce::String name (spec.name.data(), spec.name.size());
+
+        switch (spec.kind)
+        {
+            case ParamKind::floating:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+                                                                         rangeOf (spec.range), spec.defaultValue));
+                break;
+            case ParamKind::choice:
+                layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name,
+                                                                          choiceItems (spec.param),
+                                                                          (int) spec.defaultValue));
+                break;
+            case ParamKind::twoState:
+                layout.add (std::make_unique<QuantisedBool> (id, name, spec.defaultValue >= 0.5f));
+                break;
+        }
+    }
+
+    return layout;
+}
+
+VellumineProcessor::VellumineProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    for (int i = 0; i < numCachedParameters; ++i)
+        rawParameterValues[(size_t) i] = parameters.getRawParameterValue (parameterId (static_cast<Param> (i)));
+
+    startTimer (400);
+}
+
+VellumineProcessor::~VellumineProcessor()
+{
+    stopTimer();
+
+    // The loader must be off the vault thread before anything it touches goes.
+    previewLoader.cancelled.exchange (true);
+    vaultThread.removeTimeSliceClient (&previewLoader);
+
+    // Stand-ins until the take recorder and flight recorder exist: a take still
+    // running would be ended and finished here, and pending events flushed.
+}
+
+const juce::String VellumineProcessor::getName() const { return "Vellumine"; }
+
+void VellumineProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    if (! (sampleRate > 0.0) || maximumExpectedSamplesPerBlock <= 0)
+        return;
+
+    sampleRateHz = sampleRate;
+    engineState.sampleRate = sampleRate;
+    engineState.maxBlockSize = juce::jmax (16, maximumExpectedSamplesPerBlock);
+}
+
+void VellumineProcessor::releaseResources() {}
+
+void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Until the render path exists the plug-in passes its input through; a
+    // mono input feeding a stereo output is copied to both sides.
+    const auto numIn = getTotalNumInputChannels();
+    for (int ch = numIn; ch < buffer.getNumChannels(); ++ch)
+        if (numIn > 0)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
+}
+
+double VellumineProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
+bool VellumineProcessor::acceptsMidi() const { return false; }
+bool VellumineProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorParameter* VellumineProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (parameterId (Param::bypass));
+}
+
+juce::AudioProcessorEditor* VellumineProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VellumineProcessor::hasEditor() const { return true; }
+int VellumineProcessor::getNumPrograms() { return 1; }
+int VellumineProcessor::getCurrentProgram() { return 0; }
+void VellumineProcessor::setCurrentProgram (int) {}
+const juce::String VellumineProcessor::getProgramName (int) { return {}; }
+void VellumineProcessor::changeProgramName (int, const juce::String&) {}
+
+void VellumineProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VellumineProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+void VellumineProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    // A host that does not know the name sends an empty one: keep the last.
+    if (properties.name.isNotEmpty())
+        hostTrackName.set (properties.name);
+}
+
+bool VellumineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (! isMonoOrStereo (out) || ! isMonoOrStereo (in))
+        return false;
+
+    if (in == out)
+        return true;
+
+    return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
+}
+
+void VellumineProcessor::timerCallback() {}
+
+} // namespace vlmn
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vlmn::VellumineProcessor();
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "AtomicText.h"
+#include "Parameters.h"
+
+#include "../engine/EngineState.h"
+#include "../vault/FlightRecorder.h"
+#include "../vault/Preview.h"
+#include "../vault/TakeRecord.h"
+#include "../vault/TakeRecorder.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace vlmn
+{
+
+class VellumineProcessor final : public juce::AudioProcessor,
+                                 private juce::Timer
+{
+public:
+    VellumineProcessor();
+    ~VellumineProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void updateTrackProperties (const TrackProperties& properties) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // The audio thread's view of a cached parameter, in its own units.
+    float rawValue (Param p) const noexcept
+    {
+        return rawParameterValues[(size_t) indexOf (p)]->load (std::memory_order_relaxed);
+    }
+
+    juce::String getHostTrackName() const { return hostTrackName.get(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Display values, written by the audio thread and read by the editor.
+    std::array<std::atomic<float>, 2> inputPeak {};
+    std::array<std::atomic<float>, 2> outputPeak {};
+    std::atomic<bool> hostTempoKnown { false };
+    std::atomic<bool> captureTriggerPending { false };
+    std::atomic<float> hostBpm { 120.0f };
+    std::atomic<float> hostBeatsPerBar { 4.0f };
+    std::atomic<float> displaySpeed { 50.0f };
+
+private:
+    void timerCallback() override;
+
+    std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
+
+    EngineState engineState;
+
+    juce::TimeSliceThread vaultThread { "VLMN Vault IO" };
+
+    TakeRecorder takeRecorder;
+    FlightRecorder flightRecorder;
+    bool lastNeedsRearm = false;
+    int lastRecordState = 0;
+    std::atomic<int> lastAudioCallbackMs { 0 };
+    AtomicText hostTrackName;
+    std::vector<TakeRecord> takes;
+    AtomicText statusMessage;
+    juce::AudioBuffer<float> captureBuffer { 2, 0 };
+
+    std::array<PreviewSlot, 2> previewBuffers;
+    PreviewControl previewControl;
+    juce::File deferredPreviewFile;
+    int previewTakeIndex = -1;
+
+    PreviewPlayState previewPlay;
+
+    PreviewLoader previewLoader;
+    bool loaderBusy = false;
+    bool loadAbandoned = false;
+
+    std::atomic<int> factoryPresetIndex { 0 };
+    double sampleRateHz = 44100.0;
+    float meterDecay = 0.82f;
+    int meterDecayLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumineProcessor)
+};
+
+} // namespace vlmn

@@ -1,0 +1,148 @@
+#include "FlightRecorder.h"
+
+#include "../processor/SharedRandom.h"
+
+namespace vlmn
+{
+
+namespace
+{
+constexpr const char* codeNames[numFlightCodes] = {
+    "session", "RECORD", "STOP", "CANCEL", "preview", "prev-DEFER", "prev-loaded", "prev-retry",
+    "stop-preview", "seek", "loop", "CLEAR-ALL", "take-final", "vault-ERROR", "aud-start",
+    "aud-stop", "aud-seek", "aud-idle", "transport", "aud-REARM", "rec-state", "HOST-STALL",
+};
+
+// Log files this recorder names: "vault-" ... ".log". Anything else in the
+// folder belongs to someone else and is never deleted.
+bool isOwnLog (const juce::File& f)
+{
+    const auto name = f.getFileName();
+    return name.startsWith ("vault-") && name.endsWithIgnoreCase (".log");
+}
+} // namespace
+
+const char* flightCodeName (int code) noexcept
+{
+    return (code >= 0 && code < numFlightCodes) ? codeNames[code] : "?";
+}
+
+void FlightRecorder::push (int code, int a, int b) noexcept
+{
+    const auto k = writeCount.fetch_add (1, std::memory_order_acq_rel);
+    auto& slot = slots[k % ringSize];
+    slot.sequence.store (-1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    slot.timeMs.store (clock(), std::memory_order_relaxed);
+    slot.code.store (code, std::memory_order_relaxed);
+    slot.a.store (a, std::memory_order_relaxed);
+    slot.b.store (b, std::memory_order_relaxed);
+    slot.sequence.store ((std::int32_t) (k + 1), std::memory_order_release);
+}
+
+juce::File FlightRecorder::logFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Quorvane")
+        .getChildFile ("VLMN Logs");
+}
+
+void FlightRecorder::openLog()
+{
+    if (logFile != juce::File())
+        return;
+
+    const auto folder = logFolder();
+    folder.createDirectory();
+
+    auto existing = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    existing.removeIf ([] (const juce::File& f) { return ! isOwnLog (f); });
+    std::sort (existing.begin(), existing.end(),
+               [] (const juce::File& x, const juce::File& y) { return x.getFullPathName().compare (y.getFullPathName()) < 0; });
+
+    while (existing.size() > maxLogs - 1)
+    {
+        existing.getReference (0).deleteFile();
+        existing.remove (0);
+    }
+
+    const int n = 1000 + threadRandom().nextInt (9000);
+    logFile = folder.getChildFile ("vault-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S")
+                                   + "-" + juce::String (n) + ".log");
+
+    juce::FileOutputStream out (logFile, 16384);
+    if (out.openedOk())
+        out.writeText (juce::String (juce::CharPointer_UTF8 ("VLMN vault flight recorder \xe2\x80\x94 "))
+                           + juce::Time::getCurrentTime().toString (true, true, true, false) + "\r\n",
+                       false, false, nullptr);
+}
+
+void FlightRecorder::flush()
+{
+    const auto w = writeCount.load (std::memory_order_acquire);
+    if (w == readCount)
+        return;
+
+    openLog();
+
+    juce::String text;
+    const juce::String dash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
+
+    if (w - readCount > (std::uint32_t) ringSize)
+    {
+        text << "  (log ring overflowed " << dash << " " << juce::String ((juce::uint64) (w - readCount - ringSize))
+             << " events lost)\r\n";
+        readCount = w - ringSize;
+    }
+
+    while (readCount != w)
+    {
+        const auto r = readCount;
+        auto& slot = slots[r % ringSize];
+        const auto expected = (std::int32_t) (r + 1);
+
+        const auto q = slot.sequence.load (std::memory_order_acquire);
+        // Still being written, or not there yet: it waits for the next flush.
+        // The sequence is compared as a wrapped difference so a wrap of the
+        // counters does not stop the log.
+        if (q == -1 || (std::int32_t) ((std::uint32_t) q - (std::uint32_t) expected) < 0)
+            break;
+
+        const auto timeMs = slot.timeMs.load (std::memory_order_relaxed);
+        const auto code = slot.code.load (std::memory_order_relaxed);
+        const auto a = slot.a.load (std::memory_order_relaxed);
+        const auto b = slot.b.load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        const auto again = slot.sequence.load (std::memory_order_relaxed);
+
+        if (q == expected && again == expected)
+        {
+            if (! baseTimeSet)
+            {
+                baseTime = timeMs;
+                baseTimeSet = true;
+            }
+
+            const double seconds = (double) (std::uint32_t) (timeMs - baseTime) * 0.001;
+            text << juce::String (seconds, 3).paddedLeft (' ', 9) << "  " << flightCodeName (code);
+            if (a != 0 || b != 0)
+                text << "  a=" << a << " b=" << b;
+            text << "\r\n";
+        }
+        else
+        {
+            text << "  (event " << juce::String ((juce::uint64) r) << " lost " << dash << " ring lapped)\r\n";
+        }
+
+        readCount = r + 1;
+    }
+
+    if (text.isEmpty())
+        return;
+
+    juce::FileOutputStream out (logFile, 16384);
+    if (out.openedOk())
+        out.writeText (text, false, false, nullptr);
+}
+
+} // namespace vlmn

@@ -1,0 +1,112 @@
+#include "HostedPlugin.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+
+using namespace vlmn;
+using juce::AudioChannelSet;
+
+TEST (HostInterface, ModuleDescribesItselfAsAStereoEffect)
+{
+    ASSERT_TRUE (test::builtModule().isDirectory()) << test::builtModule().getFullPathName();
+    EXPECT_TRUE (test::builtModule().getChildFile ("Contents/x86_64-linux/Vellumine.so").existsAsFile());
+
+    const auto desc = test::describeBuiltModule();
+    EXPECT_EQ (desc.name, "Vellumine");
+    EXPECT_EQ (desc.manufacturerName, "Quorvane");
+    EXPECT_EQ (desc.version, "1.29.3");
+    EXPECT_EQ (desc.category, "Fx|Delay");
+    EXPECT_EQ (desc.pluginFormatName, "VST3");
+    EXPECT_FALSE (desc.isInstrument);
+    EXPECT_EQ (desc.numInputChannels, 2);
+    EXPECT_EQ (desc.numOutputChannels, 2);
+}
+
+TEST (HostInterface, ParametersAsTheHostSeesThem)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+
+    const char* names[] = {
+        "Freeze", "Speed", "Attack", "Decay", "Sustain", "Release", "Texture", "Drift", "Mix", "Chase",
+        "Arm Capture", "Clear Evidence", "Macro Blend", "Macro Damage", "Macro Motion", "Macro Space",
+        "Macro Dust", "Macro Focus", "Macro Output", "Macro Era", "Speed Blend", "Output Trim", "Bypass",
+        "Sample Time Mode", "Sample Time", "Sync Length", "Capture Quantize", "Musical Speed",
+        "Musical Speed Behaviour", "Pitch Behaviour", "Freeze Mode", "Drift Style", "Engine",
+        "Stakeout Trigger", "Stakeout Beat Shape", "Loop Crossfade", "Safe Random", "Vault Source",
+        "Vault Record Mode", "Vault Length Source", "Vault Fixed Length",
+    };
+
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), 41);
+    for (int i = 0; i < params.size(); ++i)
+    {
+        EXPECT_EQ (params[i]->getName (256), names[i]) << i;
+        EXPECT_TRUE (params[i]->getLabel().isEmpty()) << names[i];
+    }
+
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (256), "Bypass");
+
+    EXPECT_TRUE (bypass->isDiscrete());
+    EXPECT_EQ (bypass->getNumSteps(), 2);
+
+    auto* sampleTime = test::findHostParameter (*instance, "Sample Time");
+    ASSERT_NE (sampleTime, nullptr);
+    sampleTime->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (sampleTime->getCurrentValueAsText().startsWith ("850")) << sampleTime->getCurrentValueAsText();
+}
+
+TEST (HostInterface, InfiniteTailNoMidi)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (std::isinf (instance->getTailLengthSeconds()));
+    EXPECT_FALSE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+    instance->releaseResources();
+}
+
+TEST (HostInterface, BusLayoutsAcceptedAndRefused)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+
+    const auto mono = AudioChannelSet::mono();
+    const auto stereo = AudioChannelSet::stereo();
+    struct Case { AudioChannelSet in, out; bool accepted; };
+    const Case cases[] = {
+        { stereo, stereo, true },
+        { mono, mono, true },
+        { mono, stereo, true },
+        { stereo, mono, false },
+        { AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), false },
+        { stereo, AudioChannelSet::quadraphonic(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (instance->checkBusesLayoutSupported (test::makeLayout (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (HostInterface, PassesAudioAtDefaultLayout)
+{
+    auto instance = test::loadBuiltModule (44100.0, 256);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (44100.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (block * 256 + i)));
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+    instance->releaseResources();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Loads the built Vellumine.vst3 through the framework's VST3 hosting, the way
+// a DAW does, so tests see only what a host sees.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+namespace vlmn::test
+{
+
+inline juce::File builtModule() { return juce::File (VELLUMINE_VST3_PATH); }
+
+inline juce::PluginDescription describeBuiltModule()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, builtModule().getFullPathName());
+    if (found.size() != 1)
+        ADD_FAILURE() << "expected one plug-in class in " << builtModule().getFullPathName() << ", found " << found.size();
+    return found.isEmpty() ? juce::PluginDescription {} : *found.getFirst();
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule (double sampleRate = 48000.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (describeBuiltModule(), sampleRate, blockSize, error);
+    if (instance == nullptr)
+        ADD_FAILURE() << "could not load the module: " << error;
+    return instance;
+}
+
+inline juce::AudioProcessorParameter* findHostParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (256) == name)
+            return p;
+    return nullptr;
+}
+
+} // namespace vlmn::test

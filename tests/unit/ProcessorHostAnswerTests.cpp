@@ -1,0 +1,105 @@
+#include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vlmn;
+using juce::AudioChannelSet;
+
+TEST (ProcessorHostAnswers, FixedAnswers)
+{
+    VellumineProcessor processor;
+    EXPECT_EQ (processor.getName(), "Vellumine");
+    EXPECT_TRUE (std::isinf (processor.getTailLengthSeconds()));
+    EXPECT_GT (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    ASSERT_NE (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("bypass"));
+
+    EXPECT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (ProcessorHostAnswers, OneUnnamedProgramThatNeverChanges)
+{
+    VellumineProcessor processor;
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    for (int index : { -1, 0, 1, 7, 1000 })
+    {
+        processor.setCurrentProgram (index);
+        processor.changeProgramName (index, "renamed");
+        EXPECT_EQ (processor.getCurrentProgram(), 0);
+        EXPECT_TRUE (processor.getProgramName (index).isEmpty()) << index;
+    }
+}
+
+TEST (ProcessorHostAnswers, BusLayoutRule)
+{
+    VellumineProcessor processor;
+    const auto mono = AudioChannelSet::mono();
+    const auto stereo = AudioChannelSet::stereo();
+    const auto none = AudioChannelSet::disabled();
+    struct Case { AudioChannelSet in, out; bool accepted; };
+    const Case cases[] = {
+        { mono, mono, true },
+        { stereo, stereo, true },
+        { mono, stereo, true },
+        { stereo, mono, false },
+        { none, stereo, false },
+        { stereo, none, false },
+        { none, none, false },
+        { AudioChannelSet::createLCR(), AudioChannelSet::createLCR(), false },
+        { AudioChannelSet::quadraphonic(), stereo, false },
+        { stereo, AudioChannelSet::create5point1(), false },
+        { AudioChannelSet::discreteChannels (2), stereo, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (test::makeLayout (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (ProcessorHostAnswers, TrackNameKeepsTheLastKnownName)
+{
+    VellumineProcessor processor;
+    EXPECT_TRUE (processor.getHostTrackName().isEmpty());
+
+    juce::AudioProcessor::TrackProperties props;
+    props.name = "Bass DI";
+    processor.updateTrackProperties (props);
+    EXPECT_EQ (processor.getHostTrackName(), "Bass DI");
+
+    props.name = {};
+    props.colour = juce::Colours::red;
+    processor.updateTrackProperties (props);
+    EXPECT_EQ (processor.getHostTrackName(), "Bass DI");
+
+    props.name = "Vox";
+    processor.updateTrackProperties (props);
+    EXPECT_EQ (processor.getHostTrackName(), "Vox");
+}
+
+TEST (ProcessorLifecycle, NeverPreparedProcessorIsBuiltAndDestroyedCleanly)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        auto processor = std::make_unique<VellumineProcessor>();
+        test::runMessageLoopFor (10);
+        processor.reset();
+    }
+    SUCCEED();
+}
+
+TEST (ProcessorLifecycle, CreatePluginFilterMakesAVellumineProcessor)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    ASSERT_NE (dynamic_cast<VellumineProcessor*> (processor.get()), nullptr);
+}
