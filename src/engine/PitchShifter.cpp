@@ -1,0 +1,8 @@
+#include "PitchShifter.h"
+
+namespace vlmn
+{
+
+void PitchShifter::prepare (double) {}
+
+} // namespace vlmn
