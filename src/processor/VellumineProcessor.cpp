@@ -62,8 +62,9 @@ VellumineProcessor::~VellumineProcessor()
     previewLoader.cancelled.exchange (true);
     vaultThread.removeTimeSliceClient (&previewLoader);
 
-    // Stand-ins until the take recorder and flight recorder exist: a take still
-    // running would be ended and finished here, and pending events flushed.
+    // Stand-in until the take recorder exists: a take still running is to be
+    // ended and finished here, before the last events are flushed.
+    flushFlightRecorder();
 }
 
 const juce::String VellumineProcessor::getName() const { return "Vellumine"; }
@@ -146,7 +147,10 @@ bool VellumineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
 }
 
-void VellumineProcessor::timerCallback() {}
+void VellumineProcessor::timerCallback()
+{
+    flushFlightRecorder();
+}
 
 } // namespace vlmn
 

@@ -56,6 +56,11 @@ public:
 
     juce::String getHostTrackName() const { return hostTrackName.get(); }
 
+    // Any thread, the audio thread included: lock-free, allocation-free.
+    void pushFlightEvent (int code, int a = 0, int b = 0) noexcept { flightRecorder.push (code, a, b); }
+    // Message thread: writes pending events to this instance's log.
+    void flushFlightRecorder() { flightRecorder.flush(); }
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Display values, written by the audio thread and read by the editor.
