@@ -48,6 +48,24 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    //==============================================================================
+    // Saved state (PluginState.cpp), factory presets (FactoryPresets.cpp) and the
+    // randomiser (Randomiser.cpp). All on the message thread.
+
+    // Brings a state tree of an older version up to the current one, in place.
+    static void applyStateTree (juce::ValueTree& tree);
+    // Restores a framework state block; a refused block changes nothing.
+    juce::Result restoreState (const void* data, int sizeInBytes);
+    // Checks, migrates and installs a state tree (from a block or a case file);
+    // a refused tree changes nothing.
+    juce::Result installStateTree (const juce::ValueTree& tree);
+
+    void applyFactoryPreset (int index);
+    int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
+    void setFactoryPresetIndex (int index) noexcept { factoryPresetIndex.store (index); }
+
+    void randomiseParameters();
+
     // The audio thread's view of a cached parameter, in its own units.
     float rawValue (Param p) const noexcept
     {
