@@ -23,6 +23,7 @@ const juce::Identifier versionProperty ("vlmn_version");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier paramType ("PARAM");
+const juce::Identifier editorScaleProperty ("guiScale2");
 
 // New indices of the seven sync lengths that version 1 stored.
 constexpr int syncDivisionFromVersion1[7] = { 2, 5, 8, 11, 13, 14, 15 };
@@ -462,6 +463,12 @@ juce::Result VellumineProcessor::installStateTree (const juce::ValueTree& source
     // keeping whatever value the instance held before.
     juce::ValueTree installed (stateType);
     installed.copyPropertiesFrom (migrated, nullptr);
+
+    // The editor's scale is the one numeric editor property: one that is not a
+    // finite number is dropped, and the editor fits itself to the screen.
+    if (installed.hasProperty (editorScaleProperty)
+        && ! state::finiteNumberOf (installed.getProperty (editorScaleProperty)))
+        installed.removeProperty (editorScaleProperty, nullptr);
 
     for (const auto& spec : parameterTable)
     {

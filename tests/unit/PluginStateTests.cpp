@@ -136,8 +136,11 @@ TEST (PluginState, ValuesThatAreNotFiniteNumbersFallBackToTheDefault)
     {
         VellumineProcessor target;
         makeDistinct (target);
-        const auto text = stateText ({ { "freeze", bad }, { "mix", "20" }, { "adv_sample_time", bad } });
+        const auto text = stateText ({ { "freeze", bad }, { "mix", "20" }, { "adv_sample_time", bad } },
+                                     std::string ("vlmn_version=\"2\" advOpen=\"1\" guiScale2=\"") + bad + "\"");
         ASSERT_TRUE (restore (target, blockAround (text)).wasOk()) << bad;
+        EXPECT_FALSE (target.parameters.state.hasProperty ("guiScale2")) << bad;  // the editor fits itself
+        EXPECT_TRUE ((bool) target.parameters.state.getProperty ("advOpen")) << bad;
 
         EXPECT_EQ (valueOf (target, Param::freeze), 50.0f) << bad;
         EXPECT_EQ (valueOf (target, Param::advSampleTime), 850.0f) << bad;
@@ -554,6 +557,8 @@ TEST (PluginState, MutatedBlocksRestoreAValidStateOrNothing)
         const auto& tree = target.parameters.state;
         ASSERT_EQ (tree.getType().toString(), "PARAMS") << iteration;
         ASSERT_GE ((double) tree.getProperty ("vlmn_version"), 2.0) << iteration;
+        if (tree.hasProperty ("guiScale2"))
+            ASSERT_TRUE (state::finiteNumberOf (tree.getProperty ("guiScale2"))) << iteration;
         for (const auto& spec : parameterTable)
         {
             const auto& range = parameterOf (target, spec.param).getNormalisableRange();
