@@ -1,9 +1,12 @@
 #pragma once
 
 #include "AtomicText.h"
+#include "ParameterGuard.h"
 #include "Parameters.h"
 
+#include "../engine/EngineMapping.h"
 #include "../engine/EngineState.h"
+#include "../engine/EraStage.h"
 #include "../vault/FlightRecorder.h"
 #include "../vault/Preview.h"
 #include "../vault/TakeRecord.h"
@@ -48,13 +51,32 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // The audio thread's view of a cached parameter, in its own units.
+    // The audio thread's view of a cached parameter, in its own units: the
+    // raw value made safe (finite, inside the parameter's range).
     float rawValue (Param p) const noexcept
     {
-        return rawParameterValues[(size_t) indexOf (p)]->load (std::memory_order_relaxed);
+        const auto i = (size_t) indexOf (p);
+        return sanitiseParameter (rawParameterValues[i]->load (std::memory_order_relaxed), parameterLimits[i]);
     }
 
     juce::String getHostTrackName() const { return hostTrackName.get(); }
+
+    // The audio thread's safe read of every cached parameter, once per chunk:
+    // finite and inside each parameter's range.
+    ParameterSnapshot readParameters() const noexcept;
+
+    // Read-only views for the editor and for tests.
+    const EngineDisplay& getEngineDisplay() const noexcept { return engineState; }
+    int getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs.load (std::memory_order_relaxed); }
+    // The chunk length host blocks are cut to; 0 until prepared.
+    int getPreparedBlockSize() const noexcept { return dryBuffer.getNumSamples(); }
+    double getPreparedSampleRate() const noexcept { return sampleRateHz; }
+
+    // Sample rates this processor prepares for; any other is ignored.
+    static constexpr double maxSampleRate = 1536000.0;
+    static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+    // The prepared block size for a host's announced maximum.
+    static int preparedBlockSizeFor (int samplesPerBlock) noexcept { return samplesPerBlock > 16 ? samplesPerBlock : 16; }
 
     // Any thread, the audio thread included: lock-free, allocation-free.
     void pushFlightEvent (int code, int a = 0, int b = 0) noexcept { flightRecorder.push (code, a, b); }
@@ -75,9 +97,27 @@ public:
 private:
     void timerCallback() override;
 
+    // One chunk of the host block, rendered in place.
+    void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);
+    HostPosition readHostPosition() const noexcept;
+
+    // Preview playback hooks of the render and of the preparation; the vault
+    // preview fills them in.
+    void previewBlockStart() noexcept {}
+    void previewSample (float& /*left*/, float& /*right*/) noexcept {}
+    void previewBlockEnd() noexcept {}
+    void resetPreviewForPrepare() noexcept;
+
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
+    std::array<ParameterLimits, numCachedParameters> parameterLimits {};
 
     EngineState engineState;
+    // Filter pairs, era modules and the "KV (HQ)" drive state.
+    EraStage eraStage;
+    bool lastHostPlaying = true;
+    juce::SmoothedValue<float> wetGain, dryGain, outputGain, trimGain, bypassMix;
+    juce::AudioBuffer<float> wetBuffer;
+    juce::AudioBuffer<float> dryBuffer;
 
     juce::TimeSliceThread vaultThread { "VLMN Vault IO" };
 
@@ -89,7 +129,7 @@ private:
     AtomicText hostTrackName;
     std::vector<TakeRecord> takes;
     AtomicText statusMessage;
-    juce::AudioBuffer<float> captureBuffer { 2, 0 };
+    juce::AudioBuffer<float> captureBuffer;
 
     std::array<PreviewSlot, 2> previewBuffers;
     PreviewControl previewControl;
