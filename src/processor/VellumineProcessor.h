@@ -71,6 +71,9 @@ public:
     // The chunk length host blocks are cut to; 0 until prepared.
     int getPreparedBlockSize() const noexcept { return dryBuffer.getNumSamples(); }
     double getPreparedSampleRate() const noexcept { return sampleRateHz; }
+    const auto& getVaultThread() const noexcept { return vaultThread; }
+    // This instance's flight-recorder log; empty until a flush wrote to it.
+    juce::File getFlightLogFile() const { return flightRecorder.getLogFile(); }
 
     // Sample rates this processor prepares for; any other is ignored.
     static constexpr double maxSampleRate = 1536000.0;
@@ -119,7 +122,15 @@ private:
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> dryBuffer;
 
-    juce::TimeSliceThread vaultThread { "VLMN Vault IO" };
+    // The vault's background thread; it tells its priority, so the
+    // preparation that starts it can be checked.
+    struct VaultThread final : juce::TimeSliceThread
+    {
+        VaultThread() : juce::TimeSliceThread ("VLMN Vault IO") {}
+        using juce::Thread::getPriority;
+    };
+
+    VaultThread vaultThread;
 
     TakeRecorder takeRecorder;
     FlightRecorder flightRecorder;
