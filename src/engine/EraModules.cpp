@@ -50,6 +50,11 @@ float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept
 //==============================================================================
 ToneFilterPair::ToneFilterPair()
 {
+    // Give both filters their one channel of state now, so a sample that
+    // arrives before prepare() is filtered rather than read out of bounds.
+    const juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
+    lowPass.prepare (spec);
+    highPass.prepare (spec);
     lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
     highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
 }

@@ -204,6 +204,22 @@ TEST (NoiseSource, SeedsAndBand)
         x = noise.next (0);
     EXPECT_GT (rms (v, 0, v.size()), 0.01);
     EXPECT_LT (amplitudeAt (v, 0, v.size(), 15000, 44100), 0.2 * amplitudeAt (v, 0, v.size(), 400, 44100) + 1e-4);
+
+    // Band edges are clamped to their ranges and kept below Nyquist.
+    struct Case { double fs; float lo, hi, wantLo, wantHi; };
+    const Case cases[] = { { 44100, 60, 20000, 60, 20000 }, { 44100, 5, 100, 20, 500 }, { 44100, 3000, 30000, 2000, 20000 },
+                           { 16000, 60, 20000, 60, 7840 }, { 8000, 60, 8000, 60, 3920 }, { 22050, 60, 12000, 60, 10804.5f } };
+    for (const auto& c : cases)
+    {
+        NoiseSource band;
+        band.prepare (c.fs, 256);
+        band.setBand (c.lo, c.hi);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_FLOAT_EQ (band.lowCut[(size_t) ch].getCutoffFrequency(), c.wantLo) << c.fs;
+            EXPECT_FLOAT_EQ (band.highCut[(size_t) ch].getCutoffFrequency(), c.wantHi) << c.fs;
+        }
+    }
 }
 
 TEST (JitterDelay, BadSamplesBecomeSilence)
