@@ -414,6 +414,11 @@ void DustModule::process (float* left, float* right, int n) noexcept
         for (size_t c = 0; c < 2; ++c)
             channels[c][i] = in[c] + (stage[c] - in[c]) * on;
     }
+
+    // Clear a recursive state that a non-finite sample has poisoned.
+    for (size_t c = 0; c < 2; ++c)
+        if (! std::isfinite (toneState[c] + dcX1[c] + dcY1[c]))
+            toneState[c] = dcX1[c] = dcY1[c] = 0.0f;
 }
 
 } // namespace vlmn

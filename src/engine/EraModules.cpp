@@ -104,7 +104,18 @@ void ToneFilterPair::setHighPassCutoff (float hz)
 
 float ToneFilterPair::process (float x) noexcept
 {
-    return highPass.processSample (0, lowPass.processSample (0, x));
+    const float y = highPass.processSample (0, lowPass.processSample (0, x));
+
+    // A non-finite sample would stay in the filter states for good: clear
+    // them and let this one sample be silent.
+    if (! std::isfinite (y))
+    {
+        lowPass.reset();
+        highPass.reset();
+        return 0.0f;
+    }
+
+    return y;
 }
 
 //==============================================================================
@@ -202,6 +213,12 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             channels[c][i] = x + (y - x) * mix;
         }
     }
+
+    // A non-finite sample would otherwise stay in the recursive states for
+    // good; clear them so the next chunk sounds again.
+    for (size_t c = 0; c < 2; ++c)
+        if (! std::isfinite (inputState[c] + squashFollower[c] + dcX1[c] + dcY1[c]))
+            inputState[c] = squashFollower[c] = dcX1[c] = dcY1[c] = 0.0f;
 }
 
 //==============================================================================
@@ -299,6 +316,11 @@ void MotionModule::process (float* left, float* right, int n) noexcept
             channels[c][i] = e + (sweepState[c] - e) * 0.5f * m;
         }
     }
+
+    // The delay lines flush a bad sample by themselves; the low-pass would not.
+    for (auto& state : sweepState)
+        if (! std::isfinite (state))
+            state = 0.0f;
 }
 
 //==============================================================================
@@ -374,6 +396,12 @@ void FocusModule::process (float* left, float* right, int n) noexcept
         left[i] = (mid + side) * gain;
         right[i] = (mid - side) * gain;
     }
+
+    // Clear a filter state that a non-finite sample has poisoned.
+    for (auto& channel : biquads)
+        for (auto& biquad : channel)
+            if (! std::isfinite (biquad.s1 + biquad.s2))
+                biquad.s1 = biquad.s2 = 0.0f;
 }
 
 } // namespace vlmn

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace vlmn;
@@ -85,6 +86,21 @@ TEST (ToneFilterPair, LowPassThenHighPassShapeTheBand)
     EXPECT_NEAR (responseOfPair (pair, 700, 48000), 1.0f, 0.15f);
     EXPECT_LT (responseOfPair (pair, 12000, 48000), 0.05f);
     EXPECT_LT (responseOfPair (pair, 25, 48000), 0.05f);
+}
+
+TEST (ToneFilterPair, ANonFiniteSampleIsSilencedAndForgotten)
+{
+    ToneFilterPair pair;
+    pair.prepare (44100, 512);
+    pair.setHighPassCutoff (20);
+    pair.setLowPassCutoff (20000);
+
+    for (int i = 0; i < 100; ++i)
+        pair.process (0.3f);
+    EXPECT_EQ (pair.process (std::nanf ("")), 0.0f);
+    EXPECT_EQ (pair.process (std::numeric_limits<float>::infinity()), 0.0f);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE (std::isfinite (pair.process (0.3f)));
 }
 
 //==============================================================================

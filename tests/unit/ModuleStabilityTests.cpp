@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 using namespace vlmn;
@@ -154,3 +155,41 @@ TEST_P (ModuleStability, PitchShifterAtTheExtremeRatios)
 INSTANTIATE_TEST_SUITE_P (SampleRates, ModuleStability,
                           ::testing::Values (8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 192000.0),
                           [] (const ::testing::TestParamInfo<double>& rate) { return std::to_string ((int) rate.param) + "Hz"; });
+
+namespace
+{
+// Feeds one chunk holding a NaN and an infinity, then clean audio; returns
+// whether the last chunk is finite again.
+template <typename Module, typename Setup>
+bool recoversFromBadSamples (Setup&& setup)
+{
+    Module module;
+    module.prepare (48000, 512);
+    setup (module);
+
+    auto left = sine (440, 48000, 512), right = sine (550, 48000, 512);
+    left[100] = std::numeric_limits<float>::quiet_NaN();
+    right[200] = std::numeric_limits<float>::infinity();
+    module.process (left.data(), right.data(), 512);
+
+    bool finite = true;
+    for (int chunk = 0; chunk < 20; ++chunk) // 200 ms
+    {
+        left = sine (440, 48000, 512);
+        right = sine (550, 48000, 512);
+        module.process (left.data(), right.data(), 512);
+        finite = true;
+        for (int i = 0; i < 512; ++i)
+            finite = finite && std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i]);
+    }
+    return finite;
+}
+} // namespace
+
+TEST (ModuleRecovery, ANonFiniteSampleDoesNotSilenceAModule)
+{
+    EXPECT_TRUE (recoversFromBadSamples<DamageModule> ([] (auto& m) { m.setAmount (0.7f); }));
+    EXPECT_TRUE (recoversFromBadSamples<MotionModule> ([] (auto& m) { m.setAmount (0.7f); }));
+    EXPECT_TRUE (recoversFromBadSamples<FocusModule> ([] (auto& m) { m.setFocus (90.0f); }));
+    EXPECT_TRUE (recoversFromBadSamples<DustModule> ([] (auto& m) { m.configure (dustSettingsForEra (0, 70.0f)); }));
+}
