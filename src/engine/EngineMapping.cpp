@@ -195,50 +195,6 @@ EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
     return s;
 }
 
-float driveNormaliser (float drive) noexcept
-{
-    const float slope = asymmetricDrive (0.001f, drive, 0.0f) - asymmetricDrive (-0.001f, drive, 0.0f);
-    return 0.002f / std::max (1.0e-6f, slope);
-}
-
-DustValues mapDustValues (Era era, float macDust) noexcept
-{
-    DustValues d;
-    d.normaliseDrive = true;
-    d.mix = 100.0f;
-
-    if (era == Era::custom)
-    {
-        const float u = std::clamp (macDust * 0.01f, 0.0f, 1.0f);
-        d.enabled = macDust > 0.5f;
-        d.drive = 30.0f + 55.0f * u;
-        d.crush = 18.0f + 34.0f * u;
-        d.decimate = 12.0f + 40.0f * u;
-        d.noise = 42.0f * u;
-        d.wow = 24.0f + 34.0f * u;
-        d.jitter = 28.0f * u;
-        d.tone = 42.0f - 22.0f * u;
-    }
-    else
-    {
-        d.enabled = macDust > 0.25f;
-        d.drive = std::clamp (macDust / 50.0f * 25.0f, 0.0f, 100.0f);
-        d.crush = 30.0f;
-        d.decimate = 30.0f;
-        d.noise = 25.0f;
-        d.wow = 30.0f;
-        d.jitter = 20.0f;
-        d.tone = 60.0f;
-    }
-    return d;
-}
-
-DustSettings toDustSettings (const DustValues&) noexcept
-{
-    // The dust module's settings record carries no fields yet; these values
-    // go into it field by field once it does.
-    return DustSettings {};
-}
 
 void updateEngineParameters (EngineState&, const EngineParameterBlock&) noexcept
 {

@@ -109,26 +109,6 @@ EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept;
 // The era drive counts only above this.
 inline constexpr float driveActiveThreshold = 1.001f;
 
-// Gain that gives the era drive a small-signal slope of 1.
-float driveNormaliser (float drive) noexcept;
-
-// The dust macro's settings for an era.
-struct DustValues
-{
-    bool enabled = false;
-    bool normaliseDrive = true;
-    float drive = 0.0f;
-    float crush = 0.0f;
-    float decimate = 0.0f;
-    float noise = 0.0f;
-    float wow = 0.0f;
-    float jitter = 0.0f;
-    float tone = 0.0f;
-    float mix = 100.0f;
-};
-
-DustValues mapDustValues (Era era, float macDust) noexcept;
-DustSettings toDustSettings (const DustValues& values) noexcept;
 
 // Maps the parameter block and the direct inputs already stored in the state
 // onto the engine's coefficients. Once per chunk, audio thread.

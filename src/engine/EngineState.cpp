@@ -7,11 +7,6 @@
 namespace vlmn
 {
 
-float smoothingCoefficient (float sampleRate, float seconds) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
-}
-
 void zeroFill (StereoVector& channels, int length)
 {
     for (auto& channel : channels)
@@ -30,7 +25,7 @@ void FreezeLayer::prepare (int maxLoopSamples)
 void FreezeCoreState::prepare (double sr)
 {
     const auto srf = (float) sr;
-    const auto c = [srf] (float seconds) { return smoothingCoefficient (srf, seconds); };
+    const auto c = [srf] (float seconds) { return smoothingCoefficient (seconds, srf); };
 
     ringLength = (int) (8.6 * sr);
     maxLoopSamples = (int) (8.0 * sr);
@@ -128,7 +123,7 @@ void CaptureStaging::prepare (double sr, int maxLoopSamples)
 void StakeoutState::prepare (double sr)
 {
     const auto srf = (float) sr;
-    const auto c = [srf] (float seconds) { return smoothingCoefficient (srf, seconds); };
+    const auto c = [srf] (float seconds) { return smoothingCoefficient (seconds, srf); };
 
     stakeoutLevel = 1.0f;
     stakeoutWobblePhase = 0.0f;

@@ -10,6 +10,7 @@
 // part prepares itself; the parts are bases, so every member keeps its own
 // plain name (`state.envelopeState`, `state.shaperEnv`, ...).
 
+#include "DspHelpers.h"
 #include "PitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,10 +28,6 @@ inline constexpr int saturatedCount = 1 << 30;
 
 // Bins of the held-layer shape and of the input history.
 inline constexpr int displayBins = 96;
-
-// One-pole smoothing coefficient for a time constant t seconds, in single
-// precision: 1 - exp(-1 / (sampleRate * t)).
-float smoothingCoefficient (float sampleRate, float seconds) noexcept;
 
 using StereoVector = std::array<std::vector<float>, 2>;
 

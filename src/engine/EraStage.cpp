@@ -50,7 +50,7 @@ void EraStage::applySettings (const EraSettings& s) noexcept
     {
         kvDrive = s.drive;
         kvDriveActive = kvDrive > driveActiveThreshold;
-        kvDriveNormaliser = kvDriveActive ? driveNormaliser (kvDrive) : 1.0f;
+        kvDriveNormaliser = kvDriveActive ? asymmetricDriveNormaliser (kvDrive, 0.0f) : 1.0f;
     }
 }
 

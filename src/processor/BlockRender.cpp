@@ -184,7 +184,7 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         wetR[i] = softClip (wetR[i]);
     }
 
-    eraStage.process (era.era, toDustSettings (mapDustValues (era.era, params[Param::macDust])), wetL, wetR, n);
+    eraStage.process (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR, n);
 
     // What an open take records: the wet signal (source 0) or the full output.
     const bool takeOpen = takeRecorder.isOpen();

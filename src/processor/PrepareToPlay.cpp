@@ -69,7 +69,7 @@ void VellumineProcessor::resetPreviewForPrepare() noexcept
     // the vault preview.
     previewPlay.gain = 0.0f;
     previewPlay.gainTarget = 0.0f;
-    previewPlay.gainCoefficient = smoothingCoefficient ((float) sampleRateHz, 0.005f);
+    previewPlay.gainCoefficient = smoothingCoefficient (0.005f, (float) sampleRateHz);
 }
 
 } // namespace vlmn
