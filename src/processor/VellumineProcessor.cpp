@@ -62,8 +62,10 @@ VellumineProcessor::~VellumineProcessor()
     previewLoader.cancelled.exchange (true);
     vaultThread.removeTimeSliceClient (&previewLoader);
 
-    // Stand-in until the take recorder exists: a take still running is to be
-    // ended and finished here, before the last events are flushed.
+    // A take still running when the plug-in is removed is kept: end it and
+    // hand it to the vault before the last events are flushed.
+    takeRecorder.endActiveTake();
+    finishTake();
     flushFlightRecorder();
 }
 
@@ -77,6 +79,11 @@ void VellumineProcessor::prepareToPlay (double sampleRate, int maximumExpectedSa
     sampleRateHz = sampleRate;
     engineState.sampleRate = sampleRate;
     engineState.maxBlockSize = juce::jmax (16, maximumExpectedSamplesPerBlock);
+
+    if (! vaultThread.isThreadRunning())
+        vaultThread.startThread (juce::Thread::Priority::high);
+    takeRecorder.endActiveTake();
+    takeRecorder.prepare (sampleRate, vaultThread);
 }
 
 void VellumineProcessor::releaseResources() {}
@@ -89,6 +96,11 @@ void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     for (int ch = numIn; ch < buffer.getNumChannels(); ++ch)
         if (numIn > 0)
             buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
+
+    if (takeRecorder.isOpen() && buffer.getNumChannels() > 0)
+        takeRecorder.writeCaptureBlock (buffer.getReadPointer (0),
+                                        buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : nullptr,
+                                        buffer.getNumSamples());
 }
 
 double VellumineProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
@@ -145,11 +157,6 @@ bool VellumineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
         return true;
 
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
-}
-
-void VellumineProcessor::timerCallback()
-{
-    flushFlightRecorder();
 }
 
 } // namespace vlmn
