@@ -446,20 +446,14 @@ bool writeEditsFile (const juce::File& folder, const juce::var& root)
     auto text = juce::JSON::toString (root, false, 15);
     text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
 
-    const auto target = folder.getChildFile (editsFileName);
-    const auto temp = folder.getChildFile (juce::String (editsFileName) + ".tmp");
+    // A hidden temporary file of its own in the vault folder, so that a
+    // reader never sees half a file and two writers never share a temporary.
+    juce::TemporaryFile temp (folder.getChildFile (editsFileName), juce::TemporaryFile::useHiddenFile);
 
-    if (! temp.replaceWithText (text, false, false, nullptr))
-    {
-        temp.deleteFile();
+    if (! temp.getFile().replaceWithText (text, false, false, nullptr))
         return false;
-    }
 
-    if (temp.moveFileTo (target))
-        return true;
-
-    temp.deleteFile();
-    return false;
+    return temp.overwriteTargetFileWithTemporary();
 }
 
 bool forgetTakeEdits (const juce::File& folder, const juce::String& fileName)

@@ -1,5 +1,7 @@
 #include "VaultFixtures.h"
 
+#include "support/TestSupport.h"
+
 #include "processor/VellumineProcessor.h"
 #include "vault/FlightRecorder.h"
 #include "vault/TakeRecorder.h"
@@ -260,7 +262,10 @@ TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
     rig.feed (512);
     EXPECT_EQ (rig.state(), CaptureState::finished);
     EXPECT_EQ (rig.recorder().samplesWritten.load(), 220);
-    rig.p().timerCallback();
+
+    // The processor's own timer collects it.
+    runMessageLoopFor (1000);
+    EXPECT_EQ (rig.state(), CaptureState::idle);
 
     const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"));
     ASSERT_EQ (wav.samples.getNumSamples(), 220);
