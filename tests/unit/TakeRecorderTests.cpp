@@ -87,13 +87,22 @@ public:
     int numerator = 4, denominator = 4;
 };
 
+enum class Capture { wet, transparent };
+
 // A processor driven the way a host drives it, with the input it was fed
-// kept for comparison.
+// kept for comparison. A transparent rig is bypassed and records its full
+// output from the start, so a take holds exactly the input.
 struct ProcessorRig
 {
-    explicit ProcessorRig (double rate = 44100.0, int block = 512) : sampleRate (rate), blockSize (block)
+    explicit ProcessorRig (Capture capture = Capture::wet, double rate = 44100.0, int block = 512)
+        : sampleRate (rate), blockSize (block)
     {
         processor = std::make_unique<VellumineProcessor>();
+        if (capture == Capture::transparent)
+        {
+            set (Param::bypass, 1.0f);
+            set (Param::vaultSource, 1.0f);
+        }
         processor->setPlayConfigDetails (2, 2, rate, block);
         processor->prepareToPlay (rate, block);
     }
@@ -199,10 +208,7 @@ private:
 
 TEST_F (TakeRecorderTest, FullOutputTakeHoldsTheInputBetweenItsFades)
 {
-    ProcessorRig rig;
-    rig.set (Param::bypass, 1.0f);
-    rig.set (Param::vaultSource, 1.0f);
-
+    ProcessorRig rig (Capture::transparent);
     rig.p().startRecording();
     ASSERT_EQ (rig.state(), CaptureState::started) << rig.p().peekStatusMessage();
     rig.p().timerCallback();
@@ -256,7 +262,7 @@ TEST_F (TakeRecorderTest, FullOutputTakeHoldsTheInputBetweenItsFades)
 
 TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
 {
-    ProcessorRig rig;
+    ProcessorRig rig (Capture::transparent);
     rig.p().startRecording();
     rig.p().stopRecording();
     rig.feed (512);
@@ -267,7 +273,7 @@ TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
     runMessageLoopFor (1000);
     EXPECT_EQ (rig.state(), CaptureState::idle);
 
-    const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"));
+    const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_OUT.wav"));
     ASSERT_EQ (wav.samples.getNumSamples(), 220);
     for (int r = 0; r < 220; ++r)
         ASSERT_NEAR (wav.samples.getSample (0, r), rig.inputL[(size_t) r] * fadeGain (r, 220, 220), tolerance24);
@@ -436,7 +442,7 @@ TEST_F (TakeRecorderTest, FixedLengthTakesEndByThemselves)
     {
         SCOPED_TRACE (c.what);
         freshVault();
-        ProcessorRig rig;
+        ProcessorRig rig (Capture::transparent);
         FakePlayHead head;
         head.bpm = c.hostBpm;
         head.numerator = c.numerator;
@@ -458,7 +464,7 @@ TEST_F (TakeRecorderTest, FixedLengthTakesEndByThemselves)
         EXPECT_EQ (rig.state(), CaptureState::finished);
         rig.p().timerCallback();
 
-        const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"));
+        const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_OUT.wav"));
         ASSERT_EQ (wav.samples.getNumSamples(), c.expectedSamples);
         const auto last = c.expectedSamples - 1;
         EXPECT_NEAR (wav.samples.getSample (0, last), rig.inputL[(size_t) last] / 220.0f, tolerance24);
@@ -568,7 +574,7 @@ TEST_F (TakeRecorderTest, AFullQueueDropsBlocksButTheTakeRollsOn)
 
 TEST_F (TakeRecorderTest, ADiskThatFillsKeepsWhatWasWrittenAndSaysSo)
 {
-    ProcessorRig rig;
+    ProcessorRig rig (Capture::transparent);
     const auto room = emptyTakeFileSize() + 22050 * 6 + 1000;
     rig.recorder().openTakeStream = [room] (const juce::File& f)
     {
@@ -582,7 +588,7 @@ TEST_F (TakeRecorderTest, ADiskThatFillsKeepsWhatWasWrittenAndSaysSo)
     rig.feedUntilClosed (100000);
     rig.p().timerCallback();
 
-    const auto file = getVaultFolder().getChildFile ("Vellumine_001_WET.wav");
+    const auto file = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
     ASSERT_TRUE (file.existsAsFile()) << rig.p().peekStatusMessage();
     const auto message = rig.p().takeStatusMessage();
     EXPECT_TRUE (message.startsWith ("Take saved, but the disk dropped ")) << message;
@@ -634,7 +640,7 @@ TEST_F (TakeRecorderTest, StartRecordingWhileATakeWaitsOnlyLogs)
 
 TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
 {
-    ProcessorRig rig (44100.0, 64);
+    ProcessorRig rig (Capture::wet, 44100.0, 64);
     std::atomic<bool> running { true };
 
     std::thread audio ([&]
