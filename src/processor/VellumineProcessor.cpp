@@ -65,8 +65,10 @@ VellumineProcessor::~VellumineProcessor()
     previewLoader.cancelled.exchange (true);
     vaultThread.removeTimeSliceClient (&previewLoader);
 
-    // Stand-in until the take recorder exists: a take still running is to be
-    // ended and finished here, before the last events are flushed.
+    // A take still running when the plug-in is removed is kept: end it and
+    // hand it to the vault before the last events are flushed.
+    takeRecorder.endActiveTake();
+    finishTake();
     flushFlightRecorder();
 }
 
@@ -128,11 +130,6 @@ bool VellumineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
         return true;
 
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
-}
-
-void VellumineProcessor::timerCallback()
-{
-    flushFlightRecorder();
 }
 
 } // namespace vlmn

@@ -86,6 +86,30 @@ public:
     // Message thread: writes pending events to this instance's log.
     void flushFlightRecorder() { flightRecorder.flush(); }
 
+    // Vault commands and duties; message thread.
+    void startRecording();
+    void stopRecording();
+    void cancelTake();
+    int takeLengthSamples() const;
+    bool isUsingFallbackTempo() const;
+    void finishTake();
+    // The processor's 400 ms timer; the editor's refresh timer also calls it
+    // on every tick.
+    void timerCallback() override;
+
+    const TakeRecorder& getTakeRecorder() const noexcept { return takeRecorder; }
+    TakeRecorder& getTakeRecorder() noexcept { return takeRecorder; }
+    std::vector<TakeRecord>& getTakes() noexcept { return takes; }
+    // The last vault sentence, emptied as it is taken.
+    juce::String takeStatusMessage() { return statusMessage.take(); }
+    juce::String peekStatusMessage() const { return statusMessage.get(); }
+
+    // Take previews; message thread.
+    void previewTake (int takeIndex);
+    void pollPreviewLoader();
+    void stopPreview();
+    int indexOfTake (const juce::File& file) const;
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Display values, written by the audio thread and read by the editor.
@@ -98,7 +122,10 @@ public:
     std::atomic<float> displaySpeed { 50.0f };
 
 private:
-    void timerCallback() override;
+    TakeLengthInputs takeLengthInputs() const;
+    float parameterValue (Param p) const;
+    // stopPreview without its event, for the start of a take.
+    void haltPreview();
 
     // One chunk of the host block, rendered in place.
     void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);
