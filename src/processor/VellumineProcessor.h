@@ -98,6 +98,9 @@ public:
     std::atomic<float> displaySpeed { 50.0f };
 
 private:
+    // Tests reach the render's internals through this one door.
+    friend struct RenderTestAccess;
+
     void timerCallback() override;
 
     // One chunk of the host block, rendered in place.
