@@ -14,6 +14,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -78,8 +79,14 @@ public:
     // Sample rates this processor prepares for; any other is ignored.
     static constexpr double maxSampleRate = 1536000.0;
     static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
-    // The prepared block size for a host's announced maximum.
-    static int preparedBlockSizeFor (int samplesPerBlock) noexcept { return samplesPerBlock > 16 ? samplesPerBlock : 16; }
+    // The prepared block size for a host's announced maximum: at least 16,
+    // and no absurd allocation for an absurd announcement (longer host
+    // blocks are cut into chunks anyway).
+    static constexpr int maxPreparedBlockSize = 1 << 16;
+    static int preparedBlockSizeFor (int samplesPerBlock) noexcept
+    {
+        return std::clamp (samplesPerBlock, 16, maxPreparedBlockSize);
+    }
 
     // Any thread, the audio thread included: lock-free, allocation-free.
     void pushFlightEvent (int code, int a = 0, int b = 0) noexcept { flightRecorder.push (code, a, b); }
@@ -122,6 +129,9 @@ public:
     std::atomic<float> displaySpeed { 50.0f };
 
 private:
+    // Tests reach the render's internals through this one door.
+    friend struct RenderTestAccess;
+
     TakeLengthInputs takeLengthInputs() const;
     float parameterValue (Param p) const;
     // stopPreview without its event, for the start of a take.

@@ -82,7 +82,9 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
         const juce::AudioBuffer<float> input (buffer);
         instance->processBlock (buffer, midi);
         if (block == 3)
+        {
             EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
+        }
     }
 
     setHostParameter (*instance, "Bypass", 1.0f);
@@ -95,7 +97,9 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 if (block * blockSize + i >= rampSamples)
+                {
                     ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << i;
+                }
     }
     instance->releaseResources();
 }
