@@ -1,23 +1,159 @@
 #pragma once
 
-// The dust macro: wow and flutter, jitter, pink noise with crackle and the
-// decimators. (Interface in place; the processing arrives with its own work.)
+// The dust macro: wow and flutter, a drifting jitter delay, a normalised
+// drive, sample-and-hold decimation, a mu-law crusher, pink noise with
+// crackle that follows the programme level, a tone low-pass and a DC blocker,
+// with a wet mix and an on/off crossfade.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace vlmn
 {
 
-// What the dust macro asks of the module for one chunk (filled by the engine
-// parameter mapping for each era).
+// What the dust macro asks of the module for one chunk. Every float is 0..100.
 struct DustSettings
 {
+    bool enabled = false;
+    bool normaliseDrive = true;
+    float drive = 0.0f;
+    float crush = 0.0f;
+    float decimate = 0.0f;
+    float noise = 0.0f;
+    float wow = 0.0f;
+    float jitter = 0.0f;
+    float tone = 0.0f;
+    float mix = 0.0f;
+};
+
+// The dust settings of an era for the dust macro (0..100). eraIndex is the
+// "mac_era" choice: 0 "VLMN Custom", 1 "KV (HQ)".
+DustSettings dustSettingsForEra (int eraIndex, float macDust) noexcept;
+
+// A short delay whose length glides between random targets and deepens on
+// transients; one ring per channel.
+class JitterDelay
+{
+public:
+    void prepare (double sampleRate);
+    // Zeroes the rings and every per-channel value; the seeds are kept.
+    void reset() noexcept;
+    float processSample (int channel, float x) noexcept;
+
+    double sampleRate = 44100.0;
+    float fixedDelay = 66.0f, maxDelay = 176.0f;
+    int size = 0;
+    bool enabled = false;
+    float range = 0.0f;
+    int interval = 800;
+    float transientDepth = 0.0f;
+    std::array<float, 2> mix { 1.0f, 1.0f };
+    float mixTarget = 1.0f;
+    float fastCoef = 0.02f, slowCoef = 0.001f;
+    std::array<std::vector<float>, 2> rings;
+    std::array<int, 2> writeIndex {}, countdown { 1, 51 };
+    std::array<std::uint32_t, 2> seed { 19088743u, 2309737967u };
+    std::array<float, 2> drift {}, driftTarget {}, driftSlope {}, fastEnv {}, slowEnv {};
+
+private:
+    float readBehind (int channel, int written, float delay) const noexcept;
+};
+
+// Pink noise (a refined seven-state filter on white noise) plus crackle,
+// band-limited by a high-pass and a low-pass per channel.
+class NoiseSource
+{
+public:
+    NoiseSource();
+
+    void prepare (double sampleRate, int maxBlockSize);
+    void setBand (float lowCutHz, float highCutHz) noexcept;
+    void reset() noexcept;
+    float pinkStep (int channel, float white) noexcept;
+    // White noise, pink filter, crackle and the band filters for one sample.
+    float next (int channel) noexcept;
+
+    double sampleRate = 44100.0;
+    std::array<std::uint32_t, 2> seed { 4096u, 4096u - 1640531527u };
+    std::array<std::array<float, 7>, 2> pink {};
+    std::array<float, 2> crackle {};
+    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> lowCut, highCut;
+};
+
+// Sample-and-hold at a fractional period.
+struct Decimator
+{
+    double sampleRate = 44100.0;
+    float period = 1.0f;
+    float counter = 0.0f;
+    float held = 0.0f;
+    std::uint32_t seed = 2882400001u;
+
+    float process (float x) noexcept
+    {
+        counter += 1.0f;
+        if (counter >= period)
+        {
+            counter -= period;
+            held = x;
+        }
+        return held;
+    }
 };
 
 class DustModule
 {
 public:
+    DustModule();
+
     void prepare (double sampleRate, int maxBlockSize);
     void configure (const DustSettings& settings) noexcept;
     void process (float* left, float* right, int n) noexcept;
+
+    // Read-outs of the derived settings (for tests and display).
+    float getWowDepthTarget() const noexcept { return wowDepthTarget; }
+    float getFlutterDepthTarget() const noexcept { return flutterDepthTarget; }
+    float getBaseDelay() const noexcept { return baseDelay; }
+    int getRingSize() const noexcept { return ringSize; }
+    float getCrushLevels() const noexcept { return crushLevels[0]; }
+    float getDecimatorPeriod() const noexcept { return decimators[0].period; }
+    float getNoiseLevelTarget() const noexcept { return noiseSmoother.getTargetValue(); }
+    float getToneCoefficient() const noexcept { return toneCoef; }
+    float getDrive() const noexcept { return drive; }
+    const JitterDelay& getJitterDelay() const noexcept { return jitterDelay; }
+
+private:
+    double sampleRate = 44100.0;
+
+    // Wow and flutter delay.
+    double wowSampleRate = 44100.0;
+    float baseDelay = 220.0f, maxDelay = 485.0f;
+    int ringSize = 0;
+    float wowRate = 0.5f, flutterRate = 6.0f;
+    float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
+    float wowDepth = 0.0f, flutterDepth = 0.0f;
+    std::array<std::vector<float>, 2> wowRings;
+    std::array<int, 2> wowWriteIndex {};
+    float wowPhase = 0.0f, flutterPhase = 0.0f;
+
+    JitterDelay jitterDelay;
+    NoiseSource noise;
+
+    std::array<float, 2> crushLevels { 32768.0f, 32768.0f };
+    std::array<float, 2> crushStep { 1.0f / 32768.0f, 1.0f / 32768.0f };
+    std::array<Decimator, 2> decimators;
+
+    std::array<float, 2> dcR { 0.9975f, 0.9975f }, dcX1 {}, dcY1 {};
+    juce::SmoothedValue<float> onSmoother, mixSmoother, noiseSmoother;
+    std::array<float, 2> toneState {};
+    float levelFollower = 0.0f;
+    float followerAttack = 0.01f, followerRelease = 0.001f;
+    float toneCoef = 0.5f, drive = 1.1f, driveNorm = 1.0f;
+    bool normaliseDrive = true;
 };
 
 } // namespace vlmn

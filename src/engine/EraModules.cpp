@@ -1,34 +1,407 @@
 #include "EraModules.h"
 
+#include "DspHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vlmn
 {
 
-float onePoleCoefficient (float cutoff, double sampleRate) noexcept
+namespace
 {
-    const double f = std::min (std::max ((double) cutoff, 10.0), 0.45 * sampleRate);
-    return (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * f / sampleRate));
+// The rate the modules size themselves for when a host hands them none.
+double usableRate (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 ? sampleRate : 44100.0;
 }
 
-float asymmetricDrive (float x, float, float) noexcept { return x; }
+float dcBlockerCoefficient (double sampleRate, float previous) noexcept
+{
+    return sampleRate > 0.0 ? (float) (1.0 - 2.0 * 3.14159265358979323846 * 10.0 / sampleRate) : previous;
+}
+} // namespace
 
-void ToneFilterPair::prepare (double, int) {}
-void ToneFilterPair::setLowPassCutoff (float) {}
-void ToneFilterPair::setHighPassCutoff (float) {}
-float ToneFilterPair::process (float x) noexcept { return x; }
+float onePoleCoefficient (float cutoff, double sampleRate) noexcept
+{
+    const float f = cutoff < 10.0f || ! (cutoff == cutoff) ? 10.0f : std::min ((float) (0.45 * sampleRate), cutoff);
+    return (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * (double) f / sampleRate));
+}
 
-void DamageModule::prepare (double, int) {}
-void DamageModule::setAmount (float) noexcept {}
-void DamageModule::process (float*, float*, int) noexcept {}
+float asymmetricDrive (float x, float drive, float asymmetry) noexcept
+{
+    float y = std::tanh (x * drive);
 
-void MotionModule::prepare (double, int) {}
-void MotionModule::setAmount (float) noexcept {}
-void MotionModule::process (float*, float*, int) noexcept {}
+    if (asymmetry > 0.001f)
+    {
+        const float k = y > 0.0f ? 1.0f + 0.45f * asymmetry : 1.0f + 0.45f * 0.35f * asymmetry;
+        y = std::tanh (k * y) / std::tanh (k);
+    }
 
-void FocusModule::prepare (double, int) {}
-void FocusModule::setFocus (float) noexcept {}
-void FocusModule::process (float*, float*, int) noexcept {}
+    return y;
+}
+
+float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept
+{
+    const float slope = asymmetricDrive (0.001f, drive, asymmetry) - asymmetricDrive (-0.001f, drive, asymmetry);
+    return 0.002f / std::max (1.0e-6f, slope);
+}
+
+//==============================================================================
+ToneFilterPair::ToneFilterPair()
+{
+    // Give both filters their one channel of state now, so a sample that
+    // arrives before prepare() is filtered rather than read out of bounds.
+    const juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
+    lowPass.prepare (spec);
+    highPass.prepare (spec);
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+}
+
+void ToneFilterPair::prepare (double sampleRate, int maxBlockSize)
+{
+    const double rate = usableRate (sampleRate);
+    maxCutoff = maxFilterFrequency (rate);
+
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) std::max (1, maxBlockSize), 1 };
+    lowPass.prepare (spec);
+    highPass.prepare (spec);
+
+    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    lowPass.setCutoffFrequency (std::min (maxCutoff, 12000.0f));
+    lowPass.setResonance (0.65f);
+    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    highPass.setCutoffFrequency (std::min (maxCutoff, 20.0f));
+    highPass.setResonance (0.65f);
+
+    lastLowPassCutoff = -1.0f;
+    lastHighPassCutoff = -1.0f;
+}
+
+void ToneFilterPair::setLowPassCutoff (float hz)
+{
+    // The lower bound goes last so a tiny sample rate still ends below Nyquist.
+    const float f = std::min (clampFinite (hz, 20.0f, std::min (maxCutoff, 20000.0f)), maxCutoff);
+
+    if (f != lastLowPassCutoff)
+    {
+        lowPass.setCutoffFrequency (f);
+        lastLowPassCutoff = f;
+    }
+}
+
+void ToneFilterPair::setHighPassCutoff (float hz)
+{
+    const float f = std::min (clampFinite (hz, 10.0f, std::min (maxCutoff, 5000.0f)), maxCutoff);
+
+    if (f != lastHighPassCutoff)
+    {
+        highPass.setCutoffFrequency (f);
+        lastHighPassCutoff = f;
+    }
+}
+
+float ToneFilterPair::process (float x) noexcept
+{
+    const float y = highPass.processSample (0, lowPass.processSample (0, x));
+
+    // A non-finite sample would stay in the filter states for good: clear
+    // them and let this one sample be silent.
+    if (! std::isfinite (y))
+    {
+        lowPass.reset();
+        highPass.reset();
+        return 0.0f;
+    }
+
+    return y;
+}
+
+//==============================================================================
+DamageModule::DamageModule() = default;
+
+void DamageModule::prepare (double newSampleRate, int)
+{
+    sampleRate = usableRate (newSampleRate);
+
+    const float inputCoefficient = onePoleCoefficient (20000.0f, sampleRate);
+    for (int c = 0; c < 2; ++c)
+    {
+        inputCoef[(size_t) c] = inputCoefficient;
+        inputState[(size_t) c] = 0.0f;
+        dcR[(size_t) c] = dcBlockerCoefficient (newSampleRate, dcR[(size_t) c]);
+        dcX1[(size_t) c] = dcY1[(size_t) c] = 0.0f;
+        squashFollower[(size_t) c] = 0.0f;
+    }
+
+    squashCoef = smoothingCoefficient (0.02f, (float) sampleRate);
+
+    mixSmoother.reset (sampleRate, 0.03);
+    mixSmoother.setCurrentAndTargetValue (0.0f);
+    driveSmoother.reset (sampleRate, 0.03);
+    driveSmoother.setCurrentAndTargetValue (1.0f);
+    gainSmoother.reset (sampleRate, 0.03);
+    gainSmoother.setCurrentAndTargetValue (1.0f);
+}
+
+void DamageModule::setAmount (float amount01) noexcept
+{
+    const float p = clampFinite (amount01, 0.0f, 1.0f);
+
+    mixSmoother.setTargetValue (p);
+
+    asymmetry = 0.42f * p;
+    drive = 1.0f + 2.6f * p;
+    driveNorm = asymmetricDriveNormaliser (drive, asymmetry);
+    driveSmoother.setTargetValue (drive);
+
+    const float inputCoefficient = onePoleCoefficient (20000.0f * std::pow (0.325f, p), sampleRate);
+    inputCoef = { inputCoefficient, inputCoefficient };
+
+    crushAmount = clampFinite ((p - 0.45f) * 1.8f, 0.0f, 1.0f);
+    const float bits = std::round (clampFinite (16.0f - 9.0f * crushAmount, 2.0f, 16.0f));
+    crushLevels = std::pow (2.0f, bits - 1.0f);
+    crushStep = 1.0f / crushLevels;
+
+    squashAmount = 0.5f * p;
+    foldAmount = std::max (p - 0.82f, 0.0f) * 2.4f;
+
+    gainSmoother.setTargetValue (1.0f + 0.22f * p);
+}
+
+void DamageModule::process (float* left, float* right, int n) noexcept
+{
+    if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
+        return;
+
+    float* channels[2] = { left, right };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float mix = mixSmoother.getNextValue();
+        const float driveNow = driveSmoother.getNextValue();
+        const float gain = gainSmoother.getNextValue();
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float x = channels[c][i];
+
+            inputState[c] += (x - inputState[c]) * inputCoef[c];
+            float h = asymmetricDrive (inputState[c], driveNow, asymmetry) * driveNorm;
+
+            if (squashAmount > 1.0e-4f)
+            {
+                squashFollower[c] += (std::abs (h) - squashFollower[c]) * squashCoef;
+                h = h / (1.0f + squashFollower[c] * squashAmount * 1.6f);
+            }
+
+            if (crushAmount > 0.001f)
+            {
+                const float decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                h += (decoded - h) * crushAmount;
+            }
+
+            if (foldAmount > 1.0e-4f)
+                h += (std::sin (h * (1.0f + 1.3f * foldAmount)) - h) * foldAmount * 0.35f;
+
+            h *= gain;
+            const float y = h - dcX1[c] + dcR[c] * dcY1[c];
+            dcX1[c] = h;
+            dcY1[c] = y;
+
+            channels[c][i] = x + (y - x) * mix;
+        }
+    }
+
+    // A non-finite sample would otherwise stay in the recursive states for
+    // good; clear them so the next chunk sounds again.
+    for (size_t c = 0; c < 2; ++c)
+        if (! std::isfinite (inputState[c] + squashFollower[c] + dcX1[c] + dcY1[c]))
+            inputState[c] = squashFollower[c] = dcX1[c] = dcY1[c] = 0.0f;
+}
+
+//==============================================================================
+void ModDelayLine::prepare (double sampleRate)
+{
+    size = std::max (16, 8 + (int) (0.05 * sampleRate));
+    samples.assign ((size_t) size, 0.0f);
+    writeIndex = 0;
+}
+
+float ModDelayLine::read (float delay) const noexcept
+{
+    float p = (float) writeIndex - delay;
+    while (p < 0.0f)
+        p += (float) size;
+
+    const int i = std::min ((int) p, size - 1);
+    return cubicInterpolate (samples.data(), size, i, p - (float) i);
+}
+
+MotionModule::MotionModule() = default;
+
+void MotionModule::prepare (double newSampleRate, int)
+{
+    sampleRate = usableRate (newSampleRate);
+
+    for (auto& line : delayLines)
+        line.prepare (sampleRate);
+
+    const float coefficient = onePoleCoefficient (12000.0f, sampleRate);
+    sweepCoef = { coefficient, coefficient };
+    sweepState = {};
+
+    mixSmoother.reset (sampleRate, 0.05);
+    mixSmoother.setCurrentAndTargetValue (0.0f);
+
+    lfoPhase1 = lfoPhase2 = sweepPhase = 0.0f;
+}
+
+void MotionModule::setAmount (float amount01) noexcept
+{
+    const float p = clampFinite (amount01, 0.0f, 1.0f);
+
+    mixSmoother.setTargetValue (p);
+    lfoRate1 = 0.13f + 0.85f * p;
+    lfoRate2 = 0.37f + 1.7f * p;
+    sweepRate = 0.07f + 0.23f * p;
+}
+
+void MotionModule::process (float* left, float* right, int n) noexcept
+{
+    if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
+        return;
+
+    if (delayLines[0].samples.empty())
+        return;
+
+    const float sr = (float) sampleRate;
+    const float cutoff = 9500.0f + 3500.0f * std::sin (twoPi * sweepPhase);
+    const float coefficient = onePoleCoefficient (cutoff, sampleRate);
+    sweepCoef = { coefficient, coefficient };
+
+    const float maxDelay = (float) (delayLines[0].size - 3);
+    auto wrap = [] (float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = mixSmoother.getNextValue();
+
+        lfoPhase1 = wrap (lfoPhase1 + lfoRate1 / sr);
+        lfoPhase2 = wrap (lfoPhase2 + lfoRate2 / sr);
+        sweepPhase = wrap (sweepPhase + sweepRate / sr);
+
+        const float depth = m * 0.0042f * sr;
+        const float base = m * 0.008f * sr;
+
+        delayLines[0].write (left[i]);
+        delayLines[1].write (right[i]);
+
+        const float lfoL = 0.6f * std::sin (twoPi * lfoPhase1) + 0.4f * std::sin (twoPi * lfoPhase2);
+        const float lfoR = 0.6f * std::sin (twoPi * wrap (lfoPhase1 + 0.25f))
+                         + 0.4f * std::sin (twoPi * wrap (lfoPhase2 + 0.25f));
+
+        const float delays[2] = {
+            clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay),
+            clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay)
+        };
+
+        float* channels[2] = { left, right };
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float e = delayLines[c].read (delays[c]);
+            sweepState[c] += (e - sweepState[c]) * sweepCoef[c];
+            channels[c][i] = e + (sweepState[c] - e) * 0.5f * m;
+        }
+    }
+
+    // The delay lines flush a bad sample by themselves; the low-pass would not.
+    for (auto& state : sweepState)
+        if (! std::isfinite (state))
+            state = 0.0f;
+}
+
+//==============================================================================
+FocusModule::FocusModule() = default;
+
+void FocusModule::prepare (double newSampleRate, int)
+{
+    sampleRate = usableRate (newSampleRate);
+
+    for (auto& channel : biquads)
+        for (auto& biquad : channel)
+            biquad.clear();
+
+    widthSmoother.reset (sampleRate, 0.03);
+    widthSmoother.setCurrentAndTargetValue (1.0f);
+    gainSmoother.reset (sampleRate, 0.03);
+    gainSmoother.setCurrentAndTargetValue (1.0f);
+    focusSmoother.reset (sampleRate, 0.03);
+    focusSmoother.setCurrentAndTargetValue (50.0f);
+
+    neutral = true;
+}
+
+void FocusModule::setFocus (float focus0to100) noexcept
+{
+    const float x = clampFinite (focus0to100, 0.0f, 100.0f);
+    focusSmoother.setTargetValue (x);
+
+    const float b = (x - 50.0f) / 50.0f;
+    widthSmoother.setTargetValue (b < 0.0f ? 1.0f - 0.4f * b : 1.0f - 0.15f * b);
+
+    const float g = b > 0.0f ? -b * 2.2f : -b * 0.8f;
+    gainSmoother.setTargetValue (g <= -100.0f ? 0.0f : std::pow (10.0f, g * 0.05f));
+}
+
+void FocusModule::updateCoefficients (float focus) noexcept
+{
+    const float a = clampFinite ((focus - 50.0f) / 50.0f, -1.0f, 1.0f);
+    neutral = std::abs (a) < 1.0e-4f;
+
+    auto& left = biquads[0];
+    peakingCoefficients (left[0].c, sampleRate, 3000.0f, 0.9f, std::max (a, 0.0f) * 4.5f);
+    peakingCoefficients (left[1].c, sampleRate, 300.0f, 1.0f, -std::max (a, 0.0f) * 2.5f);
+    highShelfCoefficients (left[2].c, sampleRate, 8000.0f, a * 2.2f);
+
+    for (size_t k = 0; k < 3; ++k)
+        biquads[1][k].c = left[k].c;
+}
+
+void FocusModule::process (float* left, float* right, int n) noexcept
+{
+    if (! focusSmoother.isSmoothing() && neutral
+        && std::abs (widthSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f
+        && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f)
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (focusSmoother.isSmoothing())
+            updateCoefficients (focusSmoother.getNextValue());
+
+        float l = left[i], r = right[i];
+        for (auto& biquad : biquads[0])
+            l = biquad.process (l);
+        for (auto& biquad : biquads[1])
+            r = biquad.process (r);
+
+        const float width = widthSmoother.getNextValue();
+        const float gain = gainSmoother.getNextValue();
+
+        const float mid = (l + r) * 0.5f;
+        const float side = (l - r) * 0.5f * width;
+        left[i] = (mid + side) * gain;
+        right[i] = (mid - side) * gain;
+    }
+
+    // Clear a filter state that a non-finite sample has poisoned.
+    for (auto& channel : biquads)
+        for (auto& biquad : channel)
+            if (! std::isfinite (biquad.s1 + biquad.s2))
+                biquad.s1 = biquad.s2 = 0.0f;
+}
 
 } // namespace vlmn

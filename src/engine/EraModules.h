@@ -2,19 +2,38 @@
 
 // Tone, texture and era modules of the wet path. Each module prepares itself
 // for a sample rate and block size and processes stereo audio in place.
-// (Interface in place; the signal processing arrives with the modules' own work.)
+// Setters run once per chunk on the audio thread; none of them allocates.
+
+#include "Biquad.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <vector>
 
 namespace vlmn
 {
 
-// 1 - exp(-2*pi*min(max(f, 10), 0.45*sr) / sr)
+// 1 - exp(-2*pi*f / sr) with f = cutoff raised to 10 Hz and kept at or
+// below 0.45 * sr.
 float onePoleCoefficient (float cutoff, double sampleRate) noexcept;
 
+// tanh drive whose positive half-waves are pushed harder than the negative
+// ones when asymmetry > 0.001.
 float asymmetricDrive (float x, float drive, float asymmetry) noexcept;
 
+// Gain that gives asymmetricDrive (., drive, asymmetry) a small-signal slope
+// of 1.
+float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept;
+
+// A low-pass followed by a high-pass on one channel. Cutoffs are clamped to
+// their ranges and to just below Nyquist, and recomputed only on a change.
 class ToneFilterPair
 {
 public:
+    ToneFilterPair();
+
     // Sets the maximum cutoff, prepares both filters for one channel and
     // forgets the last cutoffs, so the next setters apply.
     void prepare (double sampleRate, int maxBlockSize);
@@ -22,30 +41,115 @@ public:
     void setHighPassCutoff (float hz);
     // One sample through the low-pass, then the high-pass.
     float process (float x) noexcept;
+
+    float getLowPassCutoff() const noexcept { return lastLowPassCutoff; }
+    float getHighPassCutoff() const noexcept { return lastHighPassCutoff; }
+    float getMaxCutoff() const noexcept { return maxCutoff; }
+
+private:
+    juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+    float lastLowPassCutoff = -1.0f;
+    float lastHighPassCutoff = -1.0f;
+    float maxCutoff = 20000.0f;
 };
 
+// Drive, squash, mu-law crush and fold, mixed in by the damage amount.
 class DamageModule
 {
 public:
+    DamageModule();
+
     void prepare (double sampleRate, int maxBlockSize);
     void setAmount (float amount01) noexcept;
     void process (float* left, float* right, int n) noexcept;
+
+    // Read-outs of the settings derived from the amount (for tests and display).
+    float getDrive() const noexcept { return drive; }
+    float getAsymmetry() const noexcept { return asymmetry; }
+    float getCrushAmount() const noexcept { return crushAmount; }
+    float getCrushLevels() const noexcept { return crushLevels; }
+    float getSquashAmount() const noexcept { return squashAmount; }
+    float getFoldAmount() const noexcept { return foldAmount; }
+    float getOutputGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
+    float getInputLowPassCoefficient() const noexcept { return inputCoef[0]; }
+
+private:
+    double sampleRate = 44100.0;
+    float crushLevels = 2048.0f;
+    float crushStep = 1.0f / 2048.0f;
+    std::array<float, 2> inputCoef { 0.5f, 0.5f }, inputState {};
+    std::array<float, 2> dcR { 0.9975f, 0.9975f }, dcX1 {}, dcY1 {};
+    float drive = 1.0f, asymmetry = 0.0f, driveNorm = 1.0f;
+    float crushAmount = 0.0f, squashAmount = 0.0f, foldAmount = 0.0f;
+    std::array<float, 2> squashFollower {};
+    float squashCoef = 0.01f;
+    juce::SmoothedValue<float> mixSmoother, driveSmoother, gainSmoother;
 };
 
+// A circular delay line read with Catmull-Rom interpolation.
+struct ModDelayLine
+{
+    std::vector<float> samples;
+    int size = 16;
+    int writeIndex = 0;
+
+    void prepare (double sampleRate);
+    void write (float x) noexcept
+    {
+        samples[(size_t) writeIndex] = x;
+        if (++writeIndex >= size)
+            writeIndex = 0;
+    }
+    // delay samples behind the next write slot.
+    float read (float delay) const noexcept;
+};
+
+// Vibrato around a short delay with a slowly swept low-pass.
 class MotionModule
 {
 public:
+    MotionModule();
+
     void prepare (double sampleRate, int maxBlockSize);
     void setAmount (float amount01) noexcept;
     void process (float* left, float* right, int n) noexcept;
+
+    float getLfoRate1() const noexcept { return lfoRate1; }
+    float getLfoRate2() const noexcept { return lfoRate2; }
+    float getSweepRate() const noexcept { return sweepRate; }
+    int getDelayLineSize() const noexcept { return delayLines[0].size; }
+
+private:
+    double sampleRate = 44100.0;
+    std::array<ModDelayLine, 2> delayLines;
+    std::array<float, 2> sweepCoef { 0.5f, 0.5f }, sweepState {};
+    float lfoPhase1 = 0.0f, lfoPhase2 = 0.0f, sweepPhase = 0.0f;
+    float lfoRate1 = 0.13f, lfoRate2 = 0.37f, sweepRate = 0.07f;
+    juce::SmoothedValue<float> mixSmoother;
 };
 
+// Tilts the tone, the stereo width and the level around a neutral focus of 50.
 class FocusModule
 {
 public:
+    FocusModule();
+
     void prepare (double sampleRate, int maxBlockSize);
     void setFocus (float focus0to100) noexcept;
     void process (float* left, float* right, int n) noexcept;
+
+    float getWidthTarget() const noexcept { return widthSmoother.getTargetValue(); }
+    float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
+    bool isNeutral() const noexcept { return neutral; }
+
+private:
+    void updateCoefficients (float focus) noexcept;
+
+    double sampleRate = 44100.0;
+    // [channel][stage]: 3 kHz peak, 300 Hz peak, 8 kHz high shelf.
+    std::array<std::array<Biquad, 3>, 2> biquads {};
+    bool neutral = true;
+    juce::SmoothedValue<float> widthSmoother, gainSmoother, focusSmoother;
 };
 
 } // namespace vlmn

@@ -49,7 +49,10 @@ VellumineProcessor::VellumineProcessor()
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
     for (int i = 0; i < numCachedParameters; ++i)
+    {
         rawParameterValues[(size_t) i] = parameters.getRawParameterValue (parameterId (static_cast<Param> (i)));
+        parameterLimits[(size_t) i] = limitsOf (static_cast<Param> (i));
+    }
 
     startTimer (400);
 }
@@ -62,34 +65,16 @@ VellumineProcessor::~VellumineProcessor()
     previewLoader.cancelled.exchange (true);
     vaultThread.removeTimeSliceClient (&previewLoader);
 
-    // Stand-in until the take recorder exists: a take still running is to be
-    // ended and finished here, before the last events are flushed.
+    // A take still running when the plug-in is removed is kept: end it and
+    // hand it to the vault before the last events are flushed.
+    takeRecorder.endActiveTake();
+    finishTake();
     flushFlightRecorder();
 }
 
 const juce::String VellumineProcessor::getName() const { return "Vellumine"; }
 
-void VellumineProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    if (! (sampleRate > 0.0) || maximumExpectedSamplesPerBlock <= 0)
-        return;
-
-    sampleRateHz = sampleRate;
-    engineState.sampleRate = sampleRate;
-    engineState.maxBlockSize = juce::jmax (16, maximumExpectedSamplesPerBlock);
-}
-
 void VellumineProcessor::releaseResources() {}
-
-void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // Until the render path exists the plug-in passes its input through; a
-    // mono input feeding a stereo output is copied to both sides.
-    const auto numIn = getTotalNumInputChannels();
-    for (int ch = numIn; ch < buffer.getNumChannels(); ++ch)
-        if (numIn > 0)
-            buffer.copyFrom (ch, 0, buffer, 0, 0, buffer.getNumSamples());
-}
 
 double VellumineProcessor::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
 bool VellumineProcessor::acceptsMidi() const { return false; }
@@ -131,11 +116,6 @@ bool VellumineProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
         return true;
 
     return in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo();
-}
-
-void VellumineProcessor::timerCallback()
-{
-    flushFlightRecorder();
 }
 
 } // namespace vlmn

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "AtomicText.h"
+#include "ParameterGuard.h"
 #include "Parameters.h"
 
+#include "../engine/EngineMapping.h"
 #include "../engine/EngineState.h"
+#include "../engine/EraStage.h"
 #include "../vault/FlightRecorder.h"
 #include "../vault/Preview.h"
 #include "../vault/TakeRecord.h"
@@ -11,6 +14,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -66,18 +70,70 @@ public:
 
     void randomiseParameters();
 
-    // The audio thread's view of a cached parameter, in its own units.
+    // The audio thread's view of a cached parameter, in its own units: the
+    // raw value made safe (finite, inside the parameter's range).
     float rawValue (Param p) const noexcept
     {
-        return rawParameterValues[(size_t) indexOf (p)]->load (std::memory_order_relaxed);
+        const auto i = (size_t) indexOf (p);
+        return sanitiseParameter (rawParameterValues[i]->load (std::memory_order_relaxed), parameterLimits[i]);
     }
 
     juce::String getHostTrackName() const { return hostTrackName.get(); }
+
+    // The audio thread's safe read of every cached parameter, once per chunk:
+    // finite and inside each parameter's range.
+    ParameterSnapshot readParameters() const noexcept;
+
+    // Read-only views for the editor and for tests.
+    const EngineDisplay& getEngineDisplay() const noexcept { return engineState; }
+    int getLastAudioCallbackMs() const noexcept { return lastAudioCallbackMs.load (std::memory_order_relaxed); }
+    // The chunk length host blocks are cut to; 0 until prepared.
+    int getPreparedBlockSize() const noexcept { return dryBuffer.getNumSamples(); }
+    double getPreparedSampleRate() const noexcept { return sampleRateHz; }
+    const auto& getVaultThread() const noexcept { return vaultThread; }
+    // This instance's flight-recorder log; empty until a flush wrote to it.
+    juce::File getFlightLogFile() const { return flightRecorder.getLogFile(); }
+
+    // Sample rates this processor prepares for; any other is ignored.
+    static constexpr double maxSampleRate = 1536000.0;
+    static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+    // The prepared block size for a host's announced maximum: at least 16,
+    // and no absurd allocation for an absurd announcement (longer host
+    // blocks are cut into chunks anyway).
+    static constexpr int maxPreparedBlockSize = 1 << 16;
+    static int preparedBlockSizeFor (int samplesPerBlock) noexcept
+    {
+        return std::clamp (samplesPerBlock, 16, maxPreparedBlockSize);
+    }
 
     // Any thread, the audio thread included: lock-free, allocation-free.
     void pushFlightEvent (int code, int a = 0, int b = 0) noexcept { flightRecorder.push (code, a, b); }
     // Message thread: writes pending events to this instance's log.
     void flushFlightRecorder() { flightRecorder.flush(); }
+
+    // Vault commands and duties; message thread.
+    void startRecording();
+    void stopRecording();
+    void cancelTake();
+    int takeLengthSamples() const;
+    bool isUsingFallbackTempo() const;
+    void finishTake();
+    // The processor's 400 ms timer; the editor's refresh timer also calls it
+    // on every tick.
+    void timerCallback() override;
+
+    const TakeRecorder& getTakeRecorder() const noexcept { return takeRecorder; }
+    TakeRecorder& getTakeRecorder() noexcept { return takeRecorder; }
+    std::vector<TakeRecord>& getTakes() noexcept { return takes; }
+    // The last vault sentence, emptied as it is taken.
+    juce::String takeStatusMessage() { return statusMessage.take(); }
+    juce::String peekStatusMessage() const { return statusMessage.get(); }
+
+    // Take previews; message thread.
+    void previewTake (int takeIndex);
+    void pollPreviewLoader();
+    void stopPreview();
+    int indexOfTake (const juce::File& file) const;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -91,13 +147,45 @@ public:
     std::atomic<float> displaySpeed { 50.0f };
 
 private:
-    void timerCallback() override;
+    // Tests reach the render's internals through this one door.
+    friend struct RenderTestAccess;
+
+    TakeLengthInputs takeLengthInputs() const;
+    float parameterValue (Param p) const;
+    // stopPreview without its event, for the start of a take.
+    void haltPreview();
+
+    // One chunk of the host block, rendered in place.
+    void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);
+    HostPosition readHostPosition() const noexcept;
+
+    // Preview playback hooks of the render and of the preparation; the vault
+    // preview fills them in.
+    void previewBlockStart() noexcept {}
+    void previewSample (float& /*left*/, float& /*right*/) noexcept {}
+    void previewBlockEnd() noexcept {}
+    void resetPreviewForPrepare() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
+    std::array<ParameterLimits, numCachedParameters> parameterLimits {};
 
     EngineState engineState;
+    // Filter pairs, era modules and the "KV (HQ)" drive state.
+    EraStage eraStage;
+    bool lastHostPlaying = true;
+    juce::SmoothedValue<float> wetGain, dryGain, outputGain, trimGain, bypassMix;
+    juce::AudioBuffer<float> wetBuffer;
+    juce::AudioBuffer<float> dryBuffer;
 
-    juce::TimeSliceThread vaultThread { "VLMN Vault IO" };
+    // The vault's background thread; it tells its priority, so the
+    // preparation that starts it can be checked.
+    struct VaultThread final : juce::TimeSliceThread
+    {
+        VaultThread() : juce::TimeSliceThread ("VLMN Vault IO") {}
+        using juce::Thread::getPriority;
+    };
+
+    VaultThread vaultThread;
 
     TakeRecorder takeRecorder;
     FlightRecorder flightRecorder;
@@ -107,7 +195,7 @@ private:
     AtomicText hostTrackName;
     std::vector<TakeRecord> takes;
     AtomicText statusMessage;
-    juce::AudioBuffer<float> captureBuffer { 2, 0 };
+    juce::AudioBuffer<float> captureBuffer;
 
     std::array<PreviewSlot, 2> previewBuffers;
     PreviewControl previewControl;

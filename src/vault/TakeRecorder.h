@@ -1,8 +1,19 @@
 #pragma once
 
+// The take recorder: captures a stretch of the plug-in's audio into a WAV file
+// in the vault. The message thread opens a take (a temporary file behind a
+// threaded writer on "VLMN Vault IO"); the audio thread hands it each rendered
+// chunk through writeCaptureBlock, which fades the take in and out, queues the
+// samples for the background thread and keeps a coarse peak overview; the
+// processor's timer then gives the file its final name or deletes it.
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace vlmn
 {
@@ -18,32 +29,105 @@ enum class CaptureState : int
     cancelled = 4,
 };
 
-// Captures takes of the output. The audio thread reaches it only through
-// writeCaptureBlock; everything else runs on the message thread.
-// (Interface in place; capture and the vault arrive with their own work.)
-struct TakeRecorder
+// What decides the length of the next take; the processor fills it from its
+// parameters and the host tempo it last saw.
+struct TakeLengthInputs
 {
-    std::atomic<CaptureState> state { CaptureState::idle };
-    int fadeLengthSamples = 220;
-    std::atomic<long long> stopAtSample { -1 };
     double sampleRate = 44100.0;
-    double takeSampleRate = 44100.0;
-    int source = 0;  // 0 wet signal, 1 full output
+    int recordMode = 0;          // "Manual", "Fixed Length", "Follow Sample Time"
+    int fixedLength = 1;         // 1 s, 2 s, 4 s, 8 s, 1 bar, 2 bars, 4 bars
+    float sampleTimeMs = 850.0f;
+    bool sampleTimeSynced = false;
+    int syncDivision = 13;
+    bool tempoKnown = false;
+    double bpm = 120.0;
+    double beatsPerBar = 4.0;
+};
 
-    // Audio thread: a take is open while the state is started or rolling.
+// Length limit of a take in samples per channel. "Manual" takes may run for
+// ten minutes (less 16 samples); the other modes never go below 64 samples.
+int takeLengthFor (const TakeLengthInputs& in) noexcept;
+
+// True when a fixed length in bars rests on the fallback tempo of 120 BPM
+// because the host gives none.
+bool usesFallbackTempo (const TakeLengthInputs& in) noexcept;
+
+class TakeRecorder
+{
+public:
+    static constexpr int scratchSize = 4096;
+    static constexpr int peakBlock = 2048;
+    static constexpr int queueSamples = 2097152;
+    static constexpr double maxTakeSeconds = 600.0;
+
+    TakeRecorder();
+    ~TakeRecorder();
+
+    // Message thread. Opens a new take of at most `requestedSamples` samples
+    // per channel; on failure returns false and puts one sentence in `error`.
+    bool startTake (int requestedSamples, int takeSource, juce::String& error);
+
+    // Audio thread only, once per rendered chunk while a take is open. Right
+    // may be null: the left samples then serve for both channels. Takes no
+    // lock of ours, allocates nothing and touches no file.
+    void writeCaptureBlock (const float* left, const float* right, int numSamples) noexcept;
+
+    // A take is open while it is started or rolling.
     bool isOpen() const noexcept
     {
         const auto s = state.load (std::memory_order_acquire);
         return s == CaptureState::started || s == CaptureState::rolling;
     }
 
-    // Audio thread, once per chunk while a take is open. Right may be null.
-    void writeCaptureBlock (const float*, const float*, int) noexcept {}
+    // While the audio thread is not running (preparation, destruction): an
+    // open take ends at once, kept when it holds samples and was not
+    // cancelled, else marked for deletion. Other states are left alone.
+    void endActiveTake() noexcept;
 
-    // prepareToPlay: a take still open is ended (kept or discarded); then the
-    // recorder is readied for the new rate on the vault thread.
-    void endActiveTake() noexcept {}
-    void prepare (double newSampleRate, juce::TimeSliceThread&) { sampleRate = newSampleRate; }
+    // Preparation for a new rate on the vault thread. Call endActiveTake first.
+    void prepare (double newSampleRate, juce::TimeSliceThread& thread);
+
+    // Message thread, states finished or cancelled only: closes the writer
+    // (which writes what is still queued and completes the file).
+    void closeWriter();
+
+    // Every block that did not reach the disk: queue overflows on the audio
+    // thread and writes the disk refused on the background thread.
+    int lostBlocks() const noexcept
+    {
+        return droppedBlocks.load (std::memory_order_acquire) + diskWriteFailures.load (std::memory_order_acquire);
+    }
+
+    std::atomic<CaptureState> state { CaptureState::idle };
+    std::atomic<int> maxSamples { 0 };
+    std::atomic<int> source { 0 };          // 0 wet signal, 1 full output
+    std::atomic<int> samplesWritten { 0 };  // audio thread writes; editor reads
+    std::atomic<int> droppedBlocks { 0 };
+    std::atomic<int> peakCount { 0 };       // audio thread writes; editor reads
+    std::atomic<bool> stopRequested { false };
+    std::atomic<bool> discard { false };
+    std::atomic<juce::AudioFormatWriter::ThreadedWriter*> activeWriter { nullptr };
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
+    juce::TimeSliceThread* ioThread = nullptr;
+    juce::File tempFile;
+    std::vector<float> peaks;  // entries written through atomic_ref by the audio thread
+    std::array<std::array<float, scratchSize>, 2> scratch {};
+    int fadeLength = 220;
+    std::atomic<int> stopAt { -1 };
+    double sampleRate = 44100.0;
+    double takeSampleRate = 44100.0;
+
+    // Writes the disk refused, counted by the background thread.
+    std::atomic<int> diskWriteFailures { 0 };
+
+    // Opens the stream of a new take file. Empty means a plain file stream;
+    // tests put a disk that fills here.
+    std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> openTakeStream;
+
+private:
+    void updatePeaks (const float* left, const float* right, int firstIndex, int count) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (TakeRecorder)
 };
 
 } // namespace vlmn

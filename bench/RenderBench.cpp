@@ -1,0 +1,250 @@
+// Render cost of one second of stereo 48 kHz audio, at 512- and 32-sample
+// blocks, for the plug-in at its defaults and at the heaviest settings
+// reachable, beside two references measured the same way: a pass-through
+// processor (the floor: block loop and input copy) and the framework's reverb
+// in freeze mode. The end of the output lists each case against both
+// references, so one run gives the ratios.
+
+#include "processor/VellumineProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int secondOfAudio = 48000;
+
+juce::AudioBuffer<float> makeSource()
+{
+    juce::AudioBuffer<float> source (2, secondOfAudio);
+    juce::Random random (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < secondOfAudio; ++i)
+            source.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i) + 0.1f * (random.nextFloat() - 0.5f));
+    return source;
+}
+
+const juce::AudioBuffer<float>& source()
+{
+    static const auto buffer = makeSource();
+    return buffer;
+}
+
+// Feeds one second of the source through `process` in host blocks.
+template <typename Process>
+void renderOneSecond (juce::AudioBuffer<float>& work, int blockSize, Process&& process)
+{
+    for (int start = 0; start < secondOfAudio; start += blockSize)
+    {
+        const int n = std::min (blockSize, secondOfAudio - start);
+        float* channels[2] = { work.getWritePointer (0), work.getWritePointer (1) };
+        juce::AudioBuffer<float> block (channels, 2, n);
+        block.copyFrom (0, 0, source(), 0, start, n);
+        block.copyFrom (1, 0, source(), 1, start, n);
+        process (block);
+    }
+}
+
+void reportSeconds (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * secondOfAudio);
+}
+
+class PassThroughProcessor final : public juce::AudioProcessor
+{
+public:
+    PassThroughProcessor()
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)) {}
+
+    const juce::String getName() const override { return "Pass"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { benchmark::DoNotOptimize (buffer.getReadPointer (0)); }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+struct HeavyPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (128.0);
+        info.setPpqPosition (17.25);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void vellumine (benchmark::State& state, bool heavy)
+{
+    const int blockSize = (int) state.range (0);
+    vlmn::VellumineProcessor processor;
+    HeavyPlayHead playHead;
+    if (heavy)
+    {
+        processor.setPlayHead (&playHead);
+        // "KV (HQ)" with its drive on, every macro up, musical speed, sync,
+        // quantise and pitch shifting: every per-chunk mapping and the most
+        // per-sample work the render has today.
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "mac_era", 1 }, { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 },
+                 { "mac_focus", 80 }, { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 },
+                 { "drift", 100 }, { "chase", 100 }, { "arm", 1 }, { "adv_musical_speed", 1 },
+                 { "adv_musical_mode", 2 }, { "adv_sample_mode", 1 }, { "adv_quant", 2 },
+                 { "adv_pitch_mode", 2 }, { "speed", 70 } })
+            setParameter (processor, id, value);
+    }
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+    reportSeconds (state);
+    processor.setPlayHead (nullptr);
+}
+
+void BM_VellumineDefault (benchmark::State& state) { vellumine (state, false); }
+void BM_VellumineHeaviest (benchmark::State& state) { vellumine (state, true); }
+
+void BM_PassThrough (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    PassThroughProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+    reportSeconds (state);
+}
+
+void BM_JuceReverbFreeze (benchmark::State& state)
+{
+    const int blockSize = (int) state.range (0);
+    juce::dsp::Reverb reverb;
+    reverb.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    juce::dsp::Reverb::Parameters params;
+    params.freezeMode = 1.0f;
+    reverb.setParameters (params);
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    for (auto _ : state)
+        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block)
+        {
+            juce::dsp::AudioBlock<float> audio (block);
+            reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        });
+    reportSeconds (state);
+}
+
+BENCHMARK (BM_PassThrough)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_JuceReverbFreeze)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VellumineDefault)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VellumineHeaviest)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+
+// Keeps the console output and remembers each case's CPU time per iteration
+// (one second of audio), for the ratio table at the end.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();  // in the run's unit
+    }
+
+    void printRatios() const
+    {
+        std::printf ("\nOne second of stereo 48 kHz audio (CPU time; ratios against the references):\n");
+        std::printf ("%-30s %12s %14s %14s %12s\n", "case", "us", "x pass-through", "x JUCE reverb", "x real time");
+        for (const auto* block : { "512", "32" })
+        {
+            const auto pass = find (std::string ("BM_PassThrough/") + block);
+            const auto reverb = find (std::string ("BM_JuceReverbFreeze/") + block);
+            for (const auto* name : { "BM_PassThrough", "BM_JuceReverbFreeze", "BM_VellumineDefault", "BM_VellumineHeaviest" })
+            {
+                const auto key = std::string (name) + "/" + block;
+                const auto us = find (key);
+                if (us <= 0.0)
+                    continue;
+                std::printf ("%-30s %12.1f %14.2f %14.3f %12.1f\n", key.c_str(), us,
+                             pass > 0.0 ? us / pass : 0.0, reverb > 0.0 ? us / reverb : 0.0, 1.0e6 / us);
+            }
+        }
+    }
+
+private:
+    double find (const std::string& key) const
+    {
+        const auto it = seconds.find (key);
+        return it == seconds.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> seconds;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor logs to the user's Music folder: point HOME at a
+    // throw-away folder so a benchmark run leaves nothing behind.
+    std::string pattern = (std::filesystem::temp_directory_path() / "vellumine-bench-XXXXXX").string();
+    const char* home = mkdtemp (pattern.data());
+    if (home == nullptr)
+        return 2;
+    setenv ("HOME", home, 1);
+    for (const char* name : { "XDG_MUSIC_DIR", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+        unsetenv (name);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI framework;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+    {
+        result = 1;
+    }
+    else
+    {
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+        reporter.printRatios();
+    }
+    benchmark::Shutdown();
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (home, ignored);
+    return result;
+}

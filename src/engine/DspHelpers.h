@@ -1,0 +1,90 @@
+#pragma once
+
+// Small signal helpers shared by the engine and the era modules: the random
+// source, the mu-law crusher, Catmull-Rom interpolation, smoothing
+// coefficients and the safe clamps every filter setter goes through.
+
+#include <cmath>
+#include <cstdint>
+
+namespace vlmn
+{
+
+inline constexpr float twoPi = 6.283185307179586f;
+
+// One step of the engine's 32-bit linear congruential generator. The state is
+// unsigned so the wrap-around is defined; read it as a signed value with
+// randomValue() for a number in [-1, 1).
+inline constexpr std::uint32_t lcgNext (std::uint32_t s) noexcept
+{
+    return s * 1664525u + 1013904223u;
+}
+
+inline constexpr float randomValue (std::uint32_t s) noexcept
+{
+    return (float) static_cast<std::int32_t> (s) * (1.0f / 2147483648.0f);
+}
+
+// Steps the generator in place and returns the new random value.
+inline float nextRandom (std::uint32_t& s) noexcept
+{
+    s = lcgNext (s);
+    return randomValue (s);
+}
+
+// Clamp that also maps NaN to the lower bound, so a bad setting can never
+// reach a coefficient.
+inline float clampFinite (float x, float lo, float hi) noexcept
+{
+    if (! (x >= lo)) return lo;
+    if (x > hi) return hi;
+    return x;
+}
+
+// Highest frequency any filter of ours is ever set to: just below Nyquist.
+// A cutoff or shelf at or above half the sample rate turns the recursive
+// filters unstable, and the resulting NaN would silence the instance.
+inline float maxFilterFrequency (double sampleRate) noexcept
+{
+    return (float) (0.49 * sampleRate);
+}
+
+// One-pole coefficient of a smoothing time constant t seconds, in single
+// precision: 1 - exp(-1 / (sampleRate * t)).
+inline float smoothingCoefficient (float seconds, float sampleRate) noexcept
+{
+    return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
+}
+
+// Mu-law (255) crusher on y in [-1, 1]: encodes, quantises to `levels`
+// steps (halves away from zero) and decodes again.
+inline float muLawCrush (float y, float levels, float step) noexcept
+{
+    const float u = (y < 0.0f ? -1.0f : 1.0f) * std::log (1.0f + 255.0f * std::abs (y)) * 0.18033688f;
+    const float q = std::round (u * levels) * step;
+    return (q < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (q) * 5.5451775f) - 1.0f) / 255.0f;
+}
+
+// Catmull-Rom interpolation between buffer[index] and buffer[index + 1]
+// (indices modulo size) at fraction t.
+inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
+{
+    auto at = [buffer, size] (int i) noexcept
+    {
+        i %= size;
+        if (i < 0) i += size;
+        return buffer[i];
+    };
+
+    const float ym1 = at (index - 1);
+    const float y0 = at (index);
+    const float y1 = at (index + 1);
+    const float y2 = at (index + 2);
+
+    return ((((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f) * t
+             + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t
+            + (y1 - ym1) * 0.5f) * t
+         + y0;
+}
+
+} // namespace vlmn

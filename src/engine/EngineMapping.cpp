@@ -1,0 +1,206 @@
+#include "EngineMapping.h"
+
+#include "EraModules.h"
+#include "MusicalTime.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vlmn
+{
+
+int truncateToInt (double x) noexcept
+{
+    if (! (x == x))
+        return 0;
+    constexpr double lo = (double) std::numeric_limits<int>::min();
+    constexpr double hi = (double) std::numeric_limits<int>::max();
+    return (int) std::clamp (x, lo, hi);
+}
+
+int ParameterSnapshot::index (Param p, int lastItem) const noexcept
+{
+    return std::clamp (truncateToInt ((double) (*this)[p]), 0, lastItem);
+}
+
+Era eraOf (const ParameterSnapshot& p) noexcept
+{
+    return p[Param::macEra] > 0.5f ? Era::kv : Era::custom;
+}
+
+namespace
+{
+// Samples from the chunk start to the next beat or bar, or -1 when capture
+// quantising is off or the host gives nothing to quantise to.
+int quantiseCountdownFor (int mode, const HostPosition& host, double sampleRate, int chunkOffset) noexcept
+{
+    if ((mode != 1 && mode != 2) || ! host.playing || ! host.hasPpq || ! host.tempoKnown)
+        return -1;
+
+    const double ppq = host.ppq;
+    double next = 0.0;
+
+    if (mode == 1)
+    {
+        next = std::floor (ppq) + 1.0;
+    }
+    else
+    {
+        const double barQuarters = host.beatsPerBar();
+        const double barStart = host.hasBarStart ? host.barStartPpq
+                                                 : std::floor (ppq / barQuarters) * barQuarters;
+        next = (std::floor ((ppq - barStart) / barQuarters) + 1.0) * barQuarters + barStart;
+    }
+
+    return truncateToInt (std::max (0.0, (next - ppq) * 60.0 / host.bpm * sampleRate - (double) chunkOffset));
+}
+} // namespace
+
+EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPosition& host,
+                                    double sampleRate, int chunkOffset) noexcept
+{
+    EngineDirectInputs in;
+
+    const int division = p.index (Param::advSyncDiv, numSyncDivisions - 1);
+    const double barQuarters = host.beatsPerBar();
+    const float sampleTime = p[Param::advSampleTime];
+
+    if (p.on (Param::advSampleMode) && host.tempoKnown)
+        in.requestedLoopSamples = truncateToInt (std::clamp (syncDivisionSeconds (division, host.bpm, barQuarters), 0.05, 8.0)
+                                                 * sampleRate);
+    else if (sampleTime != 850.0f)
+        in.requestedLoopSamples = truncateToInt ((double) sampleTime * sampleRate / 1000.0);
+    else
+        in.requestedLoopSamples = -1;
+
+    in.requestedCrossfadeSamples = truncateToInt ((double) p[Param::advLoopXfade] * sampleRate / 1000.0);
+    in.driftStyle = p.index (Param::advDriftStyle, 1);
+    in.engine = p.index (Param::advEngine, 1);
+    in.stakeoutTrigger = p.index (Param::advStakeoutTrig, 1);
+    in.beatShape = p.index (Param::advStakeoutBeat, 1);
+
+    double divisionSeconds = 0.0;
+    if (in.engine == 1 && in.stakeoutTrigger == 1 && host.tempoKnown)
+    {
+        divisionSeconds = syncDivisionSeconds (division, host.bpm, barQuarters);
+        in.beatLengthSamples = std::max (0, truncateToInt (divisionSeconds * sampleRate));
+    }
+    else
+    {
+        in.beatLengthSamples = 0;
+    }
+
+    in.beatPosition = -1;
+    if (in.beatLengthSamples > 0 && host.playing && host.hasPpq)
+    {
+        const double divQuarters = divisionSeconds * host.bpm / 60.0;
+        double q = std::fmod ((double) chunkOffset / sampleRate * host.bpm / 60.0 + host.ppq, divQuarters);
+        if (q < 0.0)
+            q += divQuarters;
+        in.beatPosition = std::clamp (truncateToInt (std::floor (q / divQuarters * (double) in.beatLengthSamples)),
+                                      0, in.beatLengthSamples - 1);
+    }
+
+    in.freezeMode = p.index (Param::advMode, 4);
+    in.tempoRate = (float) std::clamp ((host.tempoKnown ? host.bpm : 120.0) / 30.0, 0.5, 16.0);
+    in.speedBlendTarget = std::clamp (p[Param::speedBlend] / 100.0f, 0.0f, 1.0f);
+    in.quantiseCountdown = quantiseCountdownFor (p.index (Param::advQuant, 2), host, sampleRate, chunkOffset);
+    return in;
+}
+
+SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs) noexcept
+{
+    SpeedMapping out;
+    auto& b = out.block;
+
+    float speed = p[Param::speed];
+    if (p.on (Param::advMusicalSpeed))
+        speed = quantiseMusicalSpeed (speed, p.index (Param::advMusicalMode, 2));
+    out.displaySpeed = speed;
+
+    const float semitones = (speed - 50.0f) * 12.0f / 25.0f;
+    inputs.speedSemitones = semitones;
+
+    switch (p.index (Param::advPitchMode, 2))
+    {
+        case 1:  // "Just Pitch": the loop keeps its speed, the shifter moves the pitch
+            b.speed = 50.0f;
+            inputs.pitchActive = true;
+            inputs.pitchSemitones = semitones;
+            break;
+        case 2:  // "Just Speed": the shifter cancels the varispeed's pitch change
+            b.speed = speed;
+            inputs.pitchActive = true;
+            inputs.pitchSemitones = -semitones;
+            break;
+        default:
+            b.speed = speed;
+            inputs.pitchActive = false;
+            inputs.pitchSemitones = 0.0f;
+            break;
+    }
+
+    b.freeze = p[Param::freeze];
+    b.attack = p[Param::attack];
+    b.decay = p[Param::decay];
+    b.sustain = p[Param::sustain];
+    b.release = p[Param::release];
+    b.texture = p[Param::texture];
+    b.drift = eraOf (p) == Era::kv ? std::clamp (p[Param::macMotion] / 50.0f * p[Param::drift], 0.0f, 100.0f)
+                                   : p[Param::drift];
+    b.mix = std::clamp (p[Param::macSpace] / 50.0f * p[Param::mix], 0.0f, 100.0f);
+    b.chase = p[Param::chase];
+    return out;
+}
+
+float wetGainForBlend (float macBlend) noexcept { return std::min (macBlend / 50.0f, 1.0f); }
+float dryGainForBlend (float macBlend) noexcept { return std::max (1.0f - macBlend / 50.0f, 0.0f); }
+
+float outputGainForMacro (float macOutput) noexcept
+{
+    return juce::Decibels::decibelsToGain ((macOutput - 50.0f) * 0.48f);
+}
+
+float trimGainForDecibels (float outTrim) noexcept { return juce::Decibels::decibelsToGain (outTrim); }
+float processedAmountFor (bool bypassOn) noexcept { return bypassOn ? 0.0f : 1.0f; }
+
+EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
+{
+    EraSettings s;
+    s.era = eraOf (p);
+    const float focus = p[Param::macFocus];
+
+    if (s.era == Era::custom)
+    {
+        s.damageAmount = p[Param::macDamage] * 0.01f;
+        s.motionAmount = p[Param::macMotion] * 0.01f;
+        s.focus = focus;
+        const float w = std::clamp ((focus - 50.0f) / 50.0f, -1.0f, 1.0f);
+        s.highPassHz = 20.0f + 70.0f * std::max (w, 0.0f);
+        s.lowPassHz = w < 0.0f ? 20000.0f * std::pow (0.25f, -w) : 20000.0f;
+        s.drive = 1.0f;
+    }
+    else
+    {
+        s.damageAmount = 0.0f;
+        s.motionAmount = 0.0f;
+        s.focus = 50.0f;
+        s.highPassHz = 20.0f + 2.6f * focus;
+        s.lowPassHz = 20000.0f * std::pow (0.175f, focus * 0.01f);
+        s.drive = 1.0f + 0.012f * p[Param::macDamage];
+    }
+    return s;
+}
+
+
+void updateEngineParameters (EngineState&, const EngineParameterBlock&) noexcept
+{
+    // Waits for the freeze engine: the block's mapping onto the engine's
+    // coefficients (thresholds, envelope times, texture, loop length, pitch
+    // target) comes with it.
+}
+
+} // namespace vlmn

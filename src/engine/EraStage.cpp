@@ -1,0 +1,99 @@
+#include "EraStage.h"
+
+#include <cmath>
+
+namespace vlmn
+{
+
+void EraStage::prepare (double sampleRate, int maxBlockSize)
+{
+    for (auto& pair : fixedFilters)
+    {
+        pair.prepare (sampleRate, maxBlockSize);
+        pair.setHighPassCutoff (20.0f);
+        pair.setLowPassCutoff (20000.0f);
+    }
+
+    // The focus cutoffs follow "mac_focus" from the next chunk on.
+    for (auto& pair : focusFilters)
+        pair.prepare (sampleRate, maxBlockSize);
+
+    dustModule.prepare (sampleRate, maxBlockSize);
+    damageModule.prepare (sampleRate, maxBlockSize);
+    motionModule.prepare (sampleRate, maxBlockSize);
+    focusModule.prepare (sampleRate, maxBlockSize);
+
+    for (auto& blocker : kvDcBlockers)
+    {
+        if (sampleRate > 0.0)
+            blocker.R = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 10.0 / sampleRate);
+        blocker.x1 = 0.0f;
+        blocker.y1 = 0.0f;
+    }
+
+    kvDrive = -1.0f;
+}
+
+void EraStage::applySettings (const EraSettings& s) noexcept
+{
+    damageModule.setAmount (s.damageAmount);
+    motionModule.setAmount (s.motionAmount);
+    focusModule.setFocus (s.focus);
+
+    focusFilters[0].setHighPassCutoff (s.highPassHz);
+    focusFilters[1].setHighPassCutoff (s.highPassHz);
+    focusFilters[0].setLowPassCutoff (s.lowPassHz);
+    focusFilters[1].setLowPassCutoff (s.lowPassHz);
+
+    // The normaliser costs two drive evaluations: only when the drive moved.
+    if (std::abs (s.drive - kvDrive) > 0.0001f)
+    {
+        kvDrive = s.drive;
+        kvDriveActive = kvDrive > driveActiveThreshold;
+        kvDriveNormaliser = kvDriveActive ? asymmetricDriveNormaliser (kvDrive, 0.0f) : 1.0f;
+    }
+}
+
+void EraStage::process (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept
+{
+    float* channels[2] = { left, right };
+
+    if (era == Era::kv)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* x = channels[ch];
+            auto& blocker = kvDcBlockers[(size_t) ch];
+            auto& filters = fixedFilters[(size_t) ch];
+
+            for (int i = 0; i < n; ++i)
+            {
+                float v = x[i];
+                if (kvDriveActive)
+                    v = blocker.process (std::tanh (v * kvDrive) * kvDriveNormaliser);
+                x[i] = filters.process (v);
+            }
+        }
+
+        dustModule.configure (dust);
+        dustModule.process (left, right, n);
+        return;
+    }
+
+    motionModule.process (left, right, n);
+    damageModule.process (left, right, n);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* x = channels[ch];
+        auto& filters = fixedFilters[(size_t) ch];
+        for (int i = 0; i < n; ++i)
+            x[i] = filters.process (x[i]);
+    }
+
+    dustModule.configure (dust);
+    dustModule.process (left, right, n);
+    focusModule.process (left, right, n);
+}
+
+} // namespace vlmn

@@ -1,0 +1,55 @@
+#pragma once
+
+// The era stage of the wet path: the "VLMN Custom" colouring (motion, damage,
+// fixed filters, dust, focus) or the "KV (HQ)" one (drive with a DC blocker,
+// fixed filters, dust), plus the focus filters the output stage runs the wet
+// signal through.
+
+#include "DustModule.h"
+#include "EngineMapping.h"
+#include "EraModules.h"
+
+#include <array>
+
+namespace vlmn
+{
+
+struct DcBlocker
+{
+    float R = 0.9975f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+
+    float process (float x) noexcept
+    {
+        const float out = x - x1 + y1 * R;
+        x1 = x;
+        y1 = out;
+        return out;
+    }
+};
+
+struct EraStage
+{
+    std::array<ToneFilterPair, 2> fixedFilters;
+    std::array<ToneFilterPair, 2> focusFilters;
+    DustModule dustModule;
+    DamageModule damageModule;
+    MotionModule motionModule;
+    FocusModule focusModule;
+    std::array<DcBlocker, 2> kvDcBlockers;
+    bool kvDriveActive = false;
+    float kvDrive = -1.0f;  // -1: recompute at the next chunk
+    float kvDriveNormaliser = 1.0f;
+
+    // sampleRate > 0, maxBlockSize the prepared block size. Allocates.
+    void prepare (double sampleRate, int maxBlockSize);
+
+    // Once per chunk: module amounts, focus cutoffs and the era drive.
+    void applySettings (const EraSettings& settings) noexcept;
+
+    // The era colouring, in place on the soft-clipped wet signal.
+    void process (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept;
+};
+
+} // namespace vlmn

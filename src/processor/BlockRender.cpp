@@ -1,0 +1,275 @@
+#include "Chunking.h"
+#include "VellumineProcessor.h"
+
+#include "../engine/FreezeCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmn
+{
+
+namespace
+{
+constexpr float ceiling = 0.977f;
+
+inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+inline float limit (float x) noexcept { return std::tanh (x / ceiling) * ceiling; }
+
+// Leaves the full-scale range alone and bends what lies beyond it smoothly
+// toward 2, so the era stage never sees a runaway engine output.
+inline float softClip (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    const float a = std::abs (x);
+    if (a <= 1.0f)
+        return x;
+    return (x > 0.0f ? 1.0f : -1.0f) * (1.0f + std::tanh (a - 1.0f));
+}
+
+// A tempo beyond this is a broken host position, not music.
+constexpr double maxPlausibleBpm = 1.0e6;
+} // namespace
+
+ParameterSnapshot VellumineProcessor::readParameters() const noexcept
+{
+    ParameterSnapshot snapshot;
+    for (int i = 0; i < numCachedParameters; ++i)
+        snapshot.values[(size_t) i] = rawValue (static_cast<Param> (i));
+    return snapshot;
+}
+
+HostPosition VellumineProcessor::readHostPosition() const noexcept
+{
+    HostPosition pos;
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr)
+        return pos;
+
+    const auto info = hostPlayHead->getPosition();
+    if (! info.hasValue())
+        return pos;
+
+    if (const auto bpm = info->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && std::abs (*bpm) <= maxPlausibleBpm)
+    {
+        pos.bpm = *bpm;
+        pos.tempoKnown = *bpm > 1.0;
+    }
+    if (const auto ppq = info->getPpqPosition(); ppq.hasValue() && std::isfinite (*ppq))
+    {
+        pos.hasPpq = true;
+        pos.ppq = *ppq;
+    }
+    if (const auto barStart = info->getPpqPositionOfLastBarStart(); barStart.hasValue() && std::isfinite (*barStart))
+    {
+        pos.hasBarStart = true;
+        pos.barStartPpq = *barStart;
+    }
+    if (const auto signature = info->getTimeSignature(); signature.hasValue())
+    {
+        pos.numerator = std::max (1, signature->numerator);
+        pos.denominator = std::max (1, signature->denominator);
+    }
+    pos.playing = info->getIsPlaying();
+    return pos;
+}
+
+void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Only the first two channels are ever rendered: the accepted layouts have
+    // no more. Chunk views keep their channel pointers inside themselves.
+    const int prepared = dryBuffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), 2);
+    if (prepared == 0 || numChannels == 0)
+        return;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    forEachChunk (buffer.getNumSamples(), prepared, [&] (int start, int length)
+    {
+        float* view[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
+        juce::AudioBuffer<float> chunk (view, numChannels, length);
+        renderBlock (chunk, start);
+    });
+}
+
+void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    lastAudioCallbackMs.store ((int) juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+
+    const int n = chunk.getNumSamples();
+    const int numChannels = chunk.getNumChannels();
+    if (n <= 0 || numChannels <= 0 || n > dryBuffer.getNumSamples())
+        return;
+
+    // Input: cleaned of NaN and infinities before anything else sees it; a
+    // mono input feeds both sides.
+    auto* dryL = dryBuffer.getWritePointer (0);
+    auto* dryR = dryBuffer.getWritePointer (1);
+    const int numIn = std::min (getTotalNumInputChannels(), numChannels);
+    if (numIn > 0)
+    {
+        const auto* inL = chunk.getReadPointer (0);
+        const auto* inR = chunk.getReadPointer (numIn > 1 ? 1 : 0);
+        for (int i = 0; i < n; ++i)
+        {
+            dryL[i] = finiteOr0 (inL[i]);
+            dryR[i] = finiteOr0 (inR[i]);
+        }
+    }
+    else
+    {
+        std::fill (dryL, dryL + n, 0.0f);
+        std::fill (dryR, dryR + n, 0.0f);
+    }
+
+    // Host position and transport.
+    const auto host = readHostPosition();
+    if (host.playing != lastHostPlaying)
+        pushFlightEvent (flightTransport, host.playing ? 1 : 0, 0);
+    if (lastHostPlaying && ! host.playing)
+    {
+        applyTransportStop (engineState);
+        previewPlay.gainTarget = 0.0f;  // a playing preview fades out
+    }
+    lastHostPlaying = host.playing;
+    hostTempoKnown.store (host.tempoKnown, std::memory_order_relaxed);
+
+    // Direct inputs of the engine.
+    const auto params = readParameters();
+    auto inputs = mapDirectInputs (params, host, sampleRateHz, chunkStart);
+    hostBpm.store ((float) host.bpm, std::memory_order_relaxed);
+    hostBeatsPerBar.store ((float) host.beatsPerBar(), std::memory_order_relaxed);
+
+    // Era settings, drive, output gains.
+    const auto era = mapEraSettings (params);
+    wetGain.setTargetValue (wetGainForBlend (params[Param::macBlend]));
+    dryGain.setTargetValue (dryGainForBlend (params[Param::macBlend]));
+    outputGain.setTargetValue (outputGainForMacro (params[Param::macOutput]));
+    eraStage.applySettings (era);
+    trimGain.setTargetValue (trimGainForDecibels (params[Param::outTrim]));
+    bypassMix.setTargetValue (processedAmountFor (params.on (Param::bypass)));
+
+    // The parameter block and its speed chain.
+    const auto speed = mapParameterBlock (params, inputs);
+    displaySpeed.store (speed.displaySpeed, std::memory_order_relaxed);
+
+    static_cast<EngineDirectInputs&> (engineState) = inputs;
+    applyArmEdge (engineState, params.on (Param::arm));
+    applyClearEdge (engineState, params.on (Param::clear));
+
+    updateEngineParameters (engineState, speed.block);
+
+    // The engine, on a copy of the cleaned input.
+    auto* wetL = wetBuffer.getWritePointer (0);
+    auto* wetR = wetBuffer.getWritePointer (1);
+    std::copy (dryL, dryL + n, wetL);
+    std::copy (dryR, dryR + n, wetR);
+    processFreezeCore (engineState, wetL, wetR, n);
+
+    captureTriggerPending.store (engineState.capturePendingFlag.load (std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
+    const bool needsRearm = engineState.needsRearm.load (std::memory_order_relaxed);
+    if (needsRearm && ! lastNeedsRearm)
+        pushFlightEvent (flightAudioRearm, 0, 0);
+    lastNeedsRearm = needsRearm;
+
+    for (int i = 0; i < n; ++i)
+    {
+        wetL[i] = softClip (wetL[i]);
+        wetR[i] = softClip (wetR[i]);
+    }
+
+    eraStage.process (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR, n);
+
+    // What an open take records: the wet signal (source 0) or the full output.
+    const bool takeOpen = takeRecorder.isOpen();
+    const bool captureWet = takeOpen && takeRecorder.source == 0;
+    const bool captureFull = takeOpen && ! captureWet;
+    auto* capL = captureBuffer.getWritePointer (0);
+    auto* capR = captureBuffer.getWritePointer (1);
+
+    previewBlockStart();
+
+    const int numOut = std::min (getTotalNumOutputChannels(), numChannels);
+    auto* outCh0 = numOut > 0 ? chunk.getWritePointer (0) : nullptr;
+    auto* outCh1 = numOut > 1 ? chunk.getWritePointer (1) : nullptr;
+
+    const float* dry[2] = { dryL, dryR };
+    const float* wetIn[2] = { wetL, wetR };
+    float* capture[2] = { capL, capR };
+    float inPeak[2] = { 0.0f, 0.0f };
+    float outPeak[2] = { 0.0f, 0.0f };
+
+    for (int j = 0; j < n; ++j)
+    {
+        // Each smoother advances once per sample, shared by both channels.
+        const float t = trimGain.getNextValue();
+        const float o = bypassMix.getNextValue();
+        const float m = wetGain.getNextValue();
+        const float l = dryGain.getNextValue();
+        const float h = outputGain.getNextValue();
+
+        float out[2];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float d = dry[ch][j];
+            const float wet = eraStage.focusFilters[(size_t) ch].process (m * wetIn[ch][j]);
+            const float limited = limit (h * t * (l * d + wet));
+
+            if (captureWet)
+            {
+                const float w = wet * t * h;
+                capture[ch][j] = std::isfinite (w) ? limit (w) : 0.0f;
+            }
+
+            out[ch] = finiteOr0 ((1.0f - o) * d + o * limited);
+
+            if (captureFull)
+                capture[ch][j] = out[ch];
+        }
+
+        previewSample (out[0], out[1]);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            inPeak[ch] = std::max (inPeak[ch], std::abs (dry[ch][j]));
+            outPeak[ch] = std::max (outPeak[ch], std::abs (out[ch]));
+        }
+
+        if (outCh1 != nullptr)
+        {
+            outCh0[j] = out[0];
+            outCh1[j] = out[1];
+        }
+        else if (outCh0 != nullptr)
+        {
+            outCh0[j] = (out[0] + out[1]) * 0.5f;
+        }
+    }
+
+    if (takeOpen)
+        takeRecorder.writeCaptureBlock (capL, capR, n);
+
+    previewBlockEnd();
+
+    // Meters fall by a factor e every 58 ms of audio and rise at once.
+    if (n != meterDecayLength)
+    {
+        meterDecayLength = n;
+        meterDecay = std::exp (-(float) n / ((float) sampleRateHz * 0.058f));
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& in = inputPeak[(size_t) ch];
+        auto& out = outputPeak[(size_t) ch];
+        in.store (std::max (in.load (std::memory_order_relaxed) * meterDecay, inPeak[ch]), std::memory_order_relaxed);
+        out.store (std::max (out.load (std::memory_order_relaxed) * meterDecay, outPeak[ch]), std::memory_order_relaxed);
+    }
+}
+
+} // namespace vlmn

@@ -1,0 +1,75 @@
+#include "VellumineProcessor.h"
+
+namespace vlmn
+{
+
+namespace
+{
+void ensureStereo (juce::AudioBuffer<float>& buffer, int length)
+{
+    if (buffer.getNumSamples() != length || buffer.getNumChannels() != 2)
+        buffer.setSize (2, length);
+}
+} // namespace
+
+void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // A rate of 0 or below (or beyond any real rate), or an empty block, would
+    // size buffers to nothing or to nonsense: keep the previous preparation,
+    // so the next render still finds every buffer it needs.
+    if (! isUsableSampleRate (sampleRate) || samplesPerBlock <= 0)
+        return;
+
+    sampleRateHz = sampleRate;
+    const int preparedSize = preparedBlockSizeFor (samplesPerBlock);
+
+    ensureStereo (wetBuffer, preparedSize);
+    ensureStereo (dryBuffer, preparedSize);
+
+    engineState.prepare (sampleRate);
+    eraStage.prepare (sampleRate, preparedSize);
+
+    // The wet, dry and output gains restart from their neutral values and ramp
+    // to the parameters at the first chunk; trim and bypass start where the
+    // parameters are, so a preparation neither ramps the trim nor fades the
+    // bypass in.
+    const auto params = readParameters();
+    wetGain.reset (sampleRate, 0.03);
+    wetGain.setCurrentAndTargetValue (1.0f);
+    dryGain.reset (sampleRate, 0.03);
+    dryGain.setCurrentAndTargetValue (0.0f);
+    outputGain.reset (sampleRate, 0.03);
+    outputGain.setCurrentAndTargetValue (1.0f);
+    trimGain.reset (sampleRate, 0.02);
+    trimGain.setCurrentAndTargetValue (trimGainForDecibels (params[Param::outTrim]));
+    bypassMix.reset (sampleRate, 0.04);
+    bypassMix.setCurrentAndTargetValue (processedAmountFor (params.on (Param::bypass)));
+
+    meterDecayLength = 0;
+
+    pushFlightEvent (flightSession, (int) sampleRate, preparedSize);
+
+    // Started once, by the first preparation; the call does nothing while the
+    // thread runs (it checks under the thread's own start/stop lock).
+    if (! vaultThread.isThreadRunning())
+        vaultThread.startThread (juce::Thread::Priority::high);
+
+    // No take spans two sample rates.
+    takeRecorder.endActiveTake();
+    takeRecorder.prepare (sampleRate, vaultThread);
+
+    ensureStereo (captureBuffer, preparedSize);
+
+    resetPreviewForPrepare();
+}
+
+void VellumineProcessor::resetPreviewForPrepare() noexcept
+{
+    // The preview stops without a fade; the rest of its reset arrives with
+    // the vault preview.
+    previewPlay.gain = 0.0f;
+    previewPlay.gainTarget = 0.0f;
+    previewPlay.gainCoefficient = smoothingCoefficient (0.005f, (float) sampleRateHz);
+}
+
+} // namespace vlmn

@@ -1,0 +1,360 @@
+#include "TakeRecorder.h"
+
+#include "Vault.h"
+
+#include "../engine/MusicalTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vlmn
+{
+
+namespace
+{
+constexpr double largestLength = (double) std::numeric_limits<int>::max();
+
+// Passes every write on to the WAV writer and counts the ones the disk
+// refused, so that a disk that fills up during a take is reported like a
+// queue that overflowed. Runs on the background thread.
+class FailureCountingWriter final : public juce::AudioFormatWriter
+{
+public:
+    FailureCountingWriter (std::unique_ptr<juce::AudioFormatWriter> wavWriter, std::atomic<int>& failureCount)
+        : juce::AudioFormatWriter (nullptr, wavWriter->getFormatName(), wavWriter->getSampleRate(),
+                                   (unsigned int) wavWriter->getNumChannels(),
+                                   (unsigned int) wavWriter->getBitsPerSample()),
+          inner (std::move (wavWriter)),
+          failures (failureCount)
+    {
+        usesFloatingPointData = inner->isFloatingPoint();
+    }
+
+    bool write (const int** samples, int numSamples) override
+    {
+        if (inner->write (samples, numSamples))
+            return true;
+
+        failures.fetch_add (1, std::memory_order_acq_rel);
+        return false;
+    }
+
+    bool flush() override { return inner->flush(); }
+
+private:
+    std::unique_ptr<juce::AudioFormatWriter> inner;
+    std::atomic<int>& failures;
+};
+
+double finiteOr (double value, double fallback) noexcept
+{
+    return std::isfinite (value) && value > 0.0 ? value : fallback;
+}
+} // namespace
+
+int takeLengthFor (const TakeLengthInputs& in) noexcept
+{
+    const auto rate = finiteOr (in.sampleRate, 44100.0);
+    const auto limit = std::min (TakeRecorder::maxTakeSeconds * rate - 16.0, largestLength);
+    const auto mode = std::clamp (in.recordMode, 0, 2);
+
+    if (mode == 0)
+        return (int) std::max (limit, 0.0);
+
+    const auto beatsPerBar = finiteOr (in.beatsPerBar, 4.0);
+    double samples = 0.0;
+
+    if (mode == 1)
+    {
+        const auto choice = std::clamp (in.fixedLength, 0, 6);
+        double seconds = 0.0;
+
+        if (choice < 4)
+        {
+            seconds = (double) (1 << choice);
+        }
+        else
+        {
+            const auto bars = (double) (1 << (choice - 4));
+            const auto bpm = in.tempoKnown ? finiteOr (in.bpm, 120.0) : 120.0;
+            seconds = bars * beatsPerBar * 60.0 / bpm;
+        }
+
+        samples = seconds * rate;
+    }
+    else
+    {
+        double ms = in.sampleTimeMs;
+
+        if (in.sampleTimeSynced && in.tempoKnown)
+            ms = 1000.0 * std::clamp (syncDivisionSeconds (in.syncDivision, finiteOr (in.bpm, 120.0), beatsPerBar),
+                                      0.05, 8.0);
+
+        samples = ms * rate / 1000.0;
+    }
+
+    if (! (samples >= 64.0))
+        return 64;
+
+    return (int) std::min (samples, limit);
+}
+
+bool usesFallbackTempo (const TakeLengthInputs& in) noexcept
+{
+    return std::clamp (in.recordMode, 0, 2) == 1 && in.fixedLength >= 4 && ! in.tempoKnown;
+}
+
+TakeRecorder::TakeRecorder() = default;
+
+TakeRecorder::~TakeRecorder()
+{
+    closeWriter();
+
+    if (tempFile != juce::File())
+        releaseLiveTake (tempFile);
+}
+
+void TakeRecorder::prepare (double newSampleRate, juce::TimeSliceThread& thread)
+{
+    sampleRate = newSampleRate;
+    ioThread = &thread;
+    fadeLength = std::max (32, (int) (newSampleRate * 0.005));
+    peaks.resize ((size_t) std::max (0.0, newSampleRate * maxTakeSeconds / peakBlock + 2.0), 0.0f);
+    peakCount.store (0, std::memory_order_release);
+}
+
+bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String& error)
+{
+    if (state.load (std::memory_order_acquire) != CaptureState::idle)
+    {
+        error = "A take is already rolling";
+        return false;
+    }
+
+    if (ioThread == nullptr)
+    {
+        error = "Audio is not running yet";
+        return false;
+    }
+
+    const auto folder = getVaultFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    if (! folder.isDirectory())
+    {
+        error = "Vault folder could not be created";
+        return false;
+    }
+
+    if (tempFile != juce::File())
+        releaseLiveTake (tempFile);
+
+    tempFile = folder.getChildFile (juce::String (tempTakePrefix) + juce::String (juce::Time::currentTimeMillis()) + "_"
+                                    + juce::String::toHexString ((juce::pointer_sized_int) this) + tempTakeSuffix);
+
+    std::unique_ptr<juce::OutputStream> stream;
+
+    if (openTakeStream)
+    {
+        stream = openTakeStream (tempFile);
+    }
+    else
+    {
+        // Unbuffered: every block the WAV writer counts has reached the file,
+        // so a disk that fills up leaves a header that matches the samples.
+        auto fileStream = std::make_unique<juce::FileOutputStream> (tempFile, 0);
+        if (fileStream->openedOk() && fileStream->setPosition (0) && fileStream->truncate().wasOk())
+            stream = std::move (fileStream);
+    }
+
+    if (stream == nullptr)
+    {
+        error = "Could not open the take file";
+        tempFile.deleteFile();
+        return false;
+    }
+
+    diskWriteFailures.store (0, std::memory_order_release);
+
+    std::unique_ptr<juce::AudioFormatWriter> wav (juce::WavAudioFormat().createWriterFor (
+        stream.get(), sampleRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+
+    if (wav == nullptr)
+    {
+        stream.reset();
+        tempFile.deleteFile();
+        error = "WAV writer could not be created";
+        return false;
+    }
+
+    stream.release();  // the WAV writer owns it now
+
+    activeWriter.store (nullptr, std::memory_order_release);
+    writer = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
+        new FailureCountingWriter (std::move (wav), diskWriteFailures), *ioThread, queueSamples);
+
+    registerLiveTake (tempFile);
+
+    takeSampleRate = sampleRate;
+    const auto longest = (int) std::min (sampleRate * maxTakeSeconds, largestLength);
+    maxSamples.store (requestedSamples < 64 ? 64 : std::min (requestedSamples, longest), std::memory_order_relaxed);
+    source.store (takeSource, std::memory_order_relaxed);
+    samplesWritten.store (0, std::memory_order_relaxed);
+    droppedBlocks.store (0, std::memory_order_relaxed);
+    peakCount.store (0, std::memory_order_relaxed);
+    std::fill (peaks.begin(), peaks.end(), 0.0f);
+    stopRequested.store (false, std::memory_order_relaxed);
+    discard.store (false, std::memory_order_relaxed);
+    stopAt.store (-1, std::memory_order_relaxed);
+    activeWriter.store (writer.get(), std::memory_order_release);
+    state.exchange (CaptureState::started, std::memory_order_acq_rel);
+    return true;
+}
+
+void TakeRecorder::updatePeaks (const float* left, const float* right, int firstIndex, int count) noexcept
+{
+    const auto entries = (int) peaks.size();
+    int i = 0;
+
+    while (i < count)
+    {
+        const auto r = firstIndex + i;
+        const auto k = r / peakBlock;
+        if (k >= entries)
+            return;
+
+        const auto runEnd = std::min (count, i + (peakBlock - r % peakBlock));
+        std::atomic_ref<float> entry (peaks[(size_t) k]);
+        auto peak = entry.load (std::memory_order_relaxed);
+
+        for (; i < runEnd; ++i)
+            peak = std::max (peak, std::max (std::abs (left[i]), std::abs (right[i])));
+
+        entry.store (peak, std::memory_order_relaxed);
+        peakCount.store (k + 1, std::memory_order_release);
+    }
+}
+
+void TakeRecorder::writeCaptureBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    auto current = state.load (std::memory_order_acquire);
+
+    if (current == CaptureState::started)
+    {
+        // Compare-exchange, not a store: a cancel that lands between the load
+        // and this step has already moved the take to cancelled, and the
+        // writer may be gone with the next timer tick.
+        auto expected = CaptureState::started;
+        const auto next = discard.load (std::memory_order_acquire) ? CaptureState::cancelled : CaptureState::rolling;
+
+        if (! state.compare_exchange_strong (expected, next, std::memory_order_acq_rel))
+            return;  // the cancel came first
+
+        if (next == CaptureState::cancelled)
+            return;
+
+        current = CaptureState::rolling;
+    }
+
+    if (current != CaptureState::rolling)
+        return;
+
+    auto* const w = activeWriter.load (std::memory_order_acquire);
+    if (w == nullptr || left == nullptr || numSamples < 0)
+        return;
+
+    if (right == nullptr)
+        right = left;
+
+    const int written = samplesWritten.load (std::memory_order_relaxed);
+    const int limit = maxSamples.load (std::memory_order_relaxed);
+    const int fade = std::max (1, fadeLength);
+    const bool stop = stopRequested.load (std::memory_order_acquire);
+
+    int count = std::max (0, std::min (numSamples, limit - written));
+    int stopPoint = stopAt.load (std::memory_order_relaxed);
+
+    if (stop)
+    {
+        if (stopPoint < 0)
+        {
+            stopPoint = written + fade;
+            stopAt.store (stopPoint, std::memory_order_relaxed);
+        }
+
+        count = std::min (count, std::max (0, stopPoint - written));
+    }
+
+    if (count > 0)
+    {
+        if (written >= fade && ! stop && written + count <= limit - fade)
+        {
+            const float* channels[2] = { left, right };
+            if (! w->write (channels, count))
+                droppedBlocks.fetch_add (1, std::memory_order_acq_rel);
+        }
+        else
+        {
+            // The end point is the earlier of the stop point and the limit, so
+            // a stop that lands inside the limit's fade-out never raises the
+            // gain again.
+            const int endPoint = stop ? std::min (stopPoint, limit) : limit;
+            const auto fadeF = (float) fade;
+
+            for (int done = 0; done < count;)
+            {
+                const int chunk = std::min (scratchSize, count - done);
+                auto* outL = scratch[0].data();
+                auto* outR = scratch[1].data();
+
+                for (int j = 0; j < chunk; ++j)
+                {
+                    const int r = written + done + j;
+                    const float a = r < fade ? (float) (r + 1) / fadeF : 1.0f;
+                    const float b = endPoint - r < fade ? (float) std::max (0, endPoint - r) / fadeF : 1.0f;
+                    const float g = a * b;
+                    outL[j] = left[done + j] * g;
+                    outR[j] = right[done + j] * g;
+                }
+
+                const float* channels[2] = { outL, outR };
+                if (! w->write (channels, chunk))
+                    droppedBlocks.fetch_add (1, std::memory_order_acq_rel);
+
+                done += chunk;
+            }
+        }
+
+        updatePeaks (left, right, written, count);
+        samplesWritten.store (written + count, std::memory_order_release);
+    }
+
+    const int total = written + count;
+    if (total >= limit || (stop && stopPoint >= 0 && total >= std::min (limit, stopPoint)))
+    {
+        stopAt.store (-1, std::memory_order_relaxed);
+        state.exchange (discard.load (std::memory_order_acquire) ? CaptureState::cancelled : CaptureState::finished,
+                        std::memory_order_acq_rel);
+    }
+}
+
+void TakeRecorder::endActiveTake() noexcept
+{
+    const auto current = state.load (std::memory_order_acquire);
+    if (current != CaptureState::started && current != CaptureState::rolling)
+        return;
+
+    stopAt.store (-1, std::memory_order_relaxed);
+    const bool drop = discard.load (std::memory_order_acquire) || samplesWritten.load (std::memory_order_acquire) < 1;
+    state.exchange (drop ? CaptureState::cancelled : CaptureState::finished, std::memory_order_acq_rel);
+}
+
+void TakeRecorder::closeWriter()
+{
+    activeWriter.store (nullptr, std::memory_order_release);
+    writer.reset();
+}
+
+} // namespace vlmn

@@ -1,0 +1,193 @@
+#include "HostedPlugin.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace vlmn;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * std::sin (0.013f * (float) (offset + i) + 0.5f * (float) ch));
+}
+
+void setHostParameter (juce::AudioPluginInstance& instance, const juce::String& name, float plainValue)
+{
+    auto* parameter = test::findHostParameter (instance, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+    parameter->setValueNotifyingHost (ranged != nullptr ? ranged->convertTo0to1 (plainValue) : plainValue);
+}
+
+// Parameter changes reach the plug-in with the next processed block; one
+// silent block delivers them.
+void deliverParameterChanges (juce::AudioPluginInstance& instance, int channels)
+{
+    juce::AudioBuffer<float> silence (channels, blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (silence, midi);
+}
+} // namespace
+
+// Bypass already on when the host prepares: the very first sample out is the
+// sample in, values beyond full scale included.
+TEST (RenderHost, BypassOnFromPreparationIsIdentityFromTheFirstSample)
+{
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, blockSize);
+    setHostParameter (*instance, "Bypass", 1.0f);
+    deliverParameterChanges (*instance, 2);
+    instance->releaseResources();
+    instance->prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int block = 0; block < 4; ++block)
+    {
+        fill (buffer, 1.8f, block * blockSize);
+        const juce::AudioBuffer<float> input (buffer);
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << ch << " " << i;
+    }
+    instance->releaseResources();
+}
+
+// Turning bypass on while running crossfades to the input over 40 ms and is
+// exact from then on.
+TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
+{
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, blockSize);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int offset = 0;
+
+    // Running processed: the limiter shapes the signal, so it is not identity.
+    for (int block = 0; block < 4; ++block, offset += blockSize)
+    {
+        fill (buffer, 0.9f, offset);
+        const juce::AudioBuffer<float> input (buffer);
+        instance->processBlock (buffer, midi);
+        if (block == 3)
+        {
+            EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
+        }
+    }
+
+    setHostParameter (*instance, "Bypass", 1.0f);
+    const int rampSamples = (int) (0.04 * rate);
+    for (int block = 0; block < 8; ++block, offset += blockSize)
+    {
+        fill (buffer, 0.9f, offset);
+        const juce::AudioBuffer<float> input (buffer);
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (block * blockSize + i >= rampSamples)
+                {
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << i;
+                }
+    }
+    instance->releaseResources();
+}
+
+// Processing, whatever the input and with every gain at its top, never puts
+// out more than 0.977.
+TEST (RenderHost, OutputNeverExceedsTheCeiling)
+{
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, blockSize);
+    setHostParameter (*instance, "Macro Output", 100.0f);
+    setHostParameter (*instance, "Output Trim", 24.0f);
+    setHostParameter (*instance, "Macro Blend", 20.0f);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = { 1.0f, -1.0f, 50.0f, -1.0e20f, inf, -inf, nan, 0.999f };
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::Random random (42);
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, (i % 7 == 0) ? specials[(size_t) (i / 7 + block) % std::size (specials)]
+                                                      : 4.0f * (random.nextFloat() * 2.0f - 1.0f));
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float y = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (y)) << block << " " << i;
+                ASSERT_LE (std::abs (y), 0.977f) << block << " " << i;
+            }
+    }
+    instance->releaseResources();
+}
+
+TEST (RenderHost, MonoLayoutsRender)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    for (const auto& out : { mono, stereo })
+    {
+        SCOPED_TRACE (out.getDescription().toStdString());
+        auto instance = test::loadBuiltModule (rate, blockSize);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance->setBusesLayout (test::makeLayout (mono, out)));
+        instance->prepareToPlay (rate, blockSize);
+        const int channels = out.size();
+        EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
+        EXPECT_EQ (instance->getTotalNumOutputChannels(), channels);
+
+        // Processing: finite, under the ceiling, not silent.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        float peak = 0.0f;
+        for (int block = 0; block < 4; ++block)
+        {
+            fill (buffer, 0.5f, block * blockSize);
+            if (channels == 2)
+                buffer.clear (1, 0, blockSize);
+            instance->processBlock (buffer, midi);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                    ASSERT_LE (std::abs (buffer.getSample (ch, i)), 0.977f);
+                    peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+                }
+        }
+        EXPECT_GT (peak, 0.3f);
+
+        // Bypassed: the mono input on every output channel.
+        setHostParameter (*instance, "Bypass", 1.0f);
+        deliverParameterChanges (*instance, channels);
+        instance->releaseResources();
+        instance->prepareToPlay (rate, blockSize);
+        fill (buffer, 0.5f, 0);
+        const juce::AudioBuffer<float> input (buffer);
+        if (channels == 2)
+            buffer.clear (1, 0, blockSize);
+        instance->processBlock (buffer, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << ch << " " << i;
+        instance->releaseResources();
+    }
+}

@@ -1,0 +1,288 @@
+// Proves that the render is real-time safe: while the audio thread is inside
+// processBlock it allocates nothing, locks no mutex and opens or writes no
+// file. The program replaces every form of the global operator new and
+// delete and interposes the pthread mutex calls (here) and the file calls
+// (FileInterposers.cpp); all of them count only on the thread that has
+// `watching` set, and only while it is set.
+
+#include "RtWatch.h"
+
+#include "processor/VellumineProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <limits>
+#include <new>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+namespace rtwatch
+{
+thread_local bool watching = false;
+std::atomic<int> allocations { 0 };
+std::atomic<std::size_t> firstAllocationSize { 0 };
+std::atomic<int> mutexLocks { 0 };
+std::atomic<int> fileCalls { 0 };
+} // namespace rtwatch
+
+using namespace rtwatch;
+
+namespace
+{
+void noteAllocation (std::size_t size) noexcept
+{
+    if (watching)
+    {
+        if (allocations.fetch_add (1) == 0)
+            firstAllocationSize.store (size);
+    }
+}
+
+void* allocate (std::size_t size)
+{
+    noteAllocation (size);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation (size);
+    void* p = nullptr;
+    const auto a = std::max ((std::size_t) alignment, sizeof (void*));
+    if (posix_memalign (&p, a, size == 0 ? a : size) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+
+using MutexCall = int (*) (pthread_mutex_t*);
+MutexCall realLock = nullptr;
+MutexCall realTryLock = nullptr;
+
+MutexCall findReal (const char* name) noexcept
+{
+    return reinterpret_cast<MutexCall> (dlsym (RTLD_NEXT, name));
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
+}
+
+// Freeing counts too: a render that frees is a render that allocated, or one
+// that hands memory back to the system at the wrong moment.
+void operator delete (void* p) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* m) noexcept
+{
+    if (watching)
+        mutexLocks.fetch_add (1);
+    if (realLock == nullptr)
+        realLock = findReal ("pthread_mutex_lock");
+    return realLock (m);
+}
+
+extern "C" int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
+{
+    if (watching)
+        mutexLocks.fetch_add (1);
+    if (realTryLock == nullptr)
+        realTryLock = findReal ("pthread_mutex_trylock");
+    return realTryLock (m);
+}
+
+using namespace vlmn;
+
+namespace
+{
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+};
+
+juce::AudioPlayHead::PositionInfo hostAt (double bpm, double ppq, bool playing)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (bpm);
+    info.setPpqPosition (ppq);
+    info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 6, 8 });
+    info.setIsPlaying (playing);
+    return info;
+}
+
+class RealTimeSafety : public testing::Test
+{
+protected:
+    static constexpr double rate = 48000.0;
+    static constexpr int announced = 512;
+
+    void SetUp() override
+    {
+        processor.setPlayHead (&playHead);
+        playHead.position = hostAt (120.0, 0.0, true);
+        processor.prepareToPlay (rate, announced);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < storage.getNumSamples(); ++i)
+                storage.setSample (ch, i, 0.6f * std::sin (0.02f * (float) i + (float) ch));
+    }
+
+    void TearDown() override { processor.setPlayHead (nullptr); }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    // Renders `blocks` host blocks of `length` samples with the watch on
+    // around processBlock alone; the block views are built before it.
+    void render (const std::string& step, int length, int blocks = 4)
+    {
+        float* channels[2] = { storage.getWritePointer (0), storage.getWritePointer (1) };
+        juce::AudioBuffer<float> block (channels, 2, length);
+        juce::MidiBuffer midi;
+
+        rtwatch::reset();
+        for (int b = 0; b < blocks; ++b)
+        {
+            ppq += (double) length / rate * 2.0;
+            if (playHead.position.hasValue())
+            {
+                auto info = *playHead.position;
+                info.setPpqPosition (ppq);
+                playHead.position = info;
+            }
+
+            watching = true;
+            processor.processBlock (block, midi);
+            watching = false;
+        }
+
+        EXPECT_EQ (allocations.load(), 0) << "processBlock allocated or freed during \"" << step
+                                          << "\" (first allocation: " << firstAllocationSize.load() << " bytes)";
+        EXPECT_EQ (mutexLocks.load(), 0) << "processBlock locked a mutex during \"" << step << "\"";
+        EXPECT_EQ (fileCalls.load(), 0) << "processBlock opened or wrote a file during \"" << step << "\"";
+    }
+
+    VellumineProcessor processor;
+    FakePlayHead playHead;
+    juce::AudioBuffer<float> storage { 2, 4096 };
+    double ppq = 0.0;
+};
+} // namespace
+
+TEST_F (RealTimeSafety, RenderNeverAllocatesLocksOrTouchesFiles)
+{
+    render ("announced block size", announced, 16);
+    render ("smaller blocks", 64, 8);
+    render ("single samples", 1, 8);
+    render ("odd block", 100, 8);
+    render ("block larger than announced", 2000, 4);
+    render ("block of four times the announced size", 4 * announced, 2);
+
+    playHead.position = hostAt (120.0, ppq, false);
+    render ("transport stop", announced);
+    playHead.position = hostAt (120.0, ppq, true);
+    render ("transport start", announced);
+    playHead.position = {};
+    render ("play head without a position", announced);
+    playHead.position = hostAt (0.0, ppq, true);
+    render ("zero tempo", announced);
+    playHead.position = hostAt (97.0, ppq, true);
+
+    set ("bypass", 1.0f);
+    render ("bypass on", announced, 8);
+    set ("bypass", 0.0f);
+    render ("bypass off", announced, 8);
+
+    set ("arm", 1.0f);
+    render ("arm on", announced);
+    set ("clear", 1.0f);
+    render ("clear on", announced);
+    set ("clear", 0.0f);
+    set ("arm", 0.0f);
+    render ("arm and clear off", announced);
+
+    // The heaviest settings reachable: every macro at its top in both eras,
+    // musical speed, sync, quantise, the Stakeout beat engine, pitch shifting.
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 }, { "mac_focus", 100 },
+             { "mac_space", 100 }, { "mac_output", 100 }, { "out_trim", 24 }, { "texture", 100 },
+             { "drift", 100 }, { "chase", 100 }, { "adv_musical_speed", 1 }, { "adv_musical_mode", 2 },
+             { "adv_sample_mode", 1 }, { "adv_quant", 2 }, { "adv_pitch_mode", 1 }, { "speed", 90 } })
+        set (id, value);
+    render ("custom era, everything up", announced, 8);
+    set ("mac_era", 1.0f);
+    render ("KV era with drive", announced, 8);
+    set ("adv_engine", 1.0f);
+    set ("adv_stakeout_trig", 1.0f);
+    render ("Stakeout beat engine", announced, 8);
+
+    processor.parameters.getRawParameterValue ("adv_sync_div")->store (std::numeric_limits<float>::quiet_NaN());
+    processor.parameters.getRawParameterValue ("out_trim")->store (std::numeric_limits<float>::infinity());
+    storage.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+    render ("damaged parameters and input", announced);
+
+    processor.setPlayHead (nullptr);
+    render ("no play head", announced);
+}
+
+// The watch itself works: an allocation, a lock and a file write inside it
+// are seen.
+TEST_F (RealTimeSafety, TheWatchSeesAllocationsLocksAndFiles)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("rt-watch.txt");
+    rtwatch::reset();
+    watching = true;
+    std::vector<float> grown;
+    grown.push_back (1.0f);
+    juce::CriticalSection lock;
+    {
+        const juce::ScopedLock held (lock);
+    }
+    const bool written = file.replaceWithText ("x");
+    watching = false;
+    file.deleteFile();
+    EXPECT_TRUE (written);
+    EXPECT_GE (allocations.load(), 1);
+    EXPECT_GE (mutexLocks.load(), 1);
+    EXPECT_GE (fileCalls.load(), 1);
+}

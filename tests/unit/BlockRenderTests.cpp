@@ -1,0 +1,450 @@
+#include "processor/Chunking.h"
+#include "processor/VellumineProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using namespace vlmn;
+
+namespace
+{
+// A play head whose answer the test sets; `position` empty means the host
+// gives no position at all.
+struct FakePlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> position;
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+};
+
+juce::AudioPlayHead::PositionInfo positionWith (juce::Optional<double> bpm, juce::Optional<juce::AudioPlayHead::TimeSignature> sig,
+                                                bool playing)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setBpm (bpm);
+    info.setTimeSignature (sig);
+    info.setIsPlaying (playing);
+    return info;
+}
+
+void setParameter (VellumineProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset = 0)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, amplitude * std::sin (0.031f * (float) (offset + i) + (float) ch));
+}
+
+void render (VellumineProcessor& processor, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (BlockRender, ChunkBoundaries)
+{
+    struct Case { int total, limit; std::vector<std::pair<int, int>> chunks; };
+    const Case cases[] = {
+        { 1000, 256, { { 0, 256 }, { 256, 256 }, { 512, 256 }, { 768, 232 } } },
+        { 256, 256, { { 0, 256 } } },
+        { 100, 256, { { 0, 100 } } },
+        { 257, 256, { { 0, 256 }, { 256, 1 } } },
+        { 0, 256, {} },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::pair<int, int>> seen;
+        forEachChunk (c.total, c.limit, [&] (int start, int length) { seen.emplace_back (start, length); });
+        EXPECT_EQ (seen, c.chunks) << c.total << " / " << c.limit;
+    }
+
+    int count = 0;
+    forEachChunk (512, 16, [&] (int, int length) { count += length == 16; });
+    EXPECT_EQ (count, 32);
+}
+
+// A host block longer than announced is rendered whole: with bypass on the
+// output is the input in every sample, past each chunk boundary.
+TEST (BlockRender, LongerBlockThanAnnouncedIsRenderedWhole)
+{
+    VellumineProcessor processor;
+    setParameter (processor, "bypass", 1.0f);
+    processor.prepareToPlay (48000.0, 256);
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    fill (buffer, 1.5f);
+    juce::AudioBuffer<float> input (buffer);
+    render (processor, buffer);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
+
+    // The meters saw the last chunk's input: the peak of samples 768..999.
+    float lastPeak = 0.0f;
+    for (int i = 768; i < 1000; ++i)
+        lastPeak = std::max (lastPeak, std::abs (input.getSample (0, i)));
+    EXPECT_GE (processor.inputPeak[0].load(), lastPeak);
+}
+
+TEST (BlockRender, NonFiniteInputBecomesSilenceAndOutputStaysUnderTheCeiling)
+{
+    VellumineProcessor processor;
+    setParameter (processor, "mac_output", 100.0f);
+    setParameter (processor, "out_trim", 24.0f);
+    processor.prepareToPlay (48000.0, 64);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { nan, inf, -inf, 1.0e30f, -40.0f, 1.0f, 0.0f };
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, values[(size_t) (block + i + ch) % std::size (values)]);
+        render (processor, buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+            {
+                const float y = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (y)) << block << " " << i;
+                ASSERT_LE (std::abs (y), 0.977f) << block << " " << i;
+            }
+    }
+    EXPECT_TRUE (std::isfinite (processor.inputPeak[0].load()));
+
+    // With bypass on, a NaN sample comes out as 0, not as NaN.
+    setParameter (processor, "bypass", 1.0f);
+    processor.prepareToPlay (48000.0, 64);
+    fill (buffer, 0.5f);
+    buffer.setSample (0, 10, nan);
+    buffer.setSample (1, 11, inf);
+    render (processor, buffer);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 11), 0.0f);
+}
+
+// A NaN, infinite or out-of-range value in a parameter (a host or a damaged
+// state can write one) is read as the default, or clamped into the range.
+TEST (BlockRender, DamagedParameterValuesAreReadSafely)
+{
+    VellumineProcessor processor;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case { const char* id; float stored; float read; };
+    const Case cases[] = {
+        { "adv_sync_div", nan, 13.0f },
+        { "adv_mode", inf, 0.0f },
+        { "adv_mode", 1.0e9f, 4.0f },
+        { "mac_output", -inf, 50.0f },
+        { "out_trim", 1000.0f, 24.0f },
+        { "adv_sample_time", -5.0f, 50.0f },
+        { "bypass", nan, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* raw = processor.parameters.getRawParameterValue (c.id);
+        raw->store (c.stored);
+        const auto param = static_cast<Param> (processor.parameters.getParameter (c.id)->getParameterIndex());
+        EXPECT_EQ (processor.readParameters()[param], c.read) << c.id << " " << c.stored;
+    }
+
+    // And the render runs on them.
+    processor.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> buffer (2, 128);
+    fill (buffer, 0.5f);
+    render (processor, buffer);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (BlockRender, HostWithoutChannelsIsHarmless)
+{
+    VellumineProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+    juce::AudioBuffer<float> none (0, 128);
+    render (processor, none);
+    juce::AudioBuffer<float> empty (2, 0);
+    render (processor, empty);
+    SUCCEED();
+}
+
+// Meters rise to a louder chunk at once and fall by e every 58 ms of audio,
+// whatever the chunk length.
+TEST (BlockRender, MeterDecay)
+{
+    VellumineProcessor processor;
+    setParameter (processor, "bypass", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    buffer.clear();
+    buffer.setSample (0, 100, 0.8f);
+    buffer.setSample (1, 200, -0.4f);
+    render (processor, buffer);
+    EXPECT_FLOAT_EQ (processor.inputPeak[0].load(), 0.8f);
+    EXPECT_FLOAT_EQ (processor.inputPeak[1].load(), 0.4f);
+    EXPECT_FLOAT_EQ (processor.outputPeak[0].load(), 0.8f);
+
+    buffer.clear();
+    for (int k = 1; k <= 5; ++k)
+    {
+        render (processor, buffer);
+        const float expected = 0.8f * std::exp (-(float) (k * 480) / (48000.0f * 0.058f));
+        EXPECT_NEAR (processor.inputPeak[0].load(), expected, 1e-5f) << k;
+        EXPECT_NEAR (processor.outputPeak[0].load(), expected, 1e-5f) << k;
+    }
+
+    // Shorter chunks decay by less each, the same per second of audio.
+    const float before = processor.inputPeak[0].load();
+    juce::AudioBuffer<float> shortBuffer (2, 120);
+    shortBuffer.clear();
+    for (int k = 0; k < 4; ++k)
+        render (processor, shortBuffer);
+    EXPECT_NEAR (processor.inputPeak[0].load(), before * std::exp (-480.0f / (48000.0f * 0.058f)), 1e-5f);
+
+    // A louder chunk lifts the meter at once.
+    shortBuffer.setSample (0, 5, 0.9f);
+    render (processor, shortBuffer);
+    EXPECT_FLOAT_EQ (processor.inputPeak[0].load(), 0.9f);
+}
+
+TEST (BlockRender, TempoAndTimeSignatureFromThePlayHead)
+{
+    using TS = juce::AudioPlayHead::TimeSignature;
+    struct Case
+    {
+        const char* name;
+        bool hasPlayHead;
+        juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+        bool known;
+        float bpm, beatsPerBar;
+    };
+    const Case cases[] = {
+        { "no play head", false, {}, false, 120, 4 },
+        { "no position", true, {}, false, 120, 4 },
+        { "nothing reported", true, positionWith ({}, {}, true), false, 120, 4 },
+        { "140 in 4/4", true, positionWith (140.0, TS { 4, 4 }, true), true, 140, 4 },
+        { "0 BPM", true, positionWith (0.0, TS { 4, 4 }, true), false, 0, 4 },
+        { "1 BPM", true, positionWith (1.0, TS { 4, 4 }, true), false, 1, 4 },
+        { "NaN BPM", true, positionWith (std::numeric_limits<double>::quiet_NaN(), {}, true), false, 120, 4 },
+        { "6/8", true, positionWith (90.0, TS { 6, 8 }, true), true, 90, 3 },
+        { "7/4", true, positionWith (90.0, TS { 7, 4 }, true), true, 90, 7 },
+        { "0/0", true, positionWith (90.0, TS { 0, 0 }, true), true, 90, 4 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VellumineProcessor processor;
+        FakePlayHead playHead;
+        playHead.position = c.position;
+        if (c.hasPlayHead)
+            processor.setPlayHead (&playHead);
+        processor.prepareToPlay (48000.0, 64);
+
+        // Start from values no case expects, so every field is seen written.
+        processor.hostBpm.store (-7.0f);
+        processor.hostBeatsPerBar.store (-7.0f);
+        processor.hostTempoKnown.store (! c.known);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        fill (buffer, 0.1f);
+        render (processor, buffer);
+
+        EXPECT_EQ (processor.hostTempoKnown.load(), c.known);
+        EXPECT_FLOAT_EQ (processor.hostBpm.load(), c.bpm);
+        EXPECT_FLOAT_EQ (processor.hostBeatsPerBar.load(), c.beatsPerBar);
+        processor.setPlayHead (nullptr);
+    }
+}
+
+// Each change of the host's transport is logged once, with a = 1 on start
+// and 0 on stop; a host stopped at the first chunk logs one stop.
+TEST (BlockRender, TransportEventsInTheLog)
+{
+    VellumineProcessor processor;
+    FakePlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    const bool sequence[] = { false, false, true, true, true, false, true };
+    for (bool playing : sequence)
+    {
+        playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, playing);
+        fill (buffer, 0.1f);
+        render (processor, buffer);
+    }
+    processor.setPlayHead (nullptr);
+
+    processor.flushFlightRecorder();
+    const auto file = processor.getFlightLogFile();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.isAChildOf (juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+                                      .getChildFile ("Quorvane").getChildFile ("VLMN Logs")));
+
+    juce::StringArray transport;
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString());
+    for (const auto& line : lines)
+        if (line.contains ("transport"))
+            transport.add (line.fromFirstOccurrenceOf ("transport", true, false).trim());
+
+    EXPECT_EQ (transport, juce::StringArray ({ "transport", "transport  a=1 b=0", "transport", "transport  a=1 b=0" }))
+        << transport.joinIntoString (" | ");
+}
+
+TEST (BlockRender, MonoLayoutsRender)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    struct Case { juce::AudioChannelSet out; int channels; };
+    for (const auto& c : { Case { mono, 1 }, Case { stereo, 2 } })
+    {
+        VellumineProcessor processor;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (mono);
+        layout.outputBuses.add (c.out);
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        setParameter (processor, "bypass", 1.0f);
+        processor.prepareToPlay (44100.0, 128);
+
+        juce::AudioBuffer<float> buffer (c.channels, 300);
+        fill (buffer, 0.7f);
+        juce::AudioBuffer<float> input (buffer);
+        if (c.channels == 2)
+            buffer.clear (1, 0, 300);  // a host may hand the unused input channel as anything
+        render (processor, buffer);
+
+        // The mono input feeds both sides; a mono output carries their average.
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < 300; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << c.channels << " " << ch << " " << i;
+    }
+}
+
+namespace vlmn
+{
+struct RenderTestAccess
+{
+    static EngineState& engine (VellumineProcessor& p) { return p.engineState; }
+    static TakeRecorder& takes (VellumineProcessor& p) { return p.takeRecorder; }
+    static const juce::AudioBuffer<float>& capture (VellumineProcessor& p) { return p.captureBuffer; }
+    static const PreviewPlayState& preview (VellumineProcessor& p) { return p.previewPlay; }
+};
+} // namespace vlmn
+
+// What the render hands the engine before it runs, and what it takes back.
+TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
+{
+    VellumineProcessor processor;
+    FakePlayHead playHead;
+    playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
+    processor.setPlayHead (&playHead);
+    setParameter (processor, "adv_sample_time", 1000.0f);
+    setParameter (processor, "adv_mode", 3.0f);
+    setParameter (processor, "speed_blend", 40.0f);
+    processor.prepareToPlay (48000.0, 128);
+    auto& engine = RenderTestAccess::engine (processor);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    fill (buffer, 0.2f);
+    render (processor, buffer);
+    EXPECT_EQ (engine.requestedLoopSamples, 48000);
+    EXPECT_EQ (engine.freezeMode, 3);
+    EXPECT_FLOAT_EQ (engine.speedBlendTarget, 0.4f);
+    EXPECT_FLOAT_EQ (engine.tempoRate, 4.0f);
+    EXPECT_NE (processor.getLastAudioCallbackMs(), 0);
+
+    // "arm" and "clear" act on their rising edges.
+    setParameter (processor, "arm", 1.0f);
+    render (processor, buffer);
+    EXPECT_TRUE (engine.armed);
+    EXPECT_TRUE (engine.armRequest);
+    engine.armRequest = false;
+    render (processor, buffer);
+    EXPECT_FALSE (engine.armRequest);
+    setParameter (processor, "clear", 1.0f);
+    render (processor, buffer);
+    EXPECT_TRUE (engine.clearRequest);
+
+    // A transport stop releases a held layer and fades a preview out.
+    engine.envelopeState = 2;
+    playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, false);
+    render (processor, buffer);
+    EXPECT_EQ (engine.envelopeState, 3);
+    EXPECT_TRUE (engine.fastReleasePending);
+    EXPECT_EQ (RenderTestAccess::preview (processor).gainTarget, 0.0f);
+
+    // The engine's pending capture reaches the display; a re-arm demand is
+    // logged once each time it appears.
+    engine.capturePendingFlag.store (true);
+    engine.needsRearm.store (true);
+    render (processor, buffer);
+    EXPECT_TRUE (processor.captureTriggerPending.load());
+    render (processor, buffer);
+    engine.needsRearm.store (false);
+    render (processor, buffer);
+    engine.needsRearm.store (true);
+    render (processor, buffer);
+    processor.setPlayHead (nullptr);
+
+    processor.flushFlightRecorder();
+    juce::StringArray lines;
+    lines.addLines (processor.getFlightLogFile().loadFileAsString());
+    int rearms = 0;
+    for (const auto& line : lines)
+        rearms += line.trim().endsWith ("aud-REARM") ? 1 : 0;
+    EXPECT_EQ (rearms, 2);
+}
+
+// An open take gets the wet signal through the output gains and the limiter
+// (source 0) or exactly what leaves the plug-in (full output).
+TEST (BlockRender, CaptureSignalOfAnOpenTake)
+{
+    VellumineProcessor processor;
+    setParameter (processor, "out_trim", -6.0f);
+    processor.prepareToPlay (48000.0, 256);
+    auto& takes = RenderTestAccess::takes (processor);
+    const auto& capture = RenderTestAccess::capture (processor);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int block = 0; block < 4; ++block)  // past the gain ramps
+    {
+        fill (buffer, 0.5f, block * 256);
+        render (processor, buffer);
+    }
+
+    takes.state.store (CaptureState::rolling);
+    takes.source = 1;
+    fill (buffer, 0.5f);
+    render (processor, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (capture.getSample (ch, i), buffer.getSample (ch, i)) << ch << " " << i;
+
+    // The wet take: with the default blend the dry gain is 0 and the output
+    // is the wet signal limited, trim included, so the two agree.
+    takes.source = 0;
+    fill (buffer, 0.5f);
+    render (processor, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            EXPECT_NEAR (capture.getSample (ch, i), buffer.getSample (ch, i), 1e-6f) << ch << " " << i;
+    takes.state.store (CaptureState::idle);
+}

@@ -1,0 +1,278 @@
+#include "DspTestSignals.h"
+
+#include "engine/DspHelpers.h"
+#include "engine/DustModule.h"
+#include "engine/EraModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+void processInBlocks (DustModule& dust, std::vector<float>& left, std::vector<float>& right, int block = 512)
+{
+    for (int start = 0; start < (int) left.size(); start += block)
+        dust.process (left.data() + start, right.data() + start, std::min (block, (int) left.size() - start));
+}
+} // namespace
+
+TEST (DustSettings, EraMappings)
+{
+    struct Case { int era; float dust; DustSettings want; };
+    const Case cases[] = {
+        { 0, 0.0f,   { false, true, 30.0f, 18.0f, 12.0f, 0.0f, 24.0f, 0.0f, 42.0f, 100.0f } },
+        { 0, 0.5f,   { false, true, 30.275f, 18.17f, 12.2f, 0.21f, 24.17f, 0.14f, 41.89f, 100.0f } },
+        { 0, 50.0f,  { true, true, 57.5f, 35.0f, 32.0f, 21.0f, 41.0f, 14.0f, 31.0f, 100.0f } },
+        { 0, 100.0f, { true, true, 85.0f, 52.0f, 52.0f, 42.0f, 58.0f, 28.0f, 20.0f, 100.0f } },
+        { 1, 0.25f,  { false, true, 0.125f, 30.0f, 30.0f, 25.0f, 30.0f, 20.0f, 60.0f, 100.0f } },
+        { 1, 0.3f,   { true, true, 0.15f, 30.0f, 30.0f, 25.0f, 30.0f, 20.0f, 60.0f, 100.0f } },
+        { 1, 100.0f, { true, true, 50.0f, 30.0f, 30.0f, 25.0f, 30.0f, 20.0f, 60.0f, 100.0f } },
+        { 0, 250.0f, { true, true, 85.0f, 52.0f, 52.0f, 42.0f, 58.0f, 28.0f, 20.0f, 100.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto s = dustSettingsForEra (c.era, c.dust);
+        const auto& w = c.want;
+        EXPECT_EQ (s.enabled, w.enabled) << c.era << " " << c.dust;
+        EXPECT_EQ (s.normaliseDrive, w.normaliseDrive);
+        const float got[] = { s.drive, s.crush, s.decimate, s.noise, s.wow, s.jitter, s.tone, s.mix };
+        const float want[] = { w.drive, w.crush, w.decimate, w.noise, w.wow, w.jitter, w.tone, w.mix };
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR (got[i], want[i], 1e-4f) << "era " << c.era << " dust " << c.dust << " field " << i;
+    }
+}
+
+TEST (DustModule, PreparedSizesAtCommonRates)
+{
+    struct Case { double fs; int ring, jitterSize, interval; float base, fixed, maxJitter; };
+    const Case cases[] = { { 44100, 489, 180, 800, 220.5f, 66.15f, 176.4f }, { 48000, 532, 196, 870, 240.0f, 72.0f, 192.0f } };
+    for (const auto& c : cases)
+    {
+        DustModule dust;
+        dust.prepare (c.fs, 512);
+        EXPECT_EQ (dust.getRingSize(), c.ring) << c.fs;
+        EXPECT_FLOAT_EQ (dust.getBaseDelay(), c.base);
+        const auto& jitter = dust.getJitterDelay();
+        EXPECT_EQ (jitter.size, c.jitterSize) << c.fs;
+        EXPECT_EQ (jitter.interval, c.interval) << c.fs;
+        EXPECT_FLOAT_EQ (jitter.fixedDelay, c.fixed);
+        EXPECT_FLOAT_EQ (jitter.maxDelay, c.maxJitter);
+        EXPECT_EQ (jitter.countdown[0], 1);
+        EXPECT_EQ (jitter.countdown[1], 51);
+        EXPECT_EQ (jitter.seed[0], 19088743u);
+        EXPECT_EQ (jitter.seed[1], 2309737967u);
+    }
+}
+
+TEST (DustModule, FullCustomDustAtFortyFourOne)
+{
+    DustModule dust;
+    dust.prepare (44100, 512);
+    dust.configure (dustSettingsForEra (0, 100.0f));
+
+    EXPECT_NEAR (dust.getWowDepthTarget(), 150.0f, 0.5f);
+    EXPECT_NEAR (dust.getFlutterDepthTarget(), 12.86f, 0.05f);
+    EXPECT_NEAR (dust.getJitterDelay().range, 7.0f, 0.05f);
+    EXPECT_TRUE (dust.getJitterDelay().enabled);
+    EXPECT_EQ (dust.getJitterDelay().interval, 786);
+    EXPECT_EQ (dust.getCrushLevels(), 16.0f);
+    EXPECT_NEAR (dust.getDecimatorPeriod(), 4.125f, 0.01f);
+    EXPECT_NEAR (dust.getNoiseLevelTarget(), 0.0724f, 0.0005f);
+    EXPECT_NEAR (dust.getToneCoefficient(), onePoleCoefficient (3421.0f, 44100), 1e-3f);
+    EXPECT_NEAR (dust.getDrive(), 1.34f, 1e-5f);
+}
+
+TEST (DustModule, DisabledDustPassesTheInputAfterItsFade)
+{
+    for (int era : { 0, 1 })
+    {
+        DustModule dust;
+        dust.prepare (44100, 512);
+        dust.configure (dustSettingsForEra (era, era == 0 ? 100.0f : 60.0f));
+        auto left = sine (300, 44100, 8820);
+        auto right = sine (500, 44100, 8820);
+        processInBlocks (dust, left, right);
+
+        dust.configure (dustSettingsForEra (era, 0.0f));
+        left = sine (300, 44100, 1323); // the 30 ms fade
+        right = left;
+        processInBlocks (dust, left, right);
+
+        auto l = sine (300, 44100, 4096), r = sine (500, 44100, 4096);
+        const auto lo = l, ro = r;
+        processInBlocks (dust, l, r);
+        EXPECT_EQ (l, lo) << era;
+        EXPECT_EQ (r, ro) << era;
+    }
+}
+
+TEST (DustModule, PreparationClearsEveryStateAndRandomSource)
+{
+    // Whatever ran before, a preparation leaves the module in one state: the
+    // same input then gives the same output, noise and crackle included.
+    auto renderAfter = [] (float earlierDust, double earlierFrequency)
+    {
+        DustModule dust;
+        dust.prepare (48000, 256);
+        dust.configure (dustSettingsForEra (0, earlierDust));
+        auto l = sine (earlierFrequency, 48000, 7000), r = l;
+        processInBlocks (dust, l, r, 256);
+
+        dust.prepare (48000, 256);
+        dust.configure (dustSettingsForEra (0, 80.0f));
+        l = sine (220, 48000, 9600);
+        r = sine (330, 48000, 9600);
+        processInBlocks (dust, l, r, 256);
+        return l;
+    };
+    const auto reference = renderAfter (80.0f, 100.0);
+    EXPECT_EQ (renderAfter (80.0f, 1234.0), reference);
+    EXPECT_EQ (renderAfter (80.0f, 50.0), reference);
+}
+
+TEST (DustModule, NoiseFadesOutOnSilence)
+{
+    DustModule dust;
+    dust.prepare (44100, 512);
+    dust.configure (dustSettingsForEra (0, 100.0f));
+
+    auto l = sine (300, 44100, 44100, 0.5f), r = l;
+    processInBlocks (dust, l, r);
+
+    std::vector<float> sl (3 * 44100, 0.0f), sr (3 * 44100, 0.0f);
+    processInBlocks (dust, sl, sr);
+
+    // Just after the programme stops the hiss is still there; three seconds
+    // into silence the level follower (300 ms) has closed its gate.
+    EXPECT_GT (rms (sl, 2205, 13230), 1e-3);
+    EXPECT_LT (rms (sl, sl.size() - 4410, sl.size()), 1e-4);
+}
+
+TEST (NoiseSource, PinkFilterImpulseResponse)
+{
+    // The refined seven-state pink filter, computed here in double.
+    double b[7] = {};
+    auto step = [&b] (double w)
+    {
+        b[0] = 0.99886 * b[0] + w * 0.0555179;
+        b[1] = 0.99332 * b[1] + w * 0.0750759;
+        b[2] = 0.96900 * b[2] + w * 0.1538520;
+        b[3] = 0.86650 * b[3] + w * 0.3104856;
+        b[4] = 0.55000 * b[4] + w * 0.5329522;
+        b[5] = -0.7616 * b[5] - w * 0.0168980;
+        const double out = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+        b[6] = w * 0.115926;
+        return out * 0.2;
+    };
+
+    NoiseSource noise;
+    noise.prepare (44100, 512);
+    for (int i = 0; i < 8; ++i)
+    {
+        const double w = i == 0 ? 1.0 : 0.0;
+        const double want = step (w);
+        EXPECT_NEAR (noise.pinkStep (0, (float) w), want, 1e-6) << i;
+    }
+    EXPECT_NEAR (noise.pink[0][6], 0.0f, 1e-9f);
+
+    // The first two outputs, written out: (sum of the taps + 0.5362) x 0.2,
+    // then the decayed states plus the delayed tap.
+    NoiseSource fresh;
+    fresh.prepare (44100, 512);
+    EXPECT_NEAR (fresh.pinkStep (1, 1.0f), 0.32943712f, 1e-6f);
+    EXPECT_NEAR (fresh.pinkStep (1, 0.0f), 0.2 * (0.99886 * 0.0555179 + 0.99332 * 0.0750759 + 0.969 * 0.153852
+                                                 + 0.8665 * 0.3104856 + 0.55 * 0.5329522 + 0.7616 * 0.016898 + 0.115926), 1e-6f);
+}
+
+TEST (NoiseSource, SeedsAndBand)
+{
+    NoiseSource noise;
+    noise.prepare (44100, 512);
+    EXPECT_EQ (noise.seed[0], 4096u);
+    EXPECT_EQ (noise.seed[1], 2654439865u);
+
+    // Band-limited noise: little energy left far above the high cut.
+    noise.setBand (60, 1000);
+    std::vector<float> v (44100);
+    for (auto& x : v)
+        x = noise.next (0);
+    EXPECT_GT (rms (v, 0, v.size()), 0.01);
+    EXPECT_LT (amplitudeAt (v, 0, v.size(), 15000, 44100), 0.2 * amplitudeAt (v, 0, v.size(), 400, 44100) + 1e-4);
+
+    // Band edges are clamped to their ranges and kept below Nyquist.
+    struct Case { double fs; float lo, hi, wantLo, wantHi; };
+    const Case cases[] = { { 44100, 60, 20000, 60, 20000 }, { 44100, 5, 100, 20, 500 }, { 44100, 3000, 30000, 2000, 20000 },
+                           { 16000, 60, 20000, 60, 7840 }, { 8000, 60, 8000, 60, 3920 }, { 22050, 60, 12000, 60, 10804.5f } };
+    for (const auto& c : cases)
+    {
+        NoiseSource band;
+        band.prepare (c.fs, 256);
+        band.setBand (c.lo, c.hi);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_FLOAT_EQ (band.lowCut[(size_t) ch].getCutoffFrequency(), c.wantLo) << c.fs;
+            EXPECT_FLOAT_EQ (band.highCut[(size_t) ch].getCutoffFrequency(), c.wantHi) << c.fs;
+        }
+    }
+}
+
+TEST (JitterDelay, BadSamplesBecomeSilence)
+{
+    JitterDelay jitter;
+    jitter.prepare (44100);
+    jitter.range = 7.0f;
+    jitter.enabled = true;
+    jitter.interval = 786;
+    jitter.transientDepth = 0.35f;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const float x = i % 97 == 0 ? std::numeric_limits<float>::infinity() : (i % 89 == 0 ? std::nanf ("") : 0.25f);
+        const float y = jitter.processSample (i & 1, x);
+        ASSERT_TRUE (std::isfinite (y)) << i;
+    }
+    for (auto& ring : jitter.rings)
+        for (float x : ring)
+            EXPECT_TRUE (x == 0.0f || x == 0.25f);
+}
+
+TEST (JitterDelay, DriftGlidesWithinTheRange)
+{
+    JitterDelay jitter;
+    jitter.prepare (48000);
+    jitter.range = 5.0f;
+    jitter.enabled = true;
+    jitter.interval = 100;
+
+    float lowest = 0, highest = 0;
+    bool leftAndRightDiffer = false;
+    for (int i = 0; i < 20000; ++i)
+    {
+        jitter.processSample (0, 0.0f);
+        jitter.processSample (1, 0.0f);
+        lowest = std::min (lowest, jitter.drift[0]);
+        highest = std::max (highest, jitter.drift[0]);
+        leftAndRightDiffer |= jitter.drift[0] != jitter.drift[1];
+        ASSERT_LE (jitter.countdown[0], 100);
+        ASSERT_GE (jitter.countdown[0], 1);
+    }
+    EXPECT_GE (lowest, -5.0f);
+    EXPECT_LE (highest, 5.0f);
+    EXPECT_LT (lowest, -2.0f);
+    EXPECT_GT (highest, 2.0f);
+    EXPECT_TRUE (leftAndRightDiffer);
+
+    // An impulse comes out at the fixed delay plus the drift.
+    JitterDelay still;
+    still.prepare (48000);
+    std::vector<float> out;
+    for (int i = 0; i < 150; ++i)
+        out.push_back (still.processSample (0, i == 0 ? 1.0f : 0.0f));
+    EXPECT_NEAR (out[72], 1.0f, 1e-6f); // 1.5 ms at 48 kHz
+}

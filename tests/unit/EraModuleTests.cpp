@@ -1,0 +1,307 @@
+#include "DspTestSignals.h"
+
+#include "engine/EraModules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+struct Stereo
+{
+    std::vector<float> left, right;
+
+    Stereo (std::vector<float> l, std::vector<float> r) : left (std::move (l)), right (std::move (r)) {}
+    explicit Stereo (const std::vector<float>& mono) : left (mono), right (mono) {}
+
+    int size() const { return (int) left.size(); }
+};
+
+template <typename Module>
+void processInBlocks (Module& module, Stereo& s, int block = 512)
+{
+    for (int start = 0; start < s.size(); start += block)
+        module.process (s.left.data() + start, s.right.data() + start, std::min (block, s.size() - start));
+}
+
+float responseOfPair (ToneFilterPair& pair, double frequency, double fs)
+{
+    auto x = sine (frequency, fs, (int) fs / 2);
+    for (auto& v : x)
+        v = pair.process (v);
+    return (float) amplitudeAt (x, x.size() / 2, x.size(), frequency, fs) / 0.5f;
+}
+} // namespace
+
+//==============================================================================
+TEST (ToneFilterPair, MaximumCutoffAtCommonRates)
+{
+    const std::pair<double, float> cases[] = { { 44100, 21609 }, { 48000, 23520 }, { 16000, 7840 } };
+    for (auto [fs, expected] : cases)
+    {
+        ToneFilterPair pair;
+        EXPECT_FLOAT_EQ (pair.getMaxCutoff(), 20000.0f);
+        pair.prepare (fs, 512);
+        EXPECT_FLOAT_EQ (pair.getMaxCutoff(), expected) << fs;
+        EXPECT_EQ (pair.getLowPassCutoff(), -1.0f);
+        EXPECT_EQ (pair.getHighPassCutoff(), -1.0f);
+    }
+}
+
+TEST (ToneFilterPair, CutoffsAreClampedToTheirRangesAndBelowNyquist)
+{
+    struct Case { double fs; float lowIn, lowOut, highIn, highOut; };
+    const Case cases[] = {
+        { 44100, 30000, 20000, 4, 10 },
+        { 44100, 5, 20, 9000, 5000 },
+        { 48000, 12000, 12000, 90, 90 },
+        { 16000, 20000, 7840, 20, 20 },
+        { 8000, 20000, 3920, 5000, 3920 },
+        { 44100, std::nanf (""), 20, std::nanf (""), 10 },
+    };
+    for (const auto& c : cases)
+    {
+        ToneFilterPair pair;
+        pair.prepare (c.fs, 256);
+        pair.setLowPassCutoff (c.lowIn);
+        pair.setHighPassCutoff (c.highIn);
+        EXPECT_FLOAT_EQ (pair.getLowPassCutoff(), c.lowOut) << c.fs << " " << c.lowIn;
+        EXPECT_FLOAT_EQ (pair.getHighPassCutoff(), c.highOut) << c.fs << " " << c.highIn;
+    }
+}
+
+TEST (ToneFilterPair, LowPassThenHighPassShapeTheBand)
+{
+    ToneFilterPair pair;
+    pair.prepare (48000, 512);
+    pair.setHighPassCutoff (200);
+    pair.setLowPassCutoff (2000);
+
+    EXPECT_NEAR (responseOfPair (pair, 700, 48000), 1.0f, 0.15f);
+    EXPECT_LT (responseOfPair (pair, 12000, 48000), 0.05f);
+    EXPECT_LT (responseOfPair (pair, 25, 48000), 0.05f);
+}
+
+TEST (ToneFilterPair, ANonFiniteSampleIsSilencedAndForgotten)
+{
+    ToneFilterPair pair;
+    pair.prepare (44100, 512);
+    pair.setHighPassCutoff (20);
+    pair.setLowPassCutoff (20000);
+
+    for (int i = 0; i < 100; ++i)
+        pair.process (0.3f);
+    EXPECT_EQ (pair.process (std::nanf ("")), 0.0f);
+    EXPECT_EQ (pair.process (std::numeric_limits<float>::infinity()), 0.0f);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE (std::isfinite (pair.process (0.3f)));
+}
+
+//==============================================================================
+TEST (DamageModule, ZeroAmountIsIdentity)
+{
+    DamageModule damage;
+    damage.prepare (44100, 512);
+    damage.setAmount (0.0f);
+
+    Stereo s (sine (440, 44100, 4096), sine (660, 44100, 4096));
+    const Stereo original = s;
+    processInBlocks (damage, s);
+    EXPECT_EQ (s.left, original.left);
+    EXPECT_EQ (s.right, original.right);
+
+    // Back to zero after use: identity once the 30 ms mix ramp has settled.
+    damage.setAmount (1.0f);
+    processInBlocks (damage, s);
+    damage.setAmount (0.0f);
+    Stereo settle (sine (440, 44100, 2048));
+    processInBlocks (damage, settle);
+    Stereo after (sine (440, 44100, 1024));
+    const Stereo afterOriginal = after;
+    processInBlocks (damage, after);
+    EXPECT_EQ (after.left, afterOriginal.left);
+}
+
+TEST (DamageModule, SettingsFollowTheAmount)
+{
+    DamageModule damage;
+    damage.prepare (44100, 512);
+
+    struct Case { float amount, drive, asym, crush, levels, squash, fold, gain, lowPassHz; };
+    const Case cases[] = {
+        { 1.0f, 3.6f, 0.42f, 0.99f, 64, 0.5f, 0.432f, 1.22f, 6500 },
+        { 0.4f, 2.04f, 0.168f, 0.0f, 32768, 0.2f, 0.0f, 1.088f, 20000 * std::pow (0.325f, 0.4f) },
+        { 0.0f, 1.0f, 0.0f, 0.0f, 32768, 0.0f, 0.0f, 1.0f, 20000 },
+        { 2.0f, 3.6f, 0.42f, 0.99f, 64, 0.5f, 0.432f, 1.22f, 6500 }, // clamped to 1
+    };
+    for (const auto& c : cases)
+    {
+        damage.setAmount (c.amount);
+        EXPECT_NEAR (damage.getDrive(), c.drive, 1e-5f) << c.amount;
+        EXPECT_NEAR (damage.getAsymmetry(), c.asym, 1e-5f) << c.amount;
+        EXPECT_NEAR (damage.getCrushAmount(), c.crush, 1e-5f) << c.amount;
+        EXPECT_EQ (damage.getCrushLevels(), c.levels) << c.amount;
+        EXPECT_NEAR (damage.getSquashAmount(), c.squash, 1e-5f) << c.amount;
+        EXPECT_NEAR (damage.getFoldAmount(), c.fold, 1e-5f) << c.amount;
+        EXPECT_NEAR (damage.getOutputGainTarget(), c.gain, 1e-5f) << c.amount;
+        EXPECT_NEAR (damage.getInputLowPassCoefficient(), onePoleCoefficient (c.lowPassHz, 44100), 1e-4f) << c.amount;
+    }
+}
+
+TEST (DamageModule, MoreDamageMeansMoreDistortion)
+{
+    double previous = -1.0;
+    for (float amount : { 0.0f, 0.3f, 0.6f, 1.0f })
+    {
+        DamageModule damage;
+        damage.prepare (48000, 512);
+        damage.setAmount (amount);
+        Stereo s (sine (300, 48000, 48000, 0.6f));
+        processInBlocks (damage, s);
+        const double d = distortion (s.left, 9600, 48000, 300, 48000);
+        EXPECT_GT (d, previous + 0.005) << amount;
+        previous = d;
+    }
+    EXPECT_GT (previous, 0.1);
+}
+
+//==============================================================================
+TEST (MotionModule, SizesAndRates)
+{
+    const std::pair<double, int> sizes[] = { { 44100, 2213 }, { 48000, 2408 }, { 100, 16 } };
+    for (auto [fs, size] : sizes)
+    {
+        MotionModule motion;
+        motion.prepare (fs, 512);
+        EXPECT_EQ (motion.getDelayLineSize(), size) << fs;
+    }
+
+    MotionModule motion;
+    motion.prepare (44100, 512);
+    motion.setAmount (1.0f);
+    EXPECT_NEAR (motion.getLfoRate1(), 0.98f, 1e-6f);
+    EXPECT_NEAR (motion.getLfoRate2(), 2.07f, 1e-6f);
+    EXPECT_NEAR (motion.getSweepRate(), 0.3f, 1e-6f);
+}
+
+TEST (MotionModule, ZeroAmountPassesTheInputOnceSettled)
+{
+    MotionModule motion;
+    motion.prepare (44100, 512);
+    motion.setAmount (0.0f);
+    Stereo s (sine (440, 44100, 2048), sine (550, 44100, 2048));
+    const Stereo original = s;
+    processInBlocks (motion, s);
+    EXPECT_EQ (s.left, original.left);
+    EXPECT_EQ (s.right, original.right);
+
+    motion.setAmount (1.0f);
+    Stereo busy (sine (440, 44100, 22050));
+    processInBlocks (motion, busy);
+    motion.setAmount (0.0f);
+    Stereo settle (sine (440, 44100, 4410)); // 100 ms, twice the mix ramp
+    processInBlocks (motion, settle);
+    Stereo after (sine (440, 44100, 1024));
+    const Stereo afterOriginal = after;
+    processInBlocks (motion, after);
+    EXPECT_EQ (after.left, afterOriginal.left);
+}
+
+TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)
+{
+    MotionModule motion;
+    motion.prepare (48000, 512);
+    motion.setAmount (1.0f);
+    Stereo warm (std::vector<float> (4800, 0.0f)); // let the mix ramp settle
+    processInBlocks (motion, warm);
+
+    Stereo impulse (std::vector<float> (4800, 0.0f));
+    impulse.left[0] = impulse.right[0] = 1.0f;
+    processInBlocks (motion, impulse);
+
+    auto peakIndex = [] (const std::vector<float>& v)
+    { return (int) (std::max_element (v.begin(), v.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }) - v.begin()); };
+
+    // 8 ms base, up to 4.2 ms of vibrato either way, 2 samples of minimum delay.
+    for (const auto* channel : { &impulse.left, &impulse.right })
+    {
+        const int at = peakIndex (*channel);
+        EXPECT_GE (at, (int) (0.0038 * 48000));
+        EXPECT_LE (at, (int) (0.0122 * 48000) + 3);
+    }
+}
+
+//==============================================================================
+TEST (FocusModule, NeutralFocusIsIdentity)
+{
+    FocusModule focus;
+    focus.prepare (44100, 512);
+    focus.setFocus (50.0f);
+    EXPECT_TRUE (focus.isNeutral());
+
+    Stereo s (sine (440, 44100, 4096), sine (3000, 44100, 4096));
+    const Stereo original = s;
+    processInBlocks (focus, s);
+    EXPECT_EQ (s.left, original.left);
+    EXPECT_EQ (s.right, original.right);
+}
+
+TEST (FocusModule, WidthAndGainTargets)
+{
+    struct Case { float focus, width, gainDb; };
+    const Case cases[] = { { 100, 0.85f, -2.2f }, { 0, 1.4f, 0.8f }, { 75, 0.925f, -1.1f }, { 25, 1.2f, 0.4f },
+                           { 50, 1.0f, 0.0f }, { 150, 0.85f, -2.2f }, { -10, 1.4f, 0.8f } };
+    for (const auto& c : cases)
+    {
+        FocusModule focus;
+        focus.prepare (48000, 512);
+        focus.setFocus (c.focus);
+        EXPECT_NEAR (focus.getWidthTarget(), c.width, 1e-5f) << c.focus;
+        EXPECT_NEAR (20 * std::log10 (focus.getGainTarget()), c.gainDb, 1e-4f) << c.focus;
+    }
+}
+
+TEST (FocusModule, HighFocusBrightensAndLowFocusDarkens)
+{
+    auto gainAt = [] (float focusValue, double frequency)
+    {
+        FocusModule focus;
+        focus.prepare (48000, 512);
+        focus.setFocus (focusValue);
+        Stereo s (sine (frequency, 48000, 24000));
+        processInBlocks (focus, s);
+        return 20 * std::log10 (amplitudeAt (s.left, 4800, 24000, frequency, 48000) / 0.5);
+    };
+
+    // Focus 100: +4.5 dB at 3 kHz, -2.5 dB at 300 Hz, all under -2.2 dB of level.
+    EXPECT_NEAR (gainAt (100, 3000), 4.5 - 2.2, 0.7);
+    EXPECT_NEAR (gainAt (100, 300), -2.5 - 2.2, 0.4);
+    EXPECT_GT (gainAt (100, 3000) - gainAt (100, 300), 6.0);
+
+    // Focus 0: the top is shelved down by 2.2 dB, the level raised by 0.8 dB.
+    EXPECT_NEAR (gainAt (0, 200), 0.8, 0.2);
+    EXPECT_NEAR (gainAt (0, 18000), 0.8 - 2.2, 0.4);
+    EXPECT_LT (gainAt (0, 18000), gainAt (0, 1000) - 1.5);
+}
+
+TEST (FocusModule, WidthActsOnTheSideSignal)
+{
+    FocusModule focus;
+    focus.prepare (48000, 512);
+    focus.setFocus (0.0f); // width 1.4, +0.8 dB; shelves leave 200 Hz alone
+    Stereo s (sine (200, 48000, 9600), std::vector<float> (9600, 0.0f));
+    processInBlocks (focus, s);
+
+    const double gain = std::pow (10.0, 0.8 / 20);
+    const double left = amplitudeAt (s.left, 4800, 9600, 200, 48000);
+    const double right = amplitudeAt (s.right, 4800, 9600, 200, 48000);
+    EXPECT_NEAR (left, gain * 0.5 * (1 + 1.4) / 2, 0.01);
+    EXPECT_NEAR (right / left, (1.4 - 1) / (1 + 1.4), 0.01);
+    EXPECT_LT (s.right[4800 + 60] * s.left[4800 + 60], 0.0f); // the right channel is the inverted side
+}

@@ -1,0 +1,685 @@
+#include "VaultFixtures.h"
+
+#include "support/TestSupport.h"
+
+#include "processor/VellumineProcessor.h"
+#include "vault/FlightRecorder.h"
+#include "vault/TakeRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+// One 24-bit step, and a little room for the rounding on the way in and out.
+constexpr float tolerance24 = 2.5f / 8388608.0f;
+
+struct WavContents
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    int numChannels = 0;
+};
+
+WavContents readWav (const juce::File& file)
+{
+    WavContents c;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return c;
+
+    c.sampleRate = reader->sampleRate;
+    c.bitsPerSample = (int) reader->bitsPerSample;
+    c.numChannels = (int) reader->numChannels;
+    c.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&c.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return c;
+}
+
+// The gain the recorder gives sample r of a take that ends at `end`.
+float fadeGain (int r, int end, int fade)
+{
+    const float a = r < fade ? (float) (r + 1) / (float) fade : 1.0f;
+    const float b = end - r < fade ? (float) std::max (0, end - r) / (float) fade : 1.0f;
+    return a * b;
+}
+
+juce::String latestLog()
+{
+    auto logs = FlightRecorder::logFolder().findChildFiles (juce::File::findFiles, false, "vault-*.log");
+    juce::File newest;
+    for (const auto& f : logs)
+        if (newest == juce::File() || f.getLastModificationTime() >= newest.getLastModificationTime())
+            newest = f;
+    return newest.loadFileAsString();
+}
+
+juce::Array<juce::File> vaultFiles()
+{
+    return getVaultFolder().findChildFiles (juce::File::findFiles, false, "*");
+}
+
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm > 0.0)
+        {
+            info.setBpm (bpm);
+            info.setTimeSignature (TimeSignature { numerator, denominator });
+        }
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double bpm = 0.0;
+    int numerator = 4, denominator = 4;
+};
+
+enum class Capture { wet, transparent };
+
+// A processor driven the way a host drives it, with the input it was fed
+// kept for comparison. A transparent rig is bypassed and records its full
+// output from the start, so a take holds exactly the input.
+struct ProcessorRig
+{
+    explicit ProcessorRig (Capture capture = Capture::wet, double rate = 44100.0, int block = 512)
+        : sampleRate (rate), blockSize (block)
+    {
+        processor = std::make_unique<VellumineProcessor>();
+        if (capture == Capture::transparent)
+        {
+            set (Param::bypass, 1.0f);
+            set (Param::vaultSource, 1.0f);
+        }
+        processor->setPlayConfigDetails (2, 2, rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    VellumineProcessor& p() { return *processor; }
+    TakeRecorder& recorder() { return processor->getTakeRecorder(); }
+    CaptureState state() { return recorder().state.load(); }
+
+    void set (Param param, float value)
+    {
+        auto* parameter = processor->parameters.getParameter (parameterId (param));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // Sends `numSamples` samples of a two-channel test signal through
+    // processBlock, block by block.
+    void feed (int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = std::min (blockSize, numSamples - done);
+            buffer.setSize (2, n, false, false, true);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto t = (double) (fed + i);
+                const auto l = (float) (0.6 * std::sin (t * 0.0123) + 0.05 * std::sin (t * 1.7));
+                const auto r = (float) (-0.5 * std::sin (t * 0.0071) + 0.04 * std::cos (t * 2.3));
+                buffer.setSample (0, i, l);
+                buffer.setSample (1, i, r);
+                inputL.push_back (l);
+                inputR.push_back (r);
+            }
+            processor->processBlock (buffer, midi);
+            done += n;
+            fed += n;
+        }
+    }
+
+    // Feeds until the take is no longer open; returns the samples fed.
+    int feedUntilClosed (int limit)
+    {
+        int total = 0;
+        while (recorder().isOpen() && total < limit)
+        {
+            feed (blockSize);
+            total += blockSize;
+        }
+        return total;
+    }
+
+    double sampleRate;
+    int blockSize;
+    std::unique_ptr<VellumineProcessor> processor;
+    std::vector<float> inputL, inputR;
+    int fed = 0;
+};
+
+struct TakeRecorderTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        freshVault();
+        FlightRecorder::logFolder().deleteRecursively();
+        setTakeFileMover (nullptr);
+    }
+};
+
+// A stream that plays a disk with `room` bytes left: it writes what fits,
+// then refuses.
+class FillingDiskStream final : public juce::OutputStream
+{
+public:
+    FillingDiskStream (const juce::File& file, juce::int64 roomInBytes) : out (file, 0), room (roomInBytes)
+    {
+        out.setPosition (0);
+        out.truncate();
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        const auto end = out.getPosition() + (juce::int64) numBytes;
+        if (end <= room)
+            return out.write (data, numBytes);
+
+        if (out.getPosition() < room)
+            out.write (data, (size_t) (room - out.getPosition()));
+        return false;
+    }
+
+    void flush() override { out.flush(); }
+    bool setPosition (juce::int64 pos) override { return out.setPosition (pos); }
+    juce::int64 getPosition() override { return out.getPosition(); }
+    bool openedOk() const { return out.openedOk(); }
+
+private:
+    juce::FileOutputStream out;
+    juce::int64 room;
+};
+} // namespace
+
+TEST_F (TakeRecorderTest, FullOutputTakeHoldsTheInputBetweenItsFades)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.p().startRecording();
+    ASSERT_EQ (rig.state(), CaptureState::started) << rig.p().peekStatusMessage();
+    rig.p().timerCallback();
+    rig.feed (10 * 512);
+    EXPECT_EQ (rig.state(), CaptureState::rolling);
+    rig.p().stopRecording();
+    rig.feed (512);
+    EXPECT_EQ (rig.state(), CaptureState::finished);
+    rig.p().timerCallback();
+    EXPECT_EQ (rig.state(), CaptureState::idle);
+
+    const int fade = 220;  // 5 ms at 44.1 kHz
+    const int length = 10 * 512 + fade;
+    const auto file = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (vaultFiles().size(), 1);
+
+    const auto wav = readWav (file);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 24);
+    EXPECT_EQ (wav.sampleRate, 44100.0);
+    ASSERT_EQ (wav.samples.getNumSamples(), length);
+
+    float worst = 0.0f;
+    for (int r = 0; r < length; ++r)
+    {
+        const auto g = fadeGain (r, length, fade);
+        if (r >= fade && r < length - fade)
+        {
+            ASSERT_EQ (g, 1.0f);
+        }
+        worst = std::max (worst, std::abs (wav.samples.getSample (0, r) - rig.inputL[(size_t) r] * g));
+        worst = std::max (worst, std::abs (wav.samples.getSample (1, r) - rig.inputR[(size_t) r] * g));
+    }
+    EXPECT_LT (worst, tolerance24);
+
+    auto& takes = rig.p().getTakes();
+    ASSERT_FALSE (takes.empty());
+    EXPECT_EQ (takes[0].name, "Vellumine_001_OUT");
+    EXPECT_EQ (takes[0].fullOutput, 1);
+    EXPECT_DOUBLE_EQ (takes[0].lengthSeconds, length / 44100.0);
+    EXPECT_TRUE (rig.p().peekStatusMessage().isEmpty());
+
+    const auto log = latestLog();
+    EXPECT_TRUE (log.contains ("RECORD\r\n")) << log;
+    EXPECT_TRUE (log.contains ("rec-state  a=1 b=0")) << log;
+    EXPECT_TRUE (log.contains ("STOP\r\n")) << log;
+    EXPECT_TRUE (log.contains ("rec-state  a=2 b=0")) << log;
+    EXPECT_TRUE (log.contains ("take-final  a=1 b=0")) << log;
+}
+
+TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.p().startRecording();
+    rig.p().stopRecording();
+    rig.feed (512);
+    EXPECT_EQ (rig.state(), CaptureState::finished);
+    EXPECT_EQ (rig.recorder().samplesWritten.load(), 220);
+
+    // The processor's own timer collects it.
+    runMessageLoopFor (1000);
+    EXPECT_EQ (rig.state(), CaptureState::idle);
+
+    const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_OUT.wav"));
+    ASSERT_EQ (wav.samples.getNumSamples(), 220);
+    for (int r = 0; r < 220; ++r)
+        ASSERT_NEAR (wav.samples.getSample (0, r), rig.inputL[(size_t) r] * fadeGain (r, 220, 220), tolerance24);
+}
+
+TEST_F (TakeRecorderTest, CancelledTakesLeaveNothingBehind)
+{
+    ProcessorRig rig;
+
+    // Cancelled while rolling: it fades out, then the timer deletes it.
+    rig.p().startRecording();
+    rig.feed (4 * 512);
+    rig.p().cancelTake();
+    EXPECT_EQ (rig.state(), CaptureState::rolling);
+    rig.feed (512);
+    EXPECT_EQ (rig.state(), CaptureState::cancelled);
+    rig.p().timerCallback();
+    EXPECT_EQ (rig.state(), CaptureState::idle);
+    EXPECT_TRUE (vaultFiles().isEmpty());
+
+    // Cancelled before its first block: straight to cancelled, nothing written.
+    rig.p().startRecording();
+    rig.p().cancelTake();
+    EXPECT_EQ (rig.state(), CaptureState::cancelled);
+    rig.p().startRecording();  // refused while the cancelled take waits
+    EXPECT_EQ (rig.p().peekStatusMessage(), "A take is already rolling");
+    rig.feed (512);
+    EXPECT_EQ (rig.recorder().samplesWritten.load(), 0);
+    rig.p().timerCallback();
+    EXPECT_TRUE (vaultFiles().isEmpty());
+    EXPECT_TRUE (rig.p().getTakes().empty());
+
+    // A cancel with no take open changes nothing for the next take.
+    rig.p().cancelTake();
+    EXPECT_EQ (rig.state(), CaptureState::idle);
+    rig.p().startRecording();
+    rig.feed (2048);
+    rig.p().stopRecording();
+    rig.feed (512);
+    rig.p().timerCallback();
+    EXPECT_TRUE (getVaultFolder().getChildFile ("Vellumine_001_WET.wav").existsAsFile());
+
+    const auto log = latestLog();
+    EXPECT_EQ (log.indexOf ("take-final"), log.lastIndexOf ("take-final")) << "one take-final only:\n" << log;
+    EXPECT_TRUE (log.contains ("vault-ERROR  a=1 b=0")) << log;
+}
+
+TEST_F (TakeRecorderTest, RemovingThePluginKeepsARollingTakeAndDropsAnEmptyOne)
+{
+    {
+        ProcessorRig rig;
+        rig.p().startRecording();
+        rig.feed (20 * 512);
+        rig.processor.reset();
+    }
+
+    const auto kept = getVaultFolder().getChildFile ("Vellumine_001_WET.wav");
+    ASSERT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (readWav (kept).samples.getNumSamples(), 20 * 512);
+    EXPECT_TRUE (latestLog().contains ("take-final  a=1 b=0"));
+
+    {
+        ProcessorRig rig;
+        rig.p().startRecording();
+        rig.processor.reset();
+    }
+
+    EXPECT_EQ (vaultFiles().size(), 1) << "a take with no samples is deleted";
+
+    // A new preparation ends a take without samples the same way.
+    ProcessorRig rig;
+    rig.p().startRecording();
+    rig.p().prepareToPlay (48000.0, 256);
+    EXPECT_EQ (rig.state(), CaptureState::cancelled);
+    rig.p().timerCallback();
+    EXPECT_EQ (vaultFiles().size(), 1);
+}
+
+TEST_F (TakeRecorderTest, ANeverPreparedProcessorRefusesToRecord)
+{
+    VellumineProcessor processor;
+    processor.startRecording();
+    EXPECT_EQ (processor.getTakeRecorder().state.load(), CaptureState::idle);
+    EXPECT_EQ (processor.peekStatusMessage(), "Audio is not running yet");
+}
+
+TEST_F (TakeRecorderTest, AVaultFolderThatCannotBeCreatedStartsNoTake)
+{
+    const auto vault = getVaultFolder();
+    vault.deleteRecursively();
+    const auto blocker = vault.getParentDirectory();
+    blocker.deleteRecursively();
+    blocker.replaceWithText ("a file where the folder should be");
+
+    ProcessorRig rig;
+    rig.p().startRecording();
+    EXPECT_EQ (rig.state(), CaptureState::idle);
+    EXPECT_EQ (rig.p().takeStatusMessage(), "Vault folder could not be created");
+
+    blocker.deleteFile();  // the flight log lives beside the vault
+    rig.p().timerCallback();
+    EXPECT_TRUE (latestLog().contains ("vault-ERROR  a=1 b=0"));
+}
+
+TEST_F (TakeRecorderTest, LengthRules)
+{
+    struct Case
+    {
+        const char* what;
+        TakeLengthInputs in;
+        int expected;
+    };
+
+    const auto with = [] (auto change)
+    {
+        TakeLengthInputs in;
+        change (in);
+        return in;
+    };
+
+    const Case cases[] = {
+        { "manual, 44.1 kHz", with ([] (auto&) {}), 26459984 },
+        { "manual, 48 kHz", with ([] (auto& i) { i.sampleRate = 48000.0; }), 28799984 },
+        { "fixed 1 s", with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 0; }), 44100 },
+        { "fixed 8 s", with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 3; }), 352800 },
+        { "1 bar of 3/4 at 90", with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 4; i.tempoKnown = true; i.bpm = 90.0; i.beatsPerBar = 3.0; }), 88200 },
+        { "2 bars, no tempo: 120 in 4/4", with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 5; i.bpm = 60.0; }), 176400 },
+        { "4 bars past the end of the list", with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 9; }), 352800 },
+        { "sample time, free", with ([] (auto& i) { i.recordMode = 2; i.sampleTimeMs = 850.0f; }), 37485 },
+        { "sample time, 1/4 at 90", with ([] (auto& i) { i.recordMode = 2; i.sampleTimeSynced = true; i.syncDivision = 8; i.tempoKnown = true; i.bpm = 90.0; }), 29400 },
+        { "sample time, sync without tempo", with ([] (auto& i) { i.recordMode = 2; i.sampleTimeSynced = true; i.syncDivision = 8; i.sampleTimeMs = 500.0f; }), 22050 },
+        { "sample time, 4 bars at 30 is cut to 8 s", with ([] (auto& i) { i.recordMode = 2; i.sampleTimeSynced = true; i.syncDivision = 15; i.tempoKnown = true; i.bpm = 30.0; }), 352800 },
+        { "tiny sample time", with ([] (auto& i) { i.recordMode = 2; i.sampleTimeMs = 0.5f; }), 64 },
+        { "mode out of range counts as the last", with ([] (auto& i) { i.recordMode = 7; i.sampleTimeMs = 100.0f; }), 4410 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (takeLengthFor (c.in), c.expected) << c.what;
+
+    EXPECT_TRUE (usesFallbackTempo (with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 4; })));
+    EXPECT_FALSE (usesFallbackTempo (with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 4; i.tempoKnown = true; })));
+    EXPECT_FALSE (usesFallbackTempo (with ([] (auto& i) { i.recordMode = 1; i.fixedLength = 3; })));
+    EXPECT_FALSE (usesFallbackTempo (with ([] (auto& i) { i.recordMode = 2; i.fixedLength = 4; })));
+}
+
+TEST_F (TakeRecorderTest, FixedLengthTakesEndByThemselves)
+{
+    struct Case
+    {
+        const char* what;
+        int manualLength;
+        double hostBpm;  // 0: the host gives no tempo
+        int numerator, denominator;
+        int expectedSamples;
+        bool fallback;
+    };
+
+    const Case cases[] = {
+        { "1 s", 0, 0.0, 4, 4, 44100, false },
+        { "1 bar of 3/4 at 90 BPM", 4, 90.0, 3, 4, 88200, false },
+        { "1 bar of 6/8 at 180 BPM", 4, 180.0, 6, 8, 44100, false },
+        { "1 bar without a host tempo", 4, 0.0, 4, 4, 88200, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshVault();
+        ProcessorRig rig (Capture::transparent);
+        FakePlayHead head;
+        head.bpm = c.hostBpm;
+        head.numerator = c.numerator;
+        head.denominator = c.denominator;
+        rig.p().setPlayHead (&head);
+
+        // What the render publishes from the play head.
+        rig.p().hostTempoKnown = c.hostBpm > 1.0;
+        rig.p().hostBpm = c.hostBpm > 0.0 ? (float) c.hostBpm : 120.0f;
+        rig.p().hostBeatsPerBar = (float) c.numerator * 4.0f / (float) c.denominator;
+
+        rig.set (Param::vaultRecMode, 1.0f);
+        rig.set (Param::vaultManualLen, (float) c.manualLength);
+        EXPECT_EQ (rig.p().isUsingFallbackTempo(), c.fallback);
+        EXPECT_EQ (rig.p().takeLengthSamples(), c.expectedSamples);
+
+        rig.p().startRecording();
+        rig.feedUntilClosed (c.expectedSamples * 2);
+        EXPECT_EQ (rig.state(), CaptureState::finished);
+        rig.p().timerCallback();
+
+        const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_OUT.wav"));
+        ASSERT_EQ (wav.samples.getNumSamples(), c.expectedSamples);
+        const auto last = c.expectedSamples - 1;
+        EXPECT_NEAR (wav.samples.getSample (0, last), rig.inputL[(size_t) last] / 220.0f, tolerance24);
+        rig.p().setPlayHead (nullptr);
+    }
+}
+
+TEST_F (TakeRecorderTest, TakeLimitsOfStartTake)
+{
+    juce::TimeSliceThread thread ("test io");
+    TakeRecorder recorder;
+    recorder.prepare (48000.0, thread);
+    EXPECT_EQ (recorder.fadeLength, 240);
+    EXPECT_EQ (recorder.peaks.size(), (size_t) (48000.0 * 600.0 / 2048.0 + 2.0));
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (10, 0, error)) << error;
+    EXPECT_EQ (recorder.maxSamples.load(), 64);
+    EXPECT_FALSE (recorder.startTake (1000, 0, error));
+    EXPECT_EQ (error, "A take is already rolling");
+
+    recorder.closeWriter();
+    recorder.state = CaptureState::idle;
+    ASSERT_TRUE (recorder.startTake (1 << 30, 1, error)) << error;
+    EXPECT_EQ (recorder.maxSamples.load(), 48000 * 600);
+    EXPECT_EQ (recorder.source.load(), 1);
+    EXPECT_TRUE (recorder.tempFile.getFileName().startsWith (".vlmn_take_"));
+    EXPECT_TRUE (recorder.tempFile.getFileName().endsWith (".tmp.wav"));
+    EXPECT_TRUE (recorder.tempFile.getFileName().contains (
+        "_" + juce::String::toHexString ((juce::pointer_sized_int) &recorder) + "."));
+}
+
+TEST_F (TakeRecorderTest, AStopInsideTheLimitsFadeOutNeverRaisesTheGain)
+{
+    juce::TimeSliceThread thread ("test io");
+    thread.startThread();
+    TakeRecorder recorder;
+    recorder.prepare (44100.0, thread);
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (1000, 0, error));
+    std::vector<float> ones (1000, 0.5f);
+    recorder.writeCaptureBlock (ones.data(), nullptr, 900);  // 120 samples into the fade-out
+    recorder.stopRequested = true;
+    recorder.writeCaptureBlock (ones.data(), nullptr, 512);
+    EXPECT_EQ (recorder.state.load(), CaptureState::finished);
+    EXPECT_EQ (recorder.samplesWritten.load(), 1000);
+    recorder.closeWriter();
+
+    const auto wav = readWav (recorder.tempFile);
+    ASSERT_EQ (wav.samples.getNumSamples(), 1000);
+    for (int r = 780; r < 1000; ++r)
+    {
+        ASSERT_NEAR (wav.samples.getSample (0, r), 0.5f * (float) (1000 - r) / 220.0f, tolerance24) << r;
+        ASSERT_EQ (wav.samples.getSample (1, r), wav.samples.getSample (0, r)) << "no right channel: left twice";
+    }
+    thread.stopThread (1000);
+}
+
+TEST_F (TakeRecorderTest, PeakOverviewHasOneEntryPer2048Samples)
+{
+    juce::TimeSliceThread thread ("test io");
+    thread.startThread();
+    TakeRecorder recorder;
+    recorder.prepare (44100.0, thread);
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (100000, 0, error));
+    std::vector<float> left (5000, 0.1f), right (5000, 0.0f);
+    left[100] = -0.7f;   // entry 0
+    right[3000] = 0.4f;  // entry 1
+    left[4500] = 0.9f;   // entry 2; the fade does not count
+    recorder.writeCaptureBlock (left.data(), right.data(), 5000);
+
+    EXPECT_EQ (recorder.peakCount.load(), 3);
+    EXPECT_FLOAT_EQ (recorder.peaks[0], 0.7f);
+    EXPECT_FLOAT_EQ (recorder.peaks[1], 0.4f);
+    EXPECT_FLOAT_EQ (recorder.peaks[2], 0.9f);
+    EXPECT_EQ (recorder.peaks[3], 0.0f);
+    recorder.closeWriter();
+    thread.stopThread (1000);
+}
+
+TEST_F (TakeRecorderTest, AFullQueueDropsBlocksButTheTakeRollsOn)
+{
+    // The vault thread never runs here, so nothing drains the queue until the
+    // writer is closed.
+    juce::TimeSliceThread thread ("never started");
+    TakeRecorder recorder;
+    recorder.prepare (44100.0, thread);
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (1 << 30, 1, error));
+    std::vector<float> block (4096, 0.25f);
+    constexpr int blocks = 520;
+    for (int i = 0; i < blocks; ++i)
+        recorder.writeCaptureBlock (block.data(), block.data(), 4096);
+
+    const int fit = (TakeRecorder::queueSamples - 1) / 4096;
+    EXPECT_EQ (recorder.samplesWritten.load(), blocks * 4096);
+    EXPECT_EQ (recorder.droppedBlocks.load(), blocks - fit);
+    EXPECT_EQ (recorder.state.load(), CaptureState::rolling);
+
+    recorder.closeWriter();
+    EXPECT_EQ (probeWavFile (recorder.tempFile).lengthInSamples, fit * 4096);
+}
+
+TEST_F (TakeRecorderTest, ADiskThatFillsKeepsWhatWasWrittenAndSaysSo)
+{
+    ProcessorRig rig (Capture::transparent);
+    const auto room = emptyTakeFileSize() + 22050 * 6 + 1000;
+    rig.recorder().openTakeStream = [room] (const juce::File& f)
+    {
+        auto stream = std::make_unique<FillingDiskStream> (f, room);
+        return stream->openedOk() ? std::unique_ptr<juce::OutputStream> (std::move (stream)) : nullptr;
+    };
+
+    rig.set (Param::vaultRecMode, 1.0f);
+    rig.set (Param::vaultManualLen, 0.0f);  // 1 s
+    rig.p().startRecording();
+    rig.feedUntilClosed (100000);
+    rig.p().timerCallback();
+
+    const auto file = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
+    ASSERT_TRUE (file.existsAsFile()) << rig.p().peekStatusMessage();
+    const auto message = rig.p().takeStatusMessage();
+    EXPECT_TRUE (message.startsWith ("Take saved, but the disk dropped ")) << message;
+    EXPECT_TRUE (message.endsWith (" blocks")) << message;
+    EXPECT_GT (message.fromFirstOccurrenceOf ("dropped ", false, false).getIntValue(), 0);
+
+    const auto facts = probeWavFile (file);
+    EXPECT_EQ (facts.fileSize, facts.dataEnd) << "nothing half-written after the samples";
+    const auto wav = readWav (file);
+    const int kept = wav.samples.getNumSamples();
+    EXPECT_GT (kept, 10000);
+    EXPECT_LE (kept, 22050);
+    for (int r = 220; r < kept; ++r)
+        ASSERT_NEAR (wav.samples.getSample (0, r), rig.inputL[(size_t) r], tolerance24) << r;
+    EXPECT_TRUE (latestLog().contains ("take-final  a=1 b="));
+}
+
+TEST_F (TakeRecorderTest, AScanNeverDeletesTheTakeBeingRecorded)
+{
+    ProcessorRig rig;
+    rig.p().startRecording();
+    rig.p().stopRecording();  // no block yet: nothing on disk but the header
+    const auto temp = rig.recorder().tempFile;
+    setAge (temp, staleTempTakeMs * 3);
+
+    std::vector<TakeRecord> list;
+    scanTakes (list, {});
+    EXPECT_TRUE (temp.existsAsFile());
+
+    rig.feed (512);
+    rig.p().timerCallback();
+    EXPECT_TRUE (getVaultFolder().getChildFile ("Vellumine_001_WET.wav").existsAsFile());
+}
+
+TEST_F (TakeRecorderTest, StartRecordingWhileATakeWaitsOnlyLogs)
+{
+    ProcessorRig rig;
+    rig.p().startRecording();
+    rig.p().stopRecording();
+    rig.feed (512);
+    ASSERT_EQ (rig.state(), CaptureState::finished);
+
+    rig.p().startRecording();
+    EXPECT_EQ (rig.state(), CaptureState::finished);
+    EXPECT_TRUE (rig.p().peekStatusMessage().isEmpty());
+    rig.p().timerCallback();
+    EXPECT_TRUE (latestLog().contains ("RECORD  a=2 b=0"));
+}
+
+TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
+{
+    ProcessorRig rig (Capture::wet, 44100.0, 64);
+    std::atomic<bool> running { true };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        while (running)
+            rig.processor->processBlock (buffer, midi);
+    });
+
+    std::mt19937 random (7);
+    for (int i = 0; i < 150; ++i)
+    {
+        rig.p().startRecording();
+        if (! rig.recorder().isOpen())
+        {
+            ADD_FAILURE() << i << ": " << rig.p().peekStatusMessage();
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (random() % 200));
+        rig.p().cancelTake();
+
+        // Whoever won, the take ends cancelled and the timer collects it.
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        while (rig.state() != CaptureState::idle && juce::Time::getMillisecondCounter() < deadline)
+        {
+            rig.p().timerCallback();
+            std::this_thread::yield();
+        }
+
+        if (rig.state() != CaptureState::idle)
+        {
+            ADD_FAILURE() << "stranded in state " << (int) rig.state() << " at iteration " << i;
+            break;
+        }
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_TRUE (vaultFiles().isEmpty());
+}

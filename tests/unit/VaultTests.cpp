@@ -1,0 +1,408 @@
+#include "VaultFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+struct VaultTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        vault = freshVault();
+        setTakeFileMover (nullptr);
+    }
+
+    void TearDown() override { setTakeFileMover (nullptr); }
+
+    juce::StringArray listedNames()
+    {
+        scanTakes (list, {});
+        juce::StringArray names;
+        for (const auto& t : list)
+            names.add (t.file.getFileName());
+        return names;
+    }
+
+    // A finished temporary take holding `samples` samples.
+    juce::File tempTake (const juce::String& stamp = "1000_abc", int samples = 441)
+    {
+        return writeTake (vault.getChildFile (juce::String (tempTakePrefix) + stamp + tempTakeSuffix), samples);
+    }
+
+    juce::File vault;
+    std::vector<TakeRecord> list;
+};
+} // namespace
+
+TEST_F (VaultTest, FolderLiesBelowMusicAndIsNotCreatedByAsking)
+{
+    vault.deleteRecursively();
+    const auto folder = getVaultFolder();
+    EXPECT_EQ (folder.getFileName(), "Vellumine Vault");
+    EXPECT_EQ (folder.getParentDirectory().getFileName(), "Quorvane");
+    EXPECT_EQ (folder.getParentDirectory().getParentDirectory(),
+               juce::File::getSpecialLocation (juce::File::userMusicDirectory));
+    EXPECT_FALSE (folder.exists());
+
+    scanTakes (list, {});
+    EXPECT_TRUE (list.empty());
+}
+
+TEST_F (VaultTest, ScanListsWavFilesNewestFirstWhateverTheirCase)
+{
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 100);
+    writeTake (vault.getChildFile ("LOUD.WAV"), 100);
+    writeTake (vault.getChildFile ("b.wav"), 100);
+    writeTake (vault.getChildFile ("a.wav"), 100);
+    writeTake (vault.getChildFile ("Notes.tmp.wav"), 100);
+    writeTake (vault.getChildFile (".hidden.wav"), 100);
+    vault.getChildFile ("readme.txt").replaceWithText ("not a take");
+    vault.getChildFile ("Edits").createDirectory();
+    writeTake (vault.getChildFile ("Edits").getChildFile ("Vellumine_001_WET_edit.wav"), 100);
+
+    const auto now = juce::Time::currentTimeMillis() / 1000 * 1000;  // file times keep whole seconds
+    const juce::Time same (now - 50000);
+    vault.getChildFile ("a.wav").setLastModificationTime (same);
+    vault.getChildFile ("b.wav").setLastModificationTime (same);
+    vault.getChildFile ("Vellumine_001_WET.wav").setLastModificationTime (juce::Time (now - 10000));
+    vault.getChildFile ("LOUD.WAV").setLastModificationTime (juce::Time (now - 90000));
+
+    EXPECT_EQ (listedNames(), juce::StringArray ({ "Vellumine_001_WET.wav", "b.wav", "a.wav", "LOUD.WAV" }));
+    EXPECT_TRUE (isNewerTake (vault.getChildFile ("b.wav"), vault.getChildFile ("a.wav")));
+    EXPECT_FALSE (isNewerTake (vault.getChildFile ("a.wav"), vault.getChildFile ("b.wav")));
+
+    EXPECT_EQ (list[0].name, "Vellumine_001_WET");
+    EXPECT_EQ (list[0].fullOutput, 0);
+    EXPECT_NEAR (list[0].lengthSeconds, 100.0 / 44100.0, 1e-9);
+    EXPECT_EQ (list[0].sampleRate, 44100.0);
+    EXPECT_EQ (list[0].modifiedMs, now - 10000);
+}
+
+TEST_F (VaultTest, ForeignAndBrokenFilesAreListedWithoutLengthAndNeverCrashTheScan)
+{
+    // A take cut short: the header promises a second, the file holds a quarter.
+    {
+        const auto full = writeTake (vault.getChildFile ("cut.wav"), 44100);
+        juce::MemoryBlock bytes;
+        full.loadFileAsData (bytes);
+        const auto keep = bytes.getSize() - (size_t) (44100 * 6 * 3 / 4);
+        full.replaceWithData (bytes.getData(), keep);
+    }
+
+    vault.getChildFile ("empty.wav").create();
+    vault.getChildFile ("text.wav").replaceWithText ("RIFF but not really a wave file at all");
+
+    // A rate of -1 with a bits field above 64: the path where a careless reader
+    // divides INT_MIN by -1.
+    RiffBuilder().tag ("RIFF").u32 (100).tag ("WAVE")
+        .format (1, 2, 0xffffffff, 0x80000000, 6, 100)
+        .tag ("data").u32 (12).bytes (12).saveTo (vault.getChildFile ("absurd-rate.wav"));
+
+    // A metadata chunk that claims four gigabytes.
+    RiffBuilder().tag ("RIFF").u32 (100).tag ("WAVE")
+        .format (1, 2, 44100, 44100 * 6, 6, 24)
+        .tag ("LIST").u32 (0xfffffff0).bytes (16)
+        .tag ("data").u32 (12).bytes (12).saveTo (vault.getChildFile ("huge-list.wav"));
+
+    // No channels, and a data chunk far larger than the file.
+    RiffBuilder().tag ("RIFF").u32 (100).tag ("WAVE")
+        .format (1, 0, 44100, 0, 0, 24)
+        .tag ("data").u32 (0x7fffffff).bytes (60).saveTo (vault.getChildFile ("no-channels.wav"));
+
+    RiffBuilder().tag ("RIFF").u32 (100).tag ("WAVE")
+        .format (1, 2, 48000, 48000 * 6, 6, 24)
+        .tag ("data").u32 (0x7ffffff0).bytes (600).saveTo (vault.getChildFile ("overclaim.wav"));
+
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 7u);
+
+    for (const auto& take : list)
+    {
+        SCOPED_TRACE (take.name.toStdString());
+        if (take.name == "cut")
+        {
+            EXPECT_NEAR (take.lengthSeconds, 0.25, 0.001);
+            EXPECT_EQ (take.sampleRate, 44100.0);
+        }
+        else if (take.name == "overclaim")
+        {
+            EXPECT_NEAR (take.lengthSeconds, 100.0 / 48000.0, 1e-9);  // what the file holds
+        }
+        else
+        {
+            EXPECT_EQ (take.lengthSeconds, 0.0);
+            EXPECT_EQ (take.sampleRate, 0.0);
+        }
+    }
+}
+
+TEST_F (VaultTest, StaleTemporaryTakesGoOnlyWhenTheyHoldNoSamples)
+{
+    const auto staleEmpty = tempTake ("1_a", 0);
+    const auto staleZeroBytes = vault.getChildFile (".vlmn_take_2_b.tmp.wav");
+    staleZeroBytes.create();
+    const auto staleWithSamples = tempTake ("3_c", 4410);
+    const auto young = tempTake ("4_d", 0);
+    const auto kept = tempTake ("5_e", 0);
+    const auto live = tempTake ("6_f", 0);
+
+    for (const auto& f : { staleEmpty, staleZeroBytes, staleWithSamples, kept, live })
+        setAge (f, staleTempTakeMs + 60000);
+    setAge (young, staleTempTakeMs - 60000);
+
+    registerLiveTake (live);
+    scanTakes (list, kept);
+    releaseLiveTake (live);
+
+    EXPECT_TRUE (list.empty());  // temporary takes are never listed
+    EXPECT_FALSE (staleEmpty.exists());
+    EXPECT_FALSE (staleZeroBytes.exists());
+    EXPECT_TRUE (staleWithSamples.exists()) << "a recording is never thrown away by a scan";
+    EXPECT_TRUE (young.exists());
+    EXPECT_TRUE (kept.exists());
+    EXPECT_TRUE (live.exists()) << "the take being recorded survives a host that stalled for hours";
+}
+
+TEST_F (VaultTest, TakeNumbersComeFromTheNameOnly)
+{
+    struct Case { const char* name; int number; };
+    const Case cases[] = {
+        { "Vellumine_002_WET", 2 },     { "Vellumine_9", 9 },          { "Vellumine_1234_OUT", 1234 },
+        { "My take", 0 },               { "Vellumine_x", 0 },          { "Vellumine_", 0 },
+        { "old Vellumine_017_OUT", 17 }, { "Vellumine_3_Vellumine_8", 3 },
+        { "Vellumine_999999999_WET", 999999999 },
+        { "Vellumine_99999999999999999999_WET", 0 },  // too long to be ours: never overflows the count
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (takeNumberOf (c.name), c.number) << c.name;
+
+    EXPECT_EQ (takeFileName (7, 0), "Vellumine_007_WET.wav");
+    EXPECT_EQ (takeFileName (1000, 1), "Vellumine_1000_OUT.wav");
+    EXPECT_EQ (nextTakeNumber ({}), 1);
+}
+
+TEST_F (VaultTest, NumberingWithForeignFilesAndGaps)
+{
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 10);
+    writeTake (vault.getChildFile ("Vellumine_005_OUT.WAV"), 10);  // a gap below the highest is not reused
+    vault.getChildFile ("My take.wav").replaceWithText ("junk");
+    vault.getChildFile ("Vellumine_077_WET.txt").replaceWithText ("not a wav");
+    vault.getChildFile ("Vellumine_099_WET.wav").createDirectory();  // a folder, not a take
+    vault.getChildFile ("Vellumine_123456789012_WET.wav").create();
+
+    scanTakes (list, {});
+    EXPECT_EQ (nextTakeNumber (list), 6);
+
+    juce::String error;
+    const auto first = finalizeTake (list, tempTake ("1_a"), 441, 44100.0, 0, error);
+    EXPECT_EQ (first.getFileName(), "Vellumine_006_WET.wav") << error;
+}
+
+TEST_F (VaultTest, NumbersGrowPastThreeDigits)
+{
+    writeTake (vault.getChildFile ("Vellumine_999_WET.wav"), 10);
+
+    juce::String error;
+    EXPECT_EQ (finalizeTake (list, tempTake ("1_a"), 441, 44100.0, 1, error).getFileName(), "Vellumine_1000_OUT.wav");
+    EXPECT_EQ (finalizeTake (list, tempTake ("2_b"), 441, 44100.0, 0, error).getFileName(), "Vellumine_1001_WET.wav");
+
+    scanTakes (list, {});
+    EXPECT_EQ (nextTakeNumber (list), 1002);
+}
+
+TEST_F (VaultTest, FinalizeNamesTheTakeAndPutsItFirst)
+{
+    writeTake (vault.getChildFile ("Vellumine_002_WET.wav"), 10);
+    const auto temp = tempTake();
+
+    juce::String error;
+    const auto final = finalizeTake (list, temp, 441, 44100.0, 1, error);
+
+    ASSERT_EQ (final, vault.getChildFile ("Vellumine_003_OUT.wav"));
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_FALSE (temp.exists());
+    ASSERT_EQ (list.size(), 2u);
+    EXPECT_EQ (list[0].file, final);
+    EXPECT_EQ (list[0].name, "Vellumine_003_OUT");
+    EXPECT_EQ (list[0].fullOutput, 1);
+    EXPECT_DOUBLE_EQ (list[0].lengthSeconds, 0.01);
+    EXPECT_EQ (list[0].sampleRate, 44100.0);
+}
+
+TEST_F (VaultTest, FinalizeRefusesWhatHoldsNoSamples)
+{
+    juce::String error;
+    const auto temp = tempTake ("1_a", 0);
+    EXPECT_EQ (finalizeTake (list, temp, 0, 44100.0, 0, error), juce::File());
+    EXPECT_EQ (error, "Nothing captured");
+    EXPECT_FALSE (temp.exists());
+
+    error.clear();
+    EXPECT_EQ (finalizeTake (list, vault.getChildFile (".vlmn_take_gone.tmp.wav"), 100, 44100.0, 0, error), juce::File());
+    EXPECT_EQ (error, "Nothing captured");
+    EXPECT_EQ (finalizeTake (list, {}, 100, 44100.0, 0, error), juce::File());
+}
+
+TEST_F (VaultTest, ATakenNameMovesTheTakeToTheNextNumberNeverOverTheOtherFile)
+{
+    // A folder under the next take name: the rename into it fails. The take
+    // goes to the number after it instead of being thrown away.
+    writeTake (vault.getChildFile ("Vellumine_003_WET.wav"), 10);
+    vault.getChildFile ("Vellumine_004_WET.wav").getChildFile ("inside").create();
+
+    juce::String error;
+    const auto final = finalizeTake (list, tempTake(), 441, 44100.0, 0, error);
+    EXPECT_EQ (final.getFileName(), "Vellumine_005_WET.wav") << error;
+    EXPECT_TRUE (vault.getChildFile ("Vellumine_004_WET.wav").getChildFile ("inside").existsAsFile());
+}
+
+TEST_F (VaultTest, TwoInstancesFinishingAtOnceBothKeepTheirTakes)
+{
+    // The other instance claims the name between our scan and our rename.
+    static juce::File otherTake;
+    setTakeFileMover ([] (const juce::File& from, const juce::File& to)
+    {
+        if (otherTake == juce::File())
+        {
+            otherTake = to;
+            writeTake (to, 4410);
+        }
+        return moveFileWithoutReplacing (from, to);
+    });
+
+    juce::String error;
+    const auto ours = finalizeTake (list, tempTake ("1_a", 441), 441, 44100.0, 0, error);
+
+    EXPECT_EQ (otherTake.getFileName(), "Vellumine_001_WET.wav");
+    EXPECT_EQ (ours.getFileName(), "Vellumine_002_WET.wav") << error;
+    EXPECT_EQ (probeWavFile (otherTake).lengthInSamples, 4410);
+    EXPECT_EQ (probeWavFile (ours).lengthInSamples, 441);
+}
+
+TEST_F (VaultTest, MovingNeverReplacesAnExistingFile)
+{
+    const auto from = writeTake (vault.getChildFile ("from.wav"), 100);
+    const auto to = writeTake (vault.getChildFile ("to.wav"), 200);
+
+    EXPECT_EQ (moveFileWithoutReplacing (from, to), MoveResult::nameTaken);
+    EXPECT_EQ (probeWavFile (to).lengthInSamples, 200);
+    EXPECT_TRUE (from.existsAsFile());
+
+    EXPECT_EQ (moveFileWithoutReplacing (from, vault.getChildFile ("new.wav")), MoveResult::moved);
+    EXPECT_FALSE (from.exists());
+    EXPECT_EQ (probeWavFile (vault.getChildFile ("new.wav")).lengthInSamples, 100);
+}
+
+TEST_F (VaultTest, ARecordingThatCannotBeNamedIsKeptAndReported)
+{
+    setTakeFileMover ([] (const juce::File&, const juce::File&) { return MoveResult::failed; });
+
+    const auto temp = tempTake ("1_a", 4410);
+    juce::String error;
+    EXPECT_EQ (finalizeTake (list, temp, 4410, 44100.0, 0, error), juce::File());
+    EXPECT_TRUE (error.startsWith ("Could not finalize the take file")) << error;
+    EXPECT_TRUE (error.contains (temp.getFullPathName())) << error;
+    EXPECT_TRUE (temp.existsAsFile());
+
+    // Later scans, long after, leave it alone too.
+    setTakeFileMover (nullptr);
+    setAge (temp, staleTempTakeMs * 5);
+    scanTakes (list, {});
+    EXPECT_TRUE (temp.existsAsFile());
+    EXPECT_EQ (probeWavFile (temp).lengthInSamples, 4410);
+}
+
+TEST_F (VaultTest, ARecycledNameStartsWithDefaultEdits)
+{
+    // Take 001 was deleted; its edits are still in the file.
+    vault.getChildFile (editsFileName).replaceWithText (
+        R"({ "Vellumine_001_WET.wav": { "s": 0.3, "e": 0.6, "fi": 0.2, "fo": 0.1, "src": 1 },)"
+        R"(  "Other.wav": { "s": 0.5, "e": 0.9, "fi": 0, "fo": 0 } })");
+    writeTake (vault.getChildFile ("Other.wav"), 100);
+
+    juce::String error;
+    const auto final = finalizeTake (list, tempTake(), 441, 44100.0, 0, error);
+    ASSERT_EQ (final.getFileName(), "Vellumine_001_WET.wav") << error;
+
+    scanTakes (list, {});
+    for (const auto& take : list)
+    {
+        if (take.file == final)
+        {
+            EXPECT_EQ (take.start, 0.0f);
+            EXPECT_EQ (take.end, 1.0f);
+            EXPECT_EQ (take.fadeIn, 0.0f);
+            EXPECT_EQ (take.fadeOut, 0.0f);
+            EXPECT_EQ (take.fullOutput, 0);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (take.start, 0.5f);  // other takes keep theirs
+            EXPECT_FLOAT_EQ (take.end, 0.9f);
+        }
+    }
+
+    EXPECT_TRUE (vault.getChildFile (editsFileName).loadFileAsString().contains ("\r\n"));
+}
+
+TEST_F (VaultTest, EditsFileIsAppliedWithItsRules)
+{
+    for (auto name : { "a_WET.wav", "b_WET.wav", "c_WET.wav", "d_OUT.wav", "e_WET.wav", "f_WET.wav" })
+        writeTake (vault.getChildFile (name), 100);
+
+    vault.getChildFile (editsFileName).replaceWithText (R"({
+        "a_WET.wav": { "s": 0.8, "e": 0.2 },
+        "b_WET.wav": { "s": -1, "e": 2, "fi": 0.25, "fo": 7 },
+        "c_WET.wav": { "s": 0.1, "e": 0.9, "src": 1 },
+        "d_OUT.wav": { "s": 0.1, "e": 0.9, "src": 0 },
+        "e_WET.wav": [ 0.5, 0.6 ],
+        "f_WET.wav": { "s": 0.2 },
+        "gone.wav": { "s": 0.4, "e": 0.5 } })");
+
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 6u);
+
+    struct Expect { float start, end, fadeIn, fadeOut; int fullOutput; };
+    const std::map<juce::String, Expect> expected {
+        { "a_WET", { 0.0f, 1.0f, 0.0f, 0.0f, 0 } },
+        { "b_WET", { 0.0f, 1.0f, 0.25f, 1.0f, 0 } },
+        { "c_WET", { 0.1f, 0.9f, 0.0f, 0.0f, 1 } },
+        { "d_OUT", { 0.1f, 0.9f, 0.0f, 0.0f, 0 } },
+        { "e_WET", { 0.0f, 1.0f, 0.0f, 0.0f, 0 } },  // not an object: ignored
+        { "f_WET", { 0.0f, 1.0f, 0.0f, 0.0f, 0 } },  // a missing end reads as 0
+    };
+
+    for (const auto& take : list)
+    {
+        SCOPED_TRACE (take.name.toStdString());
+        const auto& e = expected.at (take.name);
+        EXPECT_FLOAT_EQ (take.start, e.start);
+        EXPECT_FLOAT_EQ (take.end, e.end);
+        EXPECT_FLOAT_EQ (take.fadeIn, e.fadeIn);
+        EXPECT_FLOAT_EQ (take.fadeOut, e.fadeOut);
+        EXPECT_EQ (take.fullOutput, e.fullOutput);
+    }
+}
+
+TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
+{
+    writeTake (vault.getChildFile ("a_WET.wav"), 100);
+    const auto edits = vault.getChildFile (editsFileName);
+
+    const juce::String deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
+    for (const auto& text : { juce::String ("[1, 2, 3]"), juce::String ("{ broken"), juce::String(),
+                              juce::String (R"({ "a_WET.wav": )") + deep + "}" })
+    {
+        edits.replaceWithText (text);
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        EXPECT_EQ (list[0].start, 0.0f);
+        EXPECT_EQ (list[0].end, 1.0f);
+    }
+}
