@@ -7,6 +7,7 @@
 #include "HostedPlugin.h"
 #include "support/TestSupport.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -202,4 +203,75 @@ TEST (StateHost, DamagedStatesChangeNothing)
         instance->setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_EQ (hostValues (*instance), before) << what;
     }
+}
+
+// The point of it all: a reopened project renders exactly what the saved one
+// did, and differently from a fresh instance.
+TEST (StateHost, ReopenedProjectSoundsTheSame)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    const auto render = [] (juce::AudioPluginInstance& instance) {
+        // The same history for every instance: prepared, one silent block
+        // (which delivers pending parameter changes), prepared afresh.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        instance.prepareToPlay (rate, blockSize);
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        instance.releaseResources();
+        instance.prepareToPlay (rate, blockSize);
+
+        std::vector<float> out;
+        for (int block = 0; block < 120; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto n = block * blockSize + i;
+                    const auto burst = (n / 6000) % 2 == 0 ? 0.6f : 0.05f;
+                    buffer.setSample (ch, i, burst * std::sin (0.021f * (float) n + 0.7f * (float) ch));
+                }
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        instance.releaseResources();
+        return out;
+    };
+
+    auto original = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (original, nullptr);
+    setHost (*original, "Freeze", 0.75f);
+    setHost (*original, "Mix", 0.8f);
+    setHost (*original, "Texture", 0.4f);
+    setHost (*original, "Drift", 0.3f);
+    setHost (*original, "Speed", 0.35f);
+    setHost (*original, "Macro Dust", 0.5f);
+    setHost (*original, "Sample Time", 0.2f);
+    const auto originalSound = render (*original);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+
+    auto reopened = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto reopenedSound = render (*reopened);
+
+    auto fresh = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (fresh, nullptr);
+    const auto freshSound = render (*fresh);
+
+    ASSERT_EQ (reopenedSound.size(), originalSound.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < originalSound.size(); ++i)
+        differing += reopenedSound[i] != originalSound[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0u);
+
+    size_t differingFromFresh = 0;
+    for (size_t i = 0; i < originalSound.size(); ++i)
+        differingFromFresh += std::abs (freshSound[i] - originalSound[i]) > 1.0e-4f ? 1 : 0;
+    EXPECT_GT (differingFromFresh, originalSound.size() / 4);
 }
