@@ -541,6 +541,18 @@ TEST_F (TakeEditsTest, ExportFolderCountsOnlyAsAnAbsolutePathToAnExistingFolder)
         EXPECT_EQ (processor.getExportFolder(), c.expected);
     }
     EXPECT_FALSE (defaultExportFolder().exists()) << "asking creates nothing";
+
+    // The folder is saved with the plug-in's state; a saved folder that has
+    // gone away meanwhile sends exports to the default folder.
+    processor.setExportFolder (chosen.getFullPathName());
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    VellumineProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getExportFolder(), chosen);
+    chosen.deleteRecursively();
+    EXPECT_EQ (restored.getExportFolder(), defaultExportFolder());
 }
 
 // ---------------------------------------------------------------------------
@@ -613,6 +625,26 @@ TEST_F (TakeEditsTest, ArchiveNeverOverwritesAnEarlierArchive)
         if (folder.getFileName().endsWith (" (2)") && folder.getChildFile ("Vellumine_001_WET.wav").getSize() > 100)
             found = folder.getChildFile ("vlmn_edits.json").existsAsFile();
     EXPECT_TRUE (found);
+}
+
+TEST_F (TakeEditsTest, ArchiveWithoutAnArchiveFolderTouchesNothing)
+{
+    // A plain file holds the vault's name, so no folder can be made inside it.
+    const auto take = writeConstantTake (homeFolder().getChildFile ("loose.wav"), 100, 0.5f);
+    vault.deleteRecursively();
+    vault.replaceWithText ("not a folder");
+    TakeRecord record;
+    record.file = take;
+    record.name = "loose";
+    list.push_back (record);
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 0);
+    EXPECT_EQ (error, "Could not create the archive folder");
+    ASSERT_EQ (list.size(), 1u) << "the list is not rescanned";
+    EXPECT_TRUE (take.existsAsFile());
+    EXPECT_EQ (vault.loadFileAsString(), "not a folder");
+    vault.deleteFile();
 }
 
 TEST_F (TakeEditsTest, ArchivingAnEmptyVaultMakesTheFolderAndMovesNothing)
