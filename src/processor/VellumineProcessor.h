@@ -135,6 +135,16 @@ public:
     void stopPreview();
     int indexOfTake (const juce::File& file) const;
 
+    // Take edits, exports and clearing the vault; message thread. The file
+    // actions on single takes are the free functions of vault/TakeEdits.h.
+    void saveTakeEdits();
+    // Stops the preview, then moves the take to the trash (never deletes it).
+    bool deleteTake (int takeIndex, juce::String& error);
+    juce::File getExportFolder() const;
+    void setExportFolder (const juce::String& path);
+    // Stops the preview, archives or trashes every take, logs "CLEAR-ALL".
+    int clearVault (bool archive, juce::String& error);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Display values, written by the audio thread and read by the editor.
