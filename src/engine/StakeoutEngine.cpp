@@ -113,7 +113,8 @@ float shaperGainFor (EngineState& s, float mid) noexcept
     {
         const float exponent = 1.0f + 2.0f * s.freezeAmount;
         for (auto& p : phase)
-            p = std::pow (p, exponent);
+            if (p > 0.0f)  // at most two phases are active at once; 0 stays 0
+                p = std::pow (p, exponent);
     }
 
     float weighted = 0.0f;
