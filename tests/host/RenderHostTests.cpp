@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vlmn;
 
@@ -186,4 +187,50 @@ TEST (RenderHost, MonoLayoutsRender)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << ch << " " << i;
         instance->releaseResources();
     }
+}
+
+// The Stakeout engine runs in a host: chosen through the host's parameters
+// with the speed control at 75 (+12 semitones), a sine comes out an octave up.
+TEST (RenderHost, StakeoutEngineTransposesAnOctave)
+{
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, blockSize);
+    // Normalised values, as a host writes them.
+    setHostParameter (*instance, "Engine", 1.0f);        // "Stakeout"
+    setHostParameter (*instance, "Speed", 0.75f);
+    setHostParameter (*instance, "Mix", 1.0f);
+    setHostParameter (*instance, "Macro Blend", 1.0f);   // wet only
+    deliverParameterChanges (*instance, 2);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> out;
+    const double frequency = 480.0;
+    for (int block = 0; block < 94; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency
+                                                                  * (double) (block * blockSize + i) / rate));
+        instance->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    instance->releaseResources();
+
+    // Rising zero crossings over the last half second.
+    const size_t from = out.size() - (size_t) (0.5 * rate);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < out.size(); ++i)
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + out[i - 1] / (double) (out[i - 1] - out[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    ASSERT_GT (crossings, 2);
+    EXPECT_NEAR ((crossings - 1) * rate / (last - first), 2.0 * frequency, 0.01 * 2.0 * frequency);
 }
