@@ -111,10 +111,12 @@ float shaperGainFor (EngineState& s, float mid) noexcept
     // "freeze" sharpens the phase detection.
     if (s.freezeAmount > 0.02f)
     {
+        // A phase at 0 stays 0; at the default freeze (50) the power is a
+        // square, which a product gives exactly.
         const float exponent = 1.0f + 2.0f * s.freezeAmount;
         for (auto& p : phase)
-            if (p > 0.0f)  // at most two phases are active at once; 0 stays 0
-                p = std::pow (p, exponent);
+            if (p > 0.0f)
+                p = exponent == 2.0f ? p * p : std::pow (p, exponent);
     }
 
     float weighted = 0.0f;
