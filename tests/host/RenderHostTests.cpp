@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -233,4 +234,79 @@ TEST (RenderHost, StakeoutEngineTransposesAnOctave)
         }
     ASSERT_GT (crossings, 2);
     EXPECT_NEAR ((crossings - 1) * rate / (last - first), 2.0 * frequency, 0.01 * 2.0 * frequency);
+}
+
+// "Pump" follows the host's transport through the VST3 process context: on
+// "1/4" at 120 BPM it ducks once per beat, every 24000 samples at 48 kHz.
+TEST (RenderHost, StakeoutPumpFollowsTheHostsBeat)
+{
+    struct Transport final : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setPpqPosition (ppq);
+            info.setTimeInSamples ((juce::int64) (ppq * 0.5 * rate));
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            return info;
+        }
+    } transport;
+
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (rate, blockSize);
+    // Normalised values, as a host writes them.
+    setHostParameter (*instance, "Engine", 1.0f);              // "Stakeout"
+    setHostParameter (*instance, "Stakeout Trigger", 1.0f);    // "Beat"
+    setHostParameter (*instance, "Stakeout Beat Shape", 0.0f); // "Pump"
+    setHostParameter (*instance, "Sync Length", 8.0f / 15.0f); // "1/4"
+    setHostParameter (*instance, "Attack", 0.0f);
+    setHostParameter (*instance, "Decay", 0.0f);
+    setHostParameter (*instance, "Sustain", 0.0f);
+    setHostParameter (*instance, "Release", 0.0f);
+    setHostParameter (*instance, "Mix", 1.0f);
+    setHostParameter (*instance, "Macro Blend", 1.0f);
+    setHostParameter (*instance, "Arm Capture", 1.0f);
+    deliverParameterChanges (*instance, 2);
+
+    // A 48-sample period divides the beat, so every beat sees the same wave.
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> out;
+    const int blocks = (int) (3.2 * rate) / blockSize;
+    for (int block = 0; block < blocks; ++block)
+    {
+        const int start = block * blockSize;
+        transport.ppq = (double) start / rate * 2.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) (start + i) / 48.0));
+        instance->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+
+    std::vector<int> onsets;
+    bool up = false;
+    for (int i = 48; i < (int) out.size(); ++i)
+    {
+        float envelope = 0.0f;
+        for (int k = i - 48; k < i; ++k)
+            envelope = std::max (envelope, std::abs (out[(size_t) k]));
+        if (up && envelope < 0.2f)
+        {
+            onsets.push_back (i);
+            up = false;
+        }
+        up = up || envelope > 0.35f;
+    }
+
+    ASSERT_GE (onsets.size(), 5u);
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR (onsets[k] - onsets[k - 1], 24000, 1) << "dip " << k;
 }
