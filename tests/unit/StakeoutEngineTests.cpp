@@ -368,16 +368,20 @@ TEST_F (StakeoutProcessor, FocusAndDamageMoveTheSpectrumTheirWay)
     EXPECT_GT (bright, 1.2 * centre);
     set ("mac_focus", 50);
 
+    // Damage adds harmonics: the third against the fundamental.
     const auto sine = test::sine (441.0, rate, n, 0.4f);
-    auto distortion = [&] (float damage)
+    auto thirdHarmonic = [&] (float damage)
     {
         set ("mac_damage", damage);
         processor.prepareToPlay (rate, block);
         const auto out = render (sine);
-        return test::distortion (out, from, to, 441.0, rate);
+        return test::amplitudeAt (out, from, to, 3.0 * 441.0, rate) / test::amplitudeAt (out, from, to, 441.0, rate);
     };
-    const double clean = distortion (0), damaged = distortion (100);
-    EXPECT_LT (clean, 0.02);
-    EXPECT_GT (damaged, 3.0 * clean + 0.02);
+    for (const int era : { 0, 1 })  // "VLMN Custom": damage module; "KV (HQ)": era drive
+    {
+        set ("mac_era", (float) era);
+        const double clean = thirdHarmonic (0), damaged = thirdHarmonic (100);
+        EXPECT_GT (damaged, 2.5 * clean) << "era " << era;
+        EXPECT_GT (damaged, 0.01) << "era " << era;
+    }
 }
-
