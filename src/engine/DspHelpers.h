@@ -76,10 +76,22 @@ inline float cubicInterpolate (const float* buffer, int size, int index, float t
         return buffer[i];
     };
 
-    const float ym1 = at (index - 1);
-    const float y0 = at (index);
-    const float y1 = at (index + 1);
-    const float y2 = at (index + 2);
+    float ym1, y0, y1, y2;
+    if (index >= 1 && index + 2 < size)
+    {
+        // Away from the ends no index needs wrapping: spare the divisions.
+        ym1 = buffer[index - 1];
+        y0 = buffer[index];
+        y1 = buffer[index + 1];
+        y2 = buffer[index + 2];
+    }
+    else
+    {
+        ym1 = at (index - 1);
+        y0 = at (index);
+        y1 = at (index + 1);
+        y2 = at (index + 2);
+    }
 
     return ((((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f) * t
              + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t

@@ -2,6 +2,7 @@
 
 #include "EraModules.h"
 #include "MusicalTime.h"
+#include "StakeoutEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -196,11 +197,63 @@ EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
 }
 
 
-void updateEngineParameters (EngineState&, const EngineParameterBlock&) noexcept
+void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noexcept
 {
-    // Waits for the freeze engine: the block's mapping onto the engine's
-    // coefficients (thresholds, envelope times, texture, loop length, pitch
-    // target) comes with it.
+    const double sr = s.sampleRate;
+    const float srf = (float) sr;
+    const auto clamp100 = [] (float x) noexcept { return std::clamp (x, 0.0f, 100.0f); };
+    const auto coef = [srf] (float seconds) noexcept
+    {
+        return 1.0f - std::exp (-1.0f / (srf * std::max (seconds, 1.0e-4f)));
+    };
+
+    // Capture threshold on the mid level: 0.12 at freeze 0 down to 0.004 at 100.
+    s.captureThreshold = 0.12f * std::pow (1.0f / 30.0f, clamp100 (b.freeze) / 100.0f);
+    s.freezeAmount = b.freeze / 100.0f;
+    s.layerGain = std::min (2.0f * s.freezeAmount, 1.0f);
+
+    const float k = b.chase / 100.0f;
+    s.chase = k;
+    s.chaseRiseFactor = 3.0f - 2.6f * k;
+    s.chaseMinGap = truncateToInt ((1.2 - 0.95 * (double) k) * sr);
+
+    s.speedRate.setTargetValue (0.25f * std::pow (16.0f, clamp100 (b.speed) / 100.0f));
+
+    // 1499.9999 is the float just below 1500: 2 ms at 0, 3 s at 100.
+    s.attackCoef = coef (0.002f * std::pow (1499.9999f, clamp100 (b.attack) / 100.0f));
+    s.decayCoef = coef (0.01f * std::pow (300.0f, clamp100 (b.decay) / 100.0f));
+    s.sustainLevel = b.sustain / 100.0f;
+    s.releaseCoef = coef (0.01f * std::pow (500.0f, clamp100 (b.release) / 100.0f));
+
+    const float t = b.texture / 100.0f;
+    s.texture = t;
+    const float bits = std::round (std::clamp (16.0f - 9.0f * t, 2.0f, 16.0f));
+    s.crushLevels = std::pow (2.0f, bits - 1.0f);
+    s.crushStep = 1.0f / s.crushLevels;
+    s.textureDrive = 1.0f + 0.9f * t;
+    s.textureNorm = 1.0f / std::tanh (s.textureDrive);
+
+    const float w = b.drift / 100.0f;
+    s.drift = w;
+    s.wobbleRate = 0.04f + 0.28f * w;
+
+    s.mix = b.mix / 100.0f;
+
+    const int requested = s.requestedLoopSamples;
+    if (requested <= 0)
+        s.loopSamples = (int) (0.85 * sr);
+    else
+        s.loopSamples = requested < (int) (0.05 * sr) ? (int) (0.05 * sr) : std::min (s.maxLoopSamples, requested);
+
+    s.crossfadeSamples = std::max (1024, s.requestedCrossfadeSamples);
+    s.speedBlend.setTargetValue (std::clamp (s.speedBlendTarget, 0.0f, 1.0f));
+
+    if (s.pitchActive)
+        s.pitchShifter.setTargetRatio (std::pow (2.0f, std::clamp (s.pitchSemitones, -24.0f, 24.0f) / 12.0f));
+
+    // Shaper weights, the "Pump" hold and, in that engine, the pitch target
+    // that replaces the one above.
+    updateStakeoutParameters (s, b);
 }
 
 } // namespace vlmn

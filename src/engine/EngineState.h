@@ -213,6 +213,7 @@ struct StakeoutState
     int beatState = 0;
     int beatHoldSamples = 0;
     int beatHoldCount = 0;
+    int beatShapeInUse = -1;  // the beat shape the level belongs to; -1 none yet
 
     void prepare (double sampleRate);
 };

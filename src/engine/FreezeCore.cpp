@@ -1,5 +1,7 @@
 #include "FreezeCore.h"
 
+#include "StakeoutEngine.h"
+
 namespace vlmn
 {
 
@@ -43,11 +45,13 @@ void applyClearEdge (EngineState& s, bool clearOn) noexcept
     s.clearParamHeld = clearOn;
 }
 
-void processFreezeCore (EngineState& s, float*, float*, int n) noexcept
+void processFreezeCore (EngineState& s, float* left, float* right, int n) noexcept
 {
     // Waits for the freeze engine: until it is in place the wet channels pass
     // through unchanged (the core's output carries the dry signal as well).
     s.blockSize = n;
+
+    if (s.engine == 1) { processStakeout (s, left, right, n); return; }
 }
 
 } // namespace vlmn

@@ -256,6 +256,25 @@ TEST_F (RealTimeSafety, RenderNeverAllocatesLocksOrTouchesFiles)
     set ("adv_stakeout_trig", 1.0f);
     render ("Stakeout beat engine", announced, 8);
 
+    // Stakeout shaping (armed) with both triggers and both beat shapes, in
+    // both eras, with drift, texture and transposition running.
+    set ("arm", 1.0f);
+    set ("speed", 20.0f);
+    set ("adv_sync_div", 2.0f);
+    render ("Stakeout armed, Pump", announced, 16);
+    set ("adv_stakeout_beat", 1.0f);
+    render ("Stakeout armed, Pulse", announced, 16);
+    set ("adv_stakeout_trig", 0.0f);
+    set ("adv_drift_style", 1.0f);
+    render ("Stakeout armed, Shaper", announced, 8);
+    set ("mac_era", 0.0f);
+    render ("Stakeout Shaper, custom era", announced, 8);
+    set ("adv_stakeout_trig", 1.0f);
+    render ("Stakeout Pulse, custom era", announced, 8);
+    set ("adv_stakeout_beat", 0.0f);
+    render ("Stakeout Pump, custom era", announced, 8);
+    set ("mac_era", 1.0f);
+
     processor.parameters.getRawParameterValue ("adv_sync_div")->store (std::numeric_limits<float>::quiet_NaN());
     processor.parameters.getRawParameterValue ("out_trim")->store (std::numeric_limits<float>::infinity());
     storage.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
