@@ -708,3 +708,60 @@ TEST_F (PreviewTest, BrokenOrAbsurdTakeFilesFailTheirLoadCleanly)
         EXPECT_FALSE (rig.p().isPreviewIdle());
     }
 }
+
+namespace
+{
+struct TransportPlayHead final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = true;
+};
+} // namespace
+
+// The host stopping its transport fades a playing preview out; a new
+// preparation stops it at once, silently, and leaves its slot ready to play.
+TEST_F (PreviewTest, TransportStopFadesAndPreparationStopsAtOnce)
+{
+    PreviewRig rig;
+    TransportPlayHead head;
+    rig.p().setPlayHead (&head);
+    rig.addTake (writeWav ("dc.wav", 48000.0, 48000, dc (0.5f, 0.5f)));
+    rig.p().previewTake (0);
+    ASSERT_TRUE (rig.settle());
+    rig.render (4096);
+
+    head.playing = false;
+    rig.left.clear();
+    rig.render (4096);
+    EXPECT_LT (rig.left[256], rig.left[0]);
+    EXPECT_EQ (rig.left.back(), 0.0f);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
+    auto log = rig.log();
+    EXPECT_TRUE (log.contains ("transport\r\n")) << log;
+    EXPECT_EQ (count (log, "aud-idle"), 1) << log;
+
+    head.playing = true;
+    rig.p().previewTake (0);
+    EXPECT_FALSE (rig.p().isPreviewLoading()) << "the slot is still held";
+    rig.render (4096);
+    ASSERT_FALSE (rig.p().isPreviewIdle());
+
+    rig.p().prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
+    rig.left.clear();
+    rig.render (256);
+    EXPECT_EQ (rig.left[0], 0.0f) << "no fade after a preparation";
+    EXPECT_EQ (count (rig.log(), "aud-idle"), 1);
+
+    rig.p().previewTake (0);
+    EXPECT_FALSE (rig.p().isPreviewLoading());
+    rig.render (4096);
+    EXPECT_NEAR (rig.left.back(), limit (0.9f * 0.5f), 1.0e-3f);
+    rig.p().setPlayHead (nullptr);
+}
