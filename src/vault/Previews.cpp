@@ -20,6 +20,13 @@ int maxPreviewSamplesFor (double sampleRate) noexcept
 }
 
 constexpr int minimumRegion = 64;
+
+// An edit fraction as the region words may use it: inside 0..1, and the
+// fallback when it is not a number at all.
+float editFraction (float x, float fallback) noexcept
+{
+    return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : fallback;
+}
 } // namespace
 
 int VellumineProcessor::indexOfTake (const juce::File& file) const
@@ -119,13 +126,13 @@ void VellumineProcessor::activatePreviewSlot (int slot, int takeIndex, bool keep
         take = takes[(size_t) takeIndex];
 
     const auto l = (float) length;
-    const int start = (int) (l * take.start);
-    const int end = std::max (start + minimumRegion, (int) (l * take.end));
+    const int start = (int) (l * editFraction (take.start, 0.0f));
+    const int end = std::max (start + minimumRegion, (int) (l * editFraction (take.end, 1.0f)));
     const auto span = (float) (end - start);
     previewRegionStart.store (start, std::memory_order_release);
     previewRegionEnd.store (end, std::memory_order_release);
-    previewFadeInSamples.store ((int) (span * take.fadeIn), std::memory_order_release);
-    previewFadeOutSamples.store ((int) (span * take.fadeOut), std::memory_order_release);
+    previewFadeInSamples.store ((int) (span * editFraction (take.fadeIn, 0.0f)), std::memory_order_release);
+    previewFadeOutSamples.store ((int) (span * editFraction (take.fadeOut, 0.0f)), std::memory_order_release);
 
     pendingPreviewSlot.store (slot, std::memory_order_seq_cst);
     pendingPreviewLength.store (length, std::memory_order_seq_cst);

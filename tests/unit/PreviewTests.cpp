@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace vlmn
 {
@@ -501,6 +502,16 @@ TEST_F (PreviewTest, RegionEditsFollowTheRules)
         EXPECT_EQ (PreviewTestAccess::region (rig.p()), std::make_pair (c.start, c.end)) << c.s << " " << c.e;
         EXPECT_EQ (PreviewTestAccess::fades (rig.p()), std::make_pair (c.fadeIn, c.fadeOut)) << c.fi << " " << c.fo;
     }
+
+    // Edits that are not numbers give the whole take without fades.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    auto& edited = rig.p().getTakes()[0];
+    edited.start = edited.end = edited.fadeIn = edited.fadeOut = nan;
+    rig.p().previewTake (0);
+    EXPECT_EQ (PreviewTestAccess::region (rig.p()), std::make_pair (0, 1000));
+    EXPECT_EQ (PreviewTestAccess::fades (rig.p()), std::make_pair (0, 0));
+    rig.p().setPreviewRegion (nan, nan, nan, nan);
+    EXPECT_EQ (PreviewTestAccess::region (rig.p()), std::make_pair (0, 64));
 }
 
 // A seek on take B while take A plays and B still loads belongs to B: A
