@@ -66,7 +66,8 @@ void VellumineProcessor::previewTake (int takeIndex)
         if (loaderBusy)
             loadAbandoned = true;
         deferredPreviewFile = juce::File();
-        activatePreviewSlot (slot, takeIndex, false);
+        // A seek made on this take while it was on its way still applies.
+        activatePreviewSlot (slot, takeIndex, previewSeekRequest.isAwaitingLoad() && seekAwaitedFile == file);
         return;
     }
 
@@ -258,18 +259,25 @@ void VellumineProcessor::seekPreview (int takeIndex, float position)
     if (takeIndex < 0 || takeIndex >= (int) takes.size())
         return;
 
-    if (previewIdle.load (std::memory_order_acquire) || previewTakeIndex != takeIndex)
+    const auto file = takes[(size_t) takeIndex].file;
+    const auto onItsWay = [&]
+    {
+        return (loaderBusy && ! loadAbandoned && previewLoader.requestFile == file) || deferredPreviewFile == file;
+    };
+
+    // The take starts unless it is the one audible now or already on its way
+    // (a load that was stopped is not).
+    const bool audible = ! previewIdle.load (std::memory_order_acquire) && previewTakeIndex == takeIndex
+                         && previewFiles[(size_t) activePreviewSlot] == file;
+    if (! audible && ! onItsWay())
         previewTake (takeIndex);
 
     const float p = std::isfinite (position) ? juce::jlimit (0.0f, 1.0f, position) : 0.0f;
     pushFlightEvent (flightSeek, (int) ((double) previewLength.load (std::memory_order_acquire) * (double) p), 0);
 
-    const auto file = takes[(size_t) takeIndex].file;
-    const bool loading = loaderBusy && ! loadAbandoned && previewLoader.requestFile == file;
-
-    if (loading || deferredPreviewFile == file)
+    if (onItsWay())
     {
-        // The take is on its way: the seek waits for its publication.
+        // The seek waits for the take's publication.
         seekAwaitedFile = file;
         previewSeekRequest.postAwaitingLoad (p);
     }
@@ -278,8 +286,9 @@ void VellumineProcessor::seekPreview (int takeIndex, float position)
         seekAwaitedFile = juce::File();
         previewSeekRequest.postFor (currentPublication(), p);
     }
-    // Otherwise the take could not be started (a take being recorded, a
-    // failed load): there is nothing to move, and no other take is moved.
+    // Otherwise the take could not be started (a take being recorded, an
+    // index outside the list): there is nothing to move, and no other take
+    // is moved.
 }
 
 } // namespace vlmn

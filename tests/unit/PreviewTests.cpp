@@ -540,6 +540,17 @@ TEST_F (PreviewTest, ASeekOnALoadingTakeWaitsForItAndLeavesThePlayingOneAlone)
     EXPECT_TRUE (log.contains ("seek  a=24000 b=0")) << log;  // measured on A's length, as the lane shows it
     EXPECT_TRUE (log.contains ("aud-seek  a=12000 b=0")) << log;
     EXPECT_EQ (count (log, "aud-seek"), 1) << log;
+
+    // A load stopped on its way and asked for again by a seek: the request
+    // waits behind the stopped load and still lands where it asked.
+    rig.addTake (writeWav ("c.wav", 48000.0, 40000, dc (0.3f, 0.3f)));
+    rig.p().previewTake (2);
+    rig.p().stopPreview();
+    rig.p().seekPreview (2, 0.25f);
+    ASSERT_TRUE (rig.settle());
+    rig.render (256);
+    EXPECT_EQ (rig.p().getPreviewTakeIndex(), 2);
+    EXPECT_EQ (rig.p().getPreviewPosition(), 10000 + 256);
 }
 
 // A slot converted at one rate and handed over after the session changed
