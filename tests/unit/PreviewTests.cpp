@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace vlmn
 {
@@ -786,4 +788,69 @@ TEST_F (PreviewTest, TransportStopFadesAndPreparationStopsAtOnce)
     rig.render (4096);
     EXPECT_NEAR (rig.left.back(), limit (0.9f * 0.5f), 1.0e-3f);
     rig.p().setPlayHead (nullptr);
+}
+
+// The audio thread renders without pause while the message thread plays,
+// seeks, trims, loops and stops three takes at random and hands loads over:
+// every sample stays finite and under the ceiling, and a final stop ends in
+// silence. (Run under the address sanitizer, this also shows that no slot is
+// refilled while it is read.)
+TEST_F (PreviewTest, CommandsRacingTheAudioThreadStayConsistent)
+{
+    PreviewRig rig (48000.0, 128);
+    rig.addTake (writeWav ("a.wav", 48000.0, 9000, dc (0.9f, -0.9f)));
+    rig.addTake (writeWav ("b.wav", 22050.0, 7000, dc (0.5f, 0.5f)));
+    rig.addTake (writeWav ("c.wav", 96000.0, 20000, dc (-0.7f, 0.7f)));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> bad { 0 };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            buffer.clear();
+            rig.p().processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 128; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)) || std::abs (buffer.getSample (ch, i)) > 0.977f)
+                        bad.fetch_add (1);
+            blocks.fetch_add (1);
+        }
+    });
+
+    juce::Random random (11);
+    const auto until = juce::Time::getMillisecondCounter() + 1500;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const int take = random.nextInt (3);
+        switch (random.nextInt (6))
+        {
+            case 0: rig.p().previewTake (take); break;
+            case 1: rig.p().seekPreview (take, random.nextFloat()); break;
+            case 2: rig.p().stopPreview(); break;
+            case 3: rig.p().setPreviewRegion (random.nextFloat(), random.nextFloat(), random.nextFloat(), random.nextFloat()); break;
+            case 4: rig.p().setPreviewLoop (random.nextBool()); break;
+            default: break;
+        }
+        rig.p().pollPreviewLoader();
+        rig.p().flushFlightRecorder();
+        juce::Thread::sleep (random.nextInt (3));
+    }
+
+    ASSERT_TRUE (rig.settle());
+    rig.p().stopPreview();
+    const auto stoppedAt = blocks.load();
+    while (blocks.load() < stoppedAt + 200)
+        juce::Thread::sleep (1);
+    running = false;
+    audio.join();
+
+    EXPECT_EQ (bad.load(), 0);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
+    const auto log = rig.log();
+    EXPECT_GT (count (log, "aud-start"), 10) << log;
+    EXPECT_GT (count (log, "aud-seek"), 10) << log;
 }
