@@ -134,7 +134,7 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
     if (lastHostPlaying && ! host.playing)
     {
         applyTransportStop (engineState);
-        previewPlay.gainTarget = 0.0f;  // a playing preview fades out
+        previewGainTarget = 0.0f;  // a playing preview fades out
     }
     lastHostPlaying = host.playing;
     hostTempoKnown.store (host.tempoKnown, std::memory_order_relaxed);

@@ -63,13 +63,4 @@ void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     resetPreviewForPrepare();
 }
 
-void VellumineProcessor::resetPreviewForPrepare() noexcept
-{
-    // The preview stops without a fade; the rest of its reset arrives with
-    // the vault preview.
-    previewPlay.gain = 0.0f;
-    previewPlay.gainTarget = 0.0f;
-    previewPlay.gainCoefficient = smoothingCoefficient (0.005f, (float) sampleRateHz);
-}
-
 } // namespace vlmn

@@ -62,7 +62,7 @@ VellumineProcessor::~VellumineProcessor()
     stopTimer();
 
     // The loader must be off the vault thread before anything it touches goes.
-    previewLoader.cancelled.exchange (true);
+    previewLoader.cancel.store (true);
     vaultThread.removeTimeSliceClient (&previewLoader);
 
     // A take still running when the plug-in is removed is kept: end it and

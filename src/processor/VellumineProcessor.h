@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace vlmn
@@ -131,8 +132,17 @@ public:
 
     // Take previews; message thread.
     void previewTake (int takeIndex);
+    void activatePreviewSlot (int slot, int takeIndex, bool keepSeek);
     void pollPreviewLoader();
+    void setPreviewRegion (float start, float end, float fadeIn, float fadeOut);
     void stopPreview();
+    void setPreviewLoop (bool loop);
+    // The wave lane's seek on a take row: starts that take when it is not the
+    // one playing, then asks for the position (a fraction of the take). The
+    // request belongs to that take: it never moves another one, and it waits
+    // for the take's load when there is one.
+    void seekPreview (int takeIndex, float position);
+    bool isPreviewSlotCurrent (int slot, const juce::File& file) const;
     int indexOfTake (const juce::File& file) const;
 
     // Take edits, exports and clearing the vault; message thread. The file
@@ -144,6 +154,14 @@ public:
     void setExportFolder (const juce::String& path);
     // Stops the preview, archives or trashes every take, logs "CLEAR-ALL".
     int clearVault (bool archive, juce::String& error);
+
+    // What the editor reads of the preview.
+    bool isPreviewIdle() const noexcept { return previewIdle.load (std::memory_order_acquire); }
+    int getPreviewPosition() const noexcept { return previewPosition.load (std::memory_order_acquire); }
+    int getPreviewLength() const noexcept { return previewLength.load (std::memory_order_acquire); }
+    int getPreviewTakeIndex() const noexcept { return previewTakeIndex; }
+    bool isPreviewLoading() const noexcept { return loaderBusy; }
+    bool isPreviewLooping() const noexcept { return previewLoop.load (std::memory_order_acquire); }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -164,17 +182,22 @@ private:
     float parameterValue (Param p) const;
     // stopPreview without its event, for the start of a take.
     void haltPreview();
+    // The publication number the audio thread compares seeks with.
+    std::uint32_t currentPublication() const noexcept;
+
+    friend struct PreviewTestAccess;
 
     // One chunk of the host block, rendered in place.
     void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);
     HostPosition readHostPosition() const noexcept;
 
-    // Preview playback hooks of the render and of the preparation; the vault
-    // preview fills them in.
-    void previewBlockStart() noexcept {}
-    void previewSample (float& /*left*/, float& /*right*/) noexcept {}
-    void previewBlockEnd() noexcept {}
+    // Preview playback on the audio thread: the render's block start, per
+    // sample (after the bypass mix) and block end, and the preparation's reset.
+    void previewBlockStart() noexcept;
+    void previewSample (float& left, float& right) noexcept;
+    void previewBlockEnd() noexcept;
     void resetPreviewForPrepare() noexcept;
+    void adoptPreviewSlot() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
     std::array<ParameterLimits, numCachedParameters> parameterLimits {};
@@ -207,12 +230,43 @@ private:
     AtomicText statusMessage;
     juce::AudioBuffer<float> captureBuffer;
 
-    std::array<PreviewSlot, 2> previewBuffers;
-    PreviewControl previewControl;
+    // Take previews. The message thread fills a slot through the loader, only
+    // one that is neither active nor in play, and publishes it with the words
+    // below; the audio thread plays it.
+    std::array<juce::AudioBuffer<float>, 2> previewBuffers;
+    std::array<juce::File, 2> previewFiles;
+    std::array<int, 2> previewLengths {};
+    std::array<double, 2> previewRates {};   // the rate each slot was converted to
+    int activePreviewSlot = 0;
+    std::atomic<int> previewSwapCounter { 0 };
+    std::atomic<int> pendingPreviewSlot { 0 };
+    std::atomic<int> pendingPreviewLength { 0 };
+    std::atomic<bool> previewStopRequest { false };
+    std::atomic<int> previewSlotInPlay { -1 };
+    std::atomic<int> previewLength { 0 };
+    std::atomic<int> previewRegionStart { 0 };
+    std::atomic<int> previewRegionEnd { 0 };
+    std::atomic<int> previewFadeInSamples { 0 };
+    std::atomic<int> previewFadeOutSamples { 0 };
+    std::atomic<int> previewPosition { 0 };
+    PreviewSeekRequest previewSeekRequest;
+    juce::File seekAwaitedFile;   // the take a seek waiting for its load belongs to
+    std::atomic<bool> previewLoop { true };
+    std::atomic<bool> previewIdle { true };
     juce::File deferredPreviewFile;
     int previewTakeIndex = -1;
 
-    PreviewPlayState previewPlay;
+    // The audio thread's own preview state.
+    bool audioPreviewActive = false;
+    int audioPreviewCursor = 0;
+    int audioPreviewSlot = 0;
+    int audioPreviewLength = 0;
+    const float* audioPreviewLeft = nullptr;
+    const float* audioPreviewRight = nullptr;
+    int seenPreviewSwapCounter = 0;
+    float previewGain = 0.0f;
+    float previewGainTarget = 0.0f;
+    float previewGainCoefficient = 0.01f;
 
     PreviewLoader previewLoader;
     bool loaderBusy = false;

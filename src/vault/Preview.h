@@ -1,49 +1,159 @@
 #pragma once
 
+// Take previews: the loader that converts a take on the vault thread, and the
+// seek request the message thread hands to the audio thread.
+
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace vlmn
 {
 
-// One of the two buffers a take preview is loaded into.
-struct PreviewSlot
+// A seek request: a fraction 0..1 of a slot's length, meant for one
+// publication of a preview (the swap counter value that published it), or
+// waiting for the load of the take it was made on. One 64-bit word, so the
+// fraction and its target are always seen together.
+class PreviewSeekRequest
 {
-    juce::AudioBuffer<float> buffer;
-    juce::File file;
-    int length = 0;
-    double sampleRate = 0.0;
+public:
+    static constexpr std::uint32_t publicationMask = 0x7fffffffu;
+
+    // Any thread: no request pending.
+    void clear() noexcept { word.store (none, std::memory_order_release); }
+
+    // Message thread: a seek for the preview that publication number
+    // `publication` started.
+    void postFor (std::uint32_t publication, float fraction) noexcept
+    {
+        word.store (pack ((publication & publicationMask), fraction), std::memory_order_release);
+    }
+
+    // Message thread: a seek for a take still loading; the audio thread
+    // leaves it alone until the load's publication takes it over.
+    void postAwaitingLoad (float fraction) noexcept
+    {
+        word.store (pack (awaitingBit, fraction), std::memory_order_release);
+    }
+
+    // The fraction of the pending request; negative when there is none.
+    float pendingFraction() const noexcept { return fractionOf (word.load (std::memory_order_acquire)); }
+    bool isAwaitingLoad() const noexcept
+    {
+        const auto w = word.load (std::memory_order_acquire);
+        return fractionOf (w) >= 0.0f && (targetOf (w) & awaitingBit) != 0;
+    }
+
+    // Audio thread: takes a request meant for `publication` and returns its
+    // fraction; -1 when there is none for it. A request for a later
+    // publication, or one waiting for a load, stays pending; one for an
+    // earlier publication is dropped.
+    float takeFor (std::uint32_t publication) noexcept
+    {
+        auto w = word.load (std::memory_order_acquire);
+        const auto fraction = fractionOf (w);
+        if (fraction < 0.0f)
+            return -1.0f;
+
+        const auto target = targetOf (w);
+        if ((target & awaitingBit) != 0)
+            return -1.0f;
+
+        const auto ahead = (target - publication) & publicationMask;
+        if (ahead != 0)
+        {
+            if (ahead >= (publicationMask >> 1))  // behind: a stale request
+                word.compare_exchange_strong (w, none, std::memory_order_acq_rel);
+            return -1.0f;
+        }
+
+        // A request posted meanwhile is served at the next chunk.
+        return word.compare_exchange_strong (w, none, std::memory_order_acq_rel) ? fraction : -1.0f;
+    }
+
+private:
+    static constexpr std::uint32_t awaitingBit = 0x80000000u;
+
+    static std::uint64_t pack (std::uint32_t target, float fraction) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &fraction, sizeof (bits));
+        return ((std::uint64_t) target << 32) | bits;
+    }
+
+    static float fractionOf (std::uint64_t w) noexcept
+    {
+        const auto bits = (std::uint32_t) (w & 0xffffffffu);
+        float f;
+        std::memcpy (&f, &bits, sizeof (f));
+        return f >= 0.0f ? f : -1.0f;  // NaN counts as no request
+    }
+
+    static std::uint32_t targetOf (std::uint64_t w) noexcept { return (std::uint32_t) (w >> 32); }
+
+    static constexpr std::uint64_t none = 0xbf800000u;  // no target, fraction -1
+
+    std::atomic<std::uint64_t> word { none };
+    static_assert (std::atomic<std::uint64_t>::is_always_lock_free);
 };
 
-// Words the message thread publishes to the audio thread for previews.
-struct PreviewControl
-{
-    std::atomic<int> slotInPlay { -1 };
-    std::atomic<float> seekRequest { -1.0f };
-    std::atomic<bool> loop { true };
-    std::atomic<bool> idle { true };
-};
-
-// The audio thread's own playback state.
-struct PreviewPlayState
-{
-    double cursor = 0.0;
-    int slot = -1;
-    float gain = 0.0f;
-    float gainTarget = 0.0f;
-    float gainCoefficient = 0.01f;
-};
-
-// Loads take previews on the vault thread.
+// Loads one take at a time on the vault thread and converts it to the
+// session's rate. The message thread writes the request fields while
+// `loadState` is 0 (and `cancel` at any time); the vault thread fills the
+// result fields and stores `loadState` 2 last; the message thread reads the
+// result only after it sees 2.
 class PreviewLoader final : public juce::TimeSliceClient
 {
 public:
-    int useTimeSlice() override { return 250; }
+    enum : int { idle = 0, requested = 1, done = 2 };
 
-    std::atomic<bool> cancelled { false };
+    // Header bounds a take file must keep before anything is allocated for
+    // it: a real sample rate, and no more than the vault's longest take at
+    // that rate, with room to spare.
+    static constexpr double minFileSampleRate = 8000.0;
+    static constexpr double maxFileSampleRate = 384000.0;
+    static constexpr double maxFileSeconds = 660.0;
+
+    // Output samples converted per slice, so the take writer's queue is
+    // served between slices.
+    static constexpr int sliceLength = 65536;
+
+    PreviewLoader() = default;
+    ~PreviewLoader() override;
+
+    int useTimeSlice() override;
+
+    // Request.
+    juce::File requestFile;
+    double requestSampleRate = 44100.0;
+    int maxLoadSamples = 0;
+    int targetSlot = 0;
+    std::atomic<int> loadState { idle };
+    std::atomic<bool> cancel { false };
+
+    // Result.
+    juce::AudioBuffer<float> loaded;
+    int loadedLength = 0;
+    bool ok = false;
+    juce::String error;
+
+private:
+    bool startLoad();
+    void finish (bool succeeded);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    juce::int64 fileLength = 0;
+    int position = 0;
+    int slice = sliceLength;
+
+    JUCE_DECLARE_NON_COPYABLE (PreviewLoader)
 };
 
 } // namespace vlmn

@@ -8,6 +8,9 @@
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "vault/Vault.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +285,62 @@ TEST_F (RealTimeSafety, RenderNeverAllocatesLocksOrTouchesFiles)
 
     processor.setPlayHead (nullptr);
     render ("no play head", announced);
+}
+
+// A take preview that starts, plays, loops, seeks, is trimmed, replaced by
+// another take and stopped: the audio thread's side of it allocates nothing
+// and locks nothing. Loads and hand-overs happen between the watched blocks,
+// on this thread, as the message thread would do them.
+TEST_F (RealTimeSafety, PreviewPlaybackAllocatesNothingAndLocksNothing)
+{
+    const auto vault = getVaultFolder();
+    vault.createDirectory();
+    for (const auto& [name, rate] : { std::pair { "a.wav", 48000.0 }, std::pair { "b.wav", 22050.0 } })
+    {
+        const auto file = vault.getChildFile (name);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            new juce::FileOutputStream (file), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> take (2, 6000);
+        for (int i = 0; i < take.getNumSamples(); ++i)
+            take.setSample (0, i, 0.5f * std::sin (0.05f * (float) i)), take.setSample (1, i, 0.25f);
+        writer->writeFromAudioSampleBuffer (take, 0, take.getNumSamples());
+    }
+    scanTakes (processor.getTakes(), {});
+    ASSERT_EQ (processor.getTakes().size(), 2u);
+
+    const auto handOver = [this]
+    {
+        for (int i = 0; i < 5000 && processor.isPreviewLoading(); ++i)
+        {
+            juce::Thread::sleep (1);
+            processor.pollPreviewLoader();
+        }
+        ASSERT_FALSE (processor.isPreviewLoading());
+    };
+
+    processor.previewTake (0);
+    handOver();
+    render ("preview starts", announced);
+    ASSERT_FALSE (processor.isPreviewIdle());
+    render ("preview loops", announced, 16);
+    processor.seekPreview (0, 0.5f);
+    render ("preview seeks", 64);
+    processor.setPreviewRegion (0.2f, 0.6f, 0.1f, 0.1f);
+    render ("preview trimmed", announced, 8);
+    processor.setPreviewLoop (false);
+    render ("preview holds at its end", announced, 16);
+    processor.setPreviewLoop (true);
+    processor.seekPreview (1, 0.25f);  // another take, at another rate
+    handOver();
+    render ("preview of a converted take", announced, 8);
+    processor.previewTake (0);         // back to a held take, no load
+    render ("preview replaced", 1, 8);
+    processor.stopPreview();
+    render ("preview stops", announced, 16);
+    EXPECT_TRUE (processor.isPreviewIdle());
+    processor.stopPreview();
+    render ("stop while idle", announced);
 }
 
 // The watch itself works: an allocation, a lock and a file write inside it

@@ -345,7 +345,7 @@ struct RenderTestAccess
     static EngineState& engine (VellumineProcessor& p) { return p.engineState; }
     static TakeRecorder& takes (VellumineProcessor& p) { return p.takeRecorder; }
     static const juce::AudioBuffer<float>& capture (VellumineProcessor& p) { return p.captureBuffer; }
-    static const PreviewPlayState& preview (VellumineProcessor& p) { return p.previewPlay; }
+    static float previewGainTarget (VellumineProcessor& p) { return p.previewGainTarget; }
 };
 } // namespace vlmn
 
@@ -389,7 +389,7 @@ TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
     render (processor, buffer);
     EXPECT_EQ (engine.envelopeState, 3);
     EXPECT_TRUE (engine.fastReleasePending);
-    EXPECT_EQ (RenderTestAccess::preview (processor).gainTarget, 0.0f);
+    EXPECT_EQ (RenderTestAccess::previewGainTarget (processor), 0.0f);
 
     // The engine's pending capture reaches the display; a re-arm demand is
     // logged once each time it appears.
