@@ -69,17 +69,31 @@ inline float muLawCrush (float y, float levels, float step) noexcept
 // (indices modulo size) at fraction t.
 inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
 {
-    auto at = [buffer, size] (int i) noexcept
-    {
-        i %= size;
-        if (i < 0) i += size;
-        return buffer[i];
-    };
+    float ym1, y0, y1, y2;
 
-    const float ym1 = at (index - 1);
-    const float y0 = at (index);
-    const float y1 = at (index + 1);
-    const float y2 = at (index + 2);
+    if (index >= 1 && index < size - 2)
+    {
+        // Inside the buffer: no wrapping, no division.
+        const float* p = buffer + index;
+        ym1 = p[-1];
+        y0 = p[0];
+        y1 = p[1];
+        y2 = p[2];
+    }
+    else
+    {
+        auto at = [buffer, size] (int i) noexcept
+        {
+            i %= size;
+            if (i < 0) i += size;
+            return buffer[i];
+        };
+
+        ym1 = at (index - 1);
+        y0 = at (index);
+        y1 = at (index + 1);
+        y2 = at (index + 2);
+    }
 
     return ((((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f) * t
              + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t

@@ -21,6 +21,15 @@ int truncateToInt (double x) noexcept
     return (int) std::clamp (x, lo, hi);
 }
 
+// Sample counts derived from the host's tempo and time signature: an absurd
+// pair (a crawling tempo under a bar of millions of beats) gives a length far
+// beyond any loop or beat; it is held to the engine's saturation count, so
+// every count derived from it stays far from overflow.
+int boundedSampleCount (double samples) noexcept
+{
+    return truncateToInt (std::clamp (samples, 0.0, (double) saturatedCount));
+}
+
 int ParameterSnapshot::index (Param p, int lastItem) const noexcept
 {
     return std::clamp (truncateToInt ((double) (*this)[p]), 0, lastItem);
@@ -55,7 +64,7 @@ int quantiseCountdownFor (int mode, const HostPosition& host, double sampleRate,
         next = (std::floor ((ppq - barStart) / barQuarters) + 1.0) * barQuarters + barStart;
     }
 
-    return truncateToInt (std::max (0.0, (next - ppq) * 60.0 / host.bpm * sampleRate - (double) chunkOffset));
+    return boundedSampleCount ((next - ppq) * 60.0 / host.bpm * sampleRate - (double) chunkOffset);
 }
 } // namespace
 
@@ -86,7 +95,7 @@ EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPositi
     if (in.engine == 1 && in.stakeoutTrigger == 1 && host.tempoKnown)
     {
         divisionSeconds = syncDivisionSeconds (division, host.bpm, barQuarters);
-        in.beatLengthSamples = std::max (0, truncateToInt (divisionSeconds * sampleRate));
+        in.beatLengthSamples = boundedSampleCount (divisionSeconds * sampleRate);
     }
     else
     {
@@ -196,11 +205,69 @@ EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
 }
 
 
-void updateEngineParameters (EngineState&, const EngineParameterBlock&) noexcept
+void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noexcept
 {
-    // Waits for the freeze engine: the block's mapping onto the engine's
-    // coefficients (thresholds, envelope times, texture, loop length, pitch
-    // target) comes with it.
+    const double sr = s.sampleRate;
+    const float srf = (float) sr;
+    const auto clamp100 = [] (float x) { return std::clamp (x, 0.0f, 100.0f); };
+    const auto coef = [srf] (float seconds) { return 1.0f - std::exp (-1.0f / (srf * std::max (seconds, 1.0e-4f))); };
+
+    // Capture threshold (mid-signal amplitude): 0.12 at freeze 0 down to 0.004 at 100.
+    s.captureThreshold = 0.12f * std::pow (1.0f / 30.0f, clamp100 (b.freeze) / 100.0f);
+    s.freezeAmount = b.freeze / 100.0f;
+    s.layerGain = std::min (2.0f * s.freezeAmount, 1.0f);
+
+    const float k = b.chase / 100.0f;
+    s.chase = k;
+    s.chaseRiseFactor = 3.0f - 2.6f * k;
+    s.chaseMinGap = truncateToInt ((1.2 - 0.95 * (double) k) * sr);  // 1.2 s at 0, 0.25 s at 100
+
+    // Varispeed: 0.25 at 0, 1 at 50, 4 at 100.
+    s.speedRate.setTargetValue (0.25f * std::pow (16.0f, clamp100 (b.speed) / 100.0f));
+
+    s.shaperWeights = { b.attack / 100.0f, b.decay / 100.0f, b.sustain / 100.0f, b.release / 100.0f };
+
+    // 2 ms .. 3 s; the base is the float just below 1500, as the times were tuned with it.
+    const float attackSeconds = 0.002f * std::pow (std::nextafter (1500.0f, 0.0f), clamp100 (b.attack) / 100.0f);
+    s.attackCoef = coef (attackSeconds);
+    const float decaySeconds = 0.01f * std::pow (300.0f, clamp100 (b.decay) / 100.0f);  // 10 ms .. 3 s
+    s.decayCoef = coef (decaySeconds);
+    s.sustainLevel = b.sustain / 100.0f;
+    const float releaseSeconds = 0.01f * std::pow (500.0f, clamp100 (b.release) / 100.0f);  // 10 ms .. 5 s
+    s.releaseCoef = coef (releaseSeconds);
+    s.beatHoldSamples = truncateToInt ((double) decaySeconds * sr);
+
+    const float t = b.texture / 100.0f;
+    s.texture = t;
+    const float bits = std::round (std::clamp (16.0f - 9.0f * t, 2.0f, 16.0f));
+    s.crushLevels = std::pow (2.0f, bits - 1.0f);
+    s.crushStep = 1.0f / s.crushLevels;
+    s.textureDrive = 1.0f + 0.9f * t;
+    s.textureNorm = 1.0f / std::tanh (s.textureDrive);
+
+    const float w = b.drift / 100.0f;
+    s.drift = w;
+    s.wobbleRate = 0.04f + 0.28f * w;
+
+    s.mix = b.mix / 100.0f;
+
+    // Loop length: the default 0.85 s, else the request within 0.05 s .. the longest loop.
+    const int requested = s.requestedLoopSamples;
+    if (requested <= 0)
+        s.loopSamples = (int) (0.85 * sr);
+    else
+        s.loopSamples = std::clamp (requested, std::min ((int) (0.05 * sr), s.maxLoopSamples), s.maxLoopSamples);
+
+    // "Loop Crossfade" only lengthens the seam beyond 1024 samples.
+    s.crossfadeSamples = std::max (1024, s.requestedCrossfadeSamples);
+
+    s.speedBlend.setTargetValue (std::clamp (s.speedBlendTarget, 0.0f, 1.0f));
+
+    const auto ratioFor = [] (float semitones) { return std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f); };
+    if (s.engine == 1)
+        s.pitchShifter.setTargetRatio (ratioFor (s.speedSemitones));
+    else if (s.pitchActive)
+        s.pitchShifter.setTargetRatio (ratioFor (s.pitchSemitones));
 }
 
 } // namespace vlmn

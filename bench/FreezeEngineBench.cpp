@@ -1,0 +1,118 @@
+// The freeze engine alone (parameter update and processFreezeCore, as the
+// chunk render calls them) on one second of stereo 48 kHz audio in 512-sample
+// chunks, with a layer held and its heaviest per-sample work: pitch shifting,
+// chase, drift, texture and Swell or Stutter.
+
+#include "engine/EngineMapping.h"
+#include "engine/FreezeCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace vlmn;
+
+constexpr double rate = 48000.0;
+constexpr int chunk = 512;
+constexpr int second = 48000;
+
+ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
+{
+    ParameterSnapshot p;
+    for (const auto& spec : parameterTable)
+        if (indexOf (spec.param) < numCachedParameters)
+            p.values[(size_t) indexOf (spec.param)] = spec.defaultValue;
+    for (const auto& [param, value] : values)
+        p.values[(size_t) indexOf (param)] = value;
+    return p;
+}
+
+struct Engine
+{
+    EngineState state;
+    ParameterSnapshot params;
+    HostPosition host;
+    std::vector<float> left = std::vector<float> (chunk), right = std::vector<float> (chunk);
+    long long clock = 0;
+
+    explicit Engine (const ParameterSnapshot& p) : params (p)
+    {
+        state.prepare (rate);
+        host.bpm = 128.0;
+        host.tempoKnown = true;
+        host.hasPpq = true;
+    }
+
+    void renderChunk()
+    {
+        for (int i = 0; i < chunk; ++i)
+        {
+            const auto t = (double) (clock + i);
+            left[(size_t) i] = (float) (0.4 * std::sin (0.0123 * t) + 0.1 * std::sin (0.173 * t));
+            right[(size_t) i] = (float) (0.4 * std::sin (0.0123 * t + 1.0) + 0.1 * std::sin (0.231 * t));
+        }
+        auto inputs = mapDirectInputs (params, host, rate, 0);
+        const auto speed = mapParameterBlock (params, inputs);
+        static_cast<EngineDirectInputs&> (state) = inputs;
+        applyArmEdge (state, params.on (Param::arm));
+        applyClearEdge (state, false);
+        updateEngineParameters (state, speed.block);
+        processFreezeCore (state, left.data(), right.data(), chunk);
+        clock += chunk;
+        host.ppq += (double) chunk / rate * host.bpm / 60.0;
+    }
+
+    void renderSecond()
+    {
+        for (int done = 0; done < second; done += chunk)
+            renderChunk();
+    }
+};
+
+void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param, float>> values)
+{
+    Engine engine (snapshotWith (values));
+    engine.renderSecond();  // capture and grow the layer first
+    engine.renderSecond();
+    if (! engine.state.layerAvailable.load())
+        state.SkipWithError ("no layer held");
+
+    for (auto _ : state)
+    {
+        engine.renderSecond();
+        benchmark::DoNotOptimize (engine.left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * second);
+}
+
+// Held, pitch-shifted ("Just Pitch", +14 semitones), chased, drifting, in Stutter.
+void BM_FreezeCoreHeavyStutter (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 1 }, { Param::speed, 80 },
+                         { Param::drift, 100 }, { Param::advMode, 3 }, { Param::sustain, 100 },
+                         { Param::advSampleTime, 2000 } });
+}
+
+// The same with Swell, "Breathe" drift and the texture crusher on as well.
+void BM_FreezeCoreHeavySwellTexture (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 2 }, { Param::speed, 70 },
+                         { Param::drift, 100 }, { Param::advDriftStyle, 1 }, { Param::advMode, 2 },
+                         { Param::texture, 60 }, { Param::sustain, 100 }, { Param::advSampleTime, 2000 } });
+}
+
+// A plain held loop at the defaults (rate 1, no pitch, Normal).
+void BM_FreezeCoreHeldDefaults (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::sustain, 100 } });
+}
+
+BENCHMARK (BM_FreezeCoreHeldDefaults)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavyStutter)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwellTexture)->Unit (benchmark::kMicrosecond);
+} // namespace
