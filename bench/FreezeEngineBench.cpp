@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -48,14 +49,25 @@ struct Engine
         host.hasPpq = true;
     }
 
+    // One second of a steady two-partial input, made once.
+    static const std::vector<float>& source (int channel)
+    {
+        static const auto make = [] (double phase, double upper)
+        {
+            std::vector<float> x ((size_t) second);
+            for (int i = 0; i < second; ++i)
+                x[(size_t) i] = (float) (0.4 * std::sin (0.0123 * i + phase) + 0.1 * std::sin (upper * i));
+            return x;
+        };
+        static const std::vector<float> channels[2] = { make (0.0, 0.173), make (1.0, 0.231) };
+        return channels[channel];
+    }
+
     void renderChunk()
     {
-        for (int i = 0; i < chunk; ++i)
-        {
-            const auto t = (double) (clock + i);
-            left[(size_t) i] = (float) (0.4 * std::sin (0.0123 * t) + 0.1 * std::sin (0.173 * t));
-            right[(size_t) i] = (float) (0.4 * std::sin (0.0123 * t + 1.0) + 0.1 * std::sin (0.231 * t));
-        }
+        const auto offset = (size_t) (clock % second);
+        std::copy_n (source (0).begin() + (long) offset, chunk, left.begin());
+        std::copy_n (source (1).begin() + (long) offset, chunk, right.begin());
         auto inputs = mapDirectInputs (params, host, rate, 0);
         const auto speed = mapParameterBlock (params, inputs);
         static_cast<EngineDirectInputs&> (state) = inputs;
