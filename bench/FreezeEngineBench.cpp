@@ -49,13 +49,14 @@ struct Engine
         host.hasPpq = true;
     }
 
-    // One second of a steady two-partial input, made once.
+    // One second (and one chunk more, so a chunk can start anywhere in the
+    // second) of a steady two-partial input, made once.
     static const std::vector<float>& source (int channel)
     {
         static const auto make = [] (double phase, double upper)
         {
-            std::vector<float> x ((size_t) second);
-            for (int i = 0; i < second; ++i)
+            std::vector<float> x ((size_t) (second + chunk));
+            for (int i = 0; i < second + chunk; ++i)
                 x[(size_t) i] = (float) (0.4 * std::sin (0.0123 * i + phase) + 0.1 * std::sin (upper * i));
             return x;
         };

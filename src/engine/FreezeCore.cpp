@@ -319,7 +319,7 @@ inline void readAt (const FreezeLayer& layer, float p, float& L, float& R) noexc
 // One sample of a layer: the varispeed head (with the "Breathe" bend, the scan
 // wobble and the read jitter), blended at equal power with a head that keeps
 // the natural speed when headMix is below 1.
-void readLayer (FreezeLayer& layer, const ReadContext& c, float rate, float naturalRate,
+[[gnu::always_inline]] inline void readLayer (FreezeLayer& layer, const ReadContext& c, float rate, float naturalRate,
                 float headMix, bool singlePrecision, float& L, float& R) noexcept
 {
     const float bentRate = rate * c.rateBend;
@@ -415,6 +415,8 @@ void applyClearEdge (EngineState& s, bool clearOn) noexcept
 
 void processFreezeCore (EngineState& s, float* left, float* right, int n) noexcept
 {
+    float* const __restrict outL = left;
+    float* const __restrict outR = right;
     if (n <= 0 || s.inputRing[0].empty())
         return;
 
@@ -469,23 +471,30 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     const float stutterStep = s.tempoRate / srf;
     const float wobbleStep = s.wobbleRate / srf;
     const float jitterScale = srf * 0.004f;
+    const int historySpan = std::max (64, s.loopSamples / displayBins);
+    float* const ringL = s.inputRing[0].data();
+    float* const ringR = s.inputRing[1].data();
+
+    // Values that change only while their inputs glide: recomputed on a change.
+    float cutoffRate = -1.0f, cutoff = 16000.0f;
+    float pitchBlend = -1.0f, pitchKeep = 1.0f, pitchTake = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        const float inL = left[i];
-        const float inR = right[i];
+        const float inL = outL[i];
+        const float inR = outR[i];
 
         // 1. Input analysis.
         const float mid = std::abs (0.5f * (inL + inR));
         s.fastLevel = onePole (s.fastLevel, mid, s.fastCoef);
         s.peakLevel = onePole (s.peakLevel, mid, mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
-        s.inputRing[0][(size_t) s.ringWritePos] = inL;
-        s.inputRing[1][(size_t) s.ringWritePos] = inR;
+        ringL[s.ringWritePos] = inL;
+        ringR[s.ringWritePos] = inR;
         if (++s.ringWritePos >= s.ringLength)
             s.ringWritePos = 0;
 
         s.historyPeak = std::max ({ s.historyPeak, std::abs (inL), std::abs (inR) });
-        if (++s.historyCount >= std::max (64, s.loopSamples / displayBins))
+        if (++s.historyCount >= historySpan)
         {
             const int w = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
             s.inputHistory[(size_t) w].store (s.historyPeak, std::memory_order_relaxed);
@@ -718,9 +727,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 const auto outL = s.pitchShifter.processChannel (0, L, ratio);
                 const auto outR = s.pitchShifter.processChannel (1, R, ratio);
                 const float a = blend * s.pitchMix;
-                const float keep = std::sqrt (1.0f - a), take = std::sqrt (a);
-                L = (L + (outL.dry - L) * s.pitchMix) * keep + outL.shifted * take;
-                R = (R + (outR.dry - R) * s.pitchMix) * keep + outR.shifted * take;
+                if (a != pitchBlend)
+                {
+                    pitchBlend = a;
+                    pitchKeep = std::sqrt (1.0f - a);
+                    pitchTake = std::sqrt (a);
+                }
+                L = (L + (outL.dry - L) * s.pitchMix) * pitchKeep + outL.shifted * pitchTake;
+                R = (R + (outR.dry - R) * s.pitchMix) * pitchKeep + outR.shifted * pitchTake;
             }
 
             // 19. Texture.
@@ -731,7 +745,11 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
 
             // 20. The faster the loop plays, the darker it gets.
-            const float cutoff = std::clamp (16000.0f / std::max (rate, 1.0f), 4000.0f, 16000.0f);
+            if (rate != cutoffRate)
+            {
+                cutoffRate = rate;
+                cutoff = std::clamp (16000.0f / std::max (rate, 1.0f), 4000.0f, 16000.0f);
+            }
             if (cutoff != s.toneCutoff)
             {
                 s.toneCutoff = cutoff;
@@ -784,8 +802,8 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
         const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
         const float layerScale = s.mix * s.layerGain;
-        left[i] = L * layerScale + dryGain * inL;
-        right[i] = R * layerScale + dryGain * inR;
+        outL[i] = L * layerScale + dryGain * inL;
+        outR[i] = R * layerScale + dryGain * inR;
     }
 
     publish (s);

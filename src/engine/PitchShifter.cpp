@@ -74,7 +74,7 @@ float PitchShifter::advance() noexcept
     if (resyncCount >= 0)
         resyncPhase = wrapUnit (resyncPhase + inc);
 
-    const float near = nearness (r);
+    const float near = nearnessOf (r);
     const bool inside = near > 0.0f;
 
     // Signed misalignment against the dry copy, modulo half a window (the tap
@@ -128,9 +128,13 @@ PitchShifter::Output PitchShifter::processChannel (int channel, float x, float r
 
     const int w = writeIndex[c];
     buffer[(size_t) w] = x;
-    writeIndex[c] = (w + 1) % bufferSize;
+    writeIndex[c] = w + 1 >= bufferSize ? 0 : w + 1;
 
-    const float dry = buffer[(size_t) ((bufferSize - dryDelay + w) % bufferSize)];
+    // w is inside the ring and dryDelay shorter than it: one wrap at most.
+    int dryIndex = w - dryDelay;
+    if (dryIndex < 0)
+        dryIndex += bufferSize;
+    const float dry = buffer[(size_t) dryIndex];
     lastDry[c] = dry;
 
     float shifted;
@@ -143,16 +147,36 @@ PitchShifter::Output PitchShifter::processChannel (int channel, float x, float r
     }
     else
     {
-        const float near = nearness (r);
+        const float near = nearnessOf (r);
         shifted = near > 0.999f ? dry : readTaps ((int) c, w, phase) * (1.0f - near) + near * dry;
     }
 
     return { dry, shifted };
 }
 
+float PitchShifter::tapGain (float x) const noexcept
+{
+    if (x != gainPhase)
+    {
+        gainPhase = x;
+        gainOfPhase = (1.0f - std::cos (twoPi * x)) * 0.5f;
+    }
+    return gainOfPhase;
+}
+
+float PitchShifter::nearnessOf (float r) const noexcept
+{
+    if (r != nearRatio)
+    {
+        nearRatio = r;
+        nearOfRatio = nearness (r);
+    }
+    return nearOfRatio;
+}
+
 float PitchShifter::readTaps (int channel, int index, float x) const noexcept
 {
-    const float g = (1.0f - std::cos (twoPi * x)) * 0.5f;
+    const float g = tapGain (x);
     float x2 = x + 0.5f;
     if (x2 >= 1.0f)
         x2 -= 1.0f;

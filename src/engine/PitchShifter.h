@@ -66,6 +66,13 @@ private:
     std::array<std::vector<float>, 2> buffers;
     std::array<int, 2> writeIndex {};
     juce::SmoothedValue<float> ratio;
+
+    // Both channels of a sample share the tap phase and the ratio: the
+    // raised-cosine gain and the nearness to unity are computed once for them.
+    mutable float gainPhase = -1.0f, gainOfPhase = 0.0f;
+    mutable float nearRatio = -1.0f, nearOfRatio = 0.0f;
+    float tapGain (float tapPhase) const noexcept;
+    float nearnessOf (float r) const noexcept;
 };
 
 } // namespace vlmn
