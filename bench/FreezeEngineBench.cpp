@@ -66,6 +66,7 @@ struct Engine
 
     void renderChunk()
     {
+        juce::ScopedNoDenormals noDenormals;  // as the chunk render does
         const auto offset = (size_t) (clock % second);
         std::copy_n (source (0).begin() + (long) offset, chunk, left.begin());
         std::copy_n (source (1).begin() + (long) offset, chunk, right.begin());
@@ -111,7 +112,15 @@ void BM_FreezeCoreHeavyStutter (benchmark::State& state)
                          { Param::advSampleTime, 2000 } });
 }
 
-// The same with Swell, "Breathe" drift and the texture crusher on as well.
+// Held, "Just Speed" pitch shifting, chased, "Breathe" drift, in Swell.
+void BM_FreezeCoreHeavySwell (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 2 }, { Param::speed, 70 },
+                         { Param::drift, 100 }, { Param::advDriftStyle, 1 }, { Param::advMode, 2 },
+                         { Param::sustain, 100 }, { Param::advSampleTime, 2000 } });
+}
+
+// The same with the texture crusher on as well.
 void BM_FreezeCoreHeavySwellTexture (benchmark::State& state)
 {
     freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 2 }, { Param::speed, 70 },
@@ -127,5 +136,6 @@ void BM_FreezeCoreHeldDefaults (benchmark::State& state)
 
 BENCHMARK (BM_FreezeCoreHeldDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavyStutter)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwell)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavySwellTexture)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -724,8 +724,9 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             if (s.pitchMix > 1.0e-4f)
             {
                 const float ratio = s.pitchShifter.advance();
-                const auto outL = s.pitchShifter.processChannel (0, L, ratio);
-                const auto outR = s.pitchShifter.processChannel (1, R, ratio);
+                const auto shifted = s.pitchShifter.processStereo (L, R, ratio);
+                const auto& pitchL = shifted.left;
+                const auto& pitchR = shifted.right;
                 const float a = blend * s.pitchMix;
                 if (a != pitchBlend)
                 {
@@ -733,8 +734,8 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                     pitchKeep = std::sqrt (1.0f - a);
                     pitchTake = std::sqrt (a);
                 }
-                L = (L + (outL.dry - L) * s.pitchMix) * pitchKeep + outL.shifted * pitchTake;
-                R = (R + (outR.dry - R) * s.pitchMix) * pitchKeep + outR.shifted * pitchTake;
+                L = (L + (pitchL.dry - L) * s.pitchMix) * pitchKeep + pitchL.shifted * pitchTake;
+                R = (R + (pitchR.dry - R) * s.pitchMix) * pitchKeep + pitchR.shifted * pitchTake;
             }
 
             // 19. Texture.

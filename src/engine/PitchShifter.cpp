@@ -80,7 +80,7 @@ float PitchShifter::advance() noexcept
     // Signed misalignment against the dry copy, modulo half a window (the tap
     // pair repeats every half window).
     const float d = phase - alignPhase;
-    const float e = d - 0.5f * std::round (2.0f * d);
+    const float e = d - 0.5f * roundHalfAway (2.0f * d);
 
     bool continueResync = false;
 
@@ -186,9 +186,8 @@ float PitchShifter::readTaps (int channel, int index, float x) const noexcept
     return tapB * g + tapA * (1.0f - g);
 }
 
-float PitchShifter::readInterpolated (int channel, float p) const noexcept
+PitchShifter::TapPoint PitchShifter::tapPoint (float p) const noexcept
 {
-    const auto& buffer = buffers[(size_t) channel];
     const float size = (float) bufferSize;
 
     while (p < 0.0f)
@@ -199,7 +198,63 @@ float PitchShifter::readInterpolated (int channel, float p) const noexcept
     const int i = std::min ((int) p, bufferSize - 1);
     const float f = p - (float) i;
     const int j = i + 1 >= bufferSize ? 0 : i + 1;
-    return (1.0f - f) * buffer[(size_t) i] + f * buffer[(size_t) j];
+    return { i, j, f };
+}
+
+float PitchShifter::readInterpolated (int channel, float p) const noexcept
+{
+    const auto& buffer = buffers[(size_t) channel];
+    const auto t = tapPoint (p);
+    return (1.0f - t.f) * buffer[(size_t) t.i] + t.f * buffer[(size_t) t.j];
+}
+
+PitchShifter::StereoOutput PitchShifter::processStereo (float left, float right, float r) noexcept
+{
+    auto& bufferL = buffers[0];
+    auto& bufferR = buffers[1];
+
+    // Only channels that have been written in step share the geometry.
+    if (bufferL.empty() || bufferR.empty() || writeIndex[0] != writeIndex[1] || resyncMix > 0.0f)
+    {
+        const auto l = processChannel (0, left, r);
+        const auto rr = processChannel (1, right, r);
+        return { l, rr };
+    }
+
+    const int w = writeIndex[0];
+    bufferL[(size_t) w] = left;
+    bufferR[(size_t) w] = right;
+    const int next = w + 1 >= bufferSize ? 0 : w + 1;
+    writeIndex[0] = next;
+    writeIndex[1] = next;
+
+    int dryIndex = w - dryDelay;
+    if (dryIndex < 0)
+        dryIndex += bufferSize;
+    const float dryL = bufferL[(size_t) dryIndex];
+    const float dryR = bufferR[(size_t) dryIndex];
+    lastDry = { dryL, dryR };
+
+    const float near = nearnessOf (r);
+    if (near > 0.999f)
+        return { { dryL, dryL }, { dryR, dryR } };
+
+    const float g = tapGain (phase);
+    float x2 = phase + 0.5f;
+    if (x2 >= 1.0f)
+        x2 -= 1.0f;
+    const auto a = tapPoint ((float) w - (window * x2 + minDelay));
+    const auto b = tapPoint ((float) w - (window * phase + minDelay));
+
+    auto shift = [&] (const std::vector<float>& buffer, float dry) noexcept
+    {
+        const float tapA = (1.0f - a.f) * buffer[(size_t) a.i] + a.f * buffer[(size_t) a.j];
+        const float tapB = (1.0f - b.f) * buffer[(size_t) b.i] + b.f * buffer[(size_t) b.j];
+        const float taps = tapB * g + tapA * (1.0f - g);
+        return taps * (1.0f - near) + near * dry;
+    };
+
+    return { { dryL, shift (bufferL, dryL) }, { dryR, shift (bufferR, dryR) } };
 }
 
 } // namespace vlmn
