@@ -429,3 +429,27 @@ TEST_F (FreezeEngine, InputHistoryKeepsMovingAfterTheLoopShrinks)
     render (blockSize * 2, steadyTone);
     EXPECT_NE (display().inputHistoryWriteIndex.load(), before);
 }
+
+// With "chase" a held layer is cut again when the input falls and rises
+// anew; without it the first phrase stays held.
+TEST_F (FreezeEngine, ChaseRecapturesWhenTheInputRisesAgain)
+{
+    const Signal quiet = [] (int ch, long long i) { return 0.4f * steadyTone (ch, i); };
+    const Signal loud = [] (int ch, long long i) { return 1.6f * steadyTone (ch, i); };
+
+    auto heldAfterSecondPhrase = [&] (float chase)
+    {
+        set ({ { "chase", chase }, { "adv_sample_time", 300 } });
+        prepare();
+        render ((int) rate, quiet);
+        render ((int) (0.5 * rate), silence);
+        render ((int) (0.6 * rate), loud);
+        const auto held = render ((int) (1.0 * rate), silence);
+        return rms (held, 24000, 24000);
+    };
+
+    const double without = heldAfterSecondPhrase (0);
+    const double with = heldAfterSecondPhrase (100);
+    EXPECT_GT (without, 0.02);
+    EXPECT_GT (with, 2.5 * without);
+}
