@@ -292,12 +292,11 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
     const T length = (T) layer.length;
     T v = wrapPosition ((T) layer.varispeedPosition + (T) rate, length);
     layer.varispeedPosition = (double) v;
-    const T offset = (T) scan + (T) c.jitterSamples;
-    p1 = wrapPosition (v + offset, length);
+    p1 = wrapPosition (v + (T) scan + (T) c.jitterSamples, length);
 
     T nat = wrapPosition ((T) layer.naturalPosition + (T) naturalRate, length);
     layer.naturalPosition = (double) nat;
-    p2 = needNatural ? wrapPosition (nat + offset, length) : T (0);
+    p2 = needNatural ? wrapPosition (nat + (T) scan + (T) c.jitterSamples, length) : T (0);
 }
 
 inline void readAt (const FreezeLayer& layer, double p, float& L, float& R) noexcept
@@ -428,7 +427,10 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
     if (s.engine == 1)
     {
-        // ---- Stakeout engine hand-off: it processes the chunk instead of the layers. ----
+        // ---- Stakeout engine hand-off: it processes the chunk instead of the
+        // layers, which stay where they stand. The call goes here:
+        //     processStakeout (s, left, right, n);
+        // Until then the chunk passes through unchanged. ----
         return;
     }
 
