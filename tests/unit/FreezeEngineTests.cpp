@@ -453,3 +453,43 @@ TEST_F (FreezeEngine, ChaseRecapturesWhenTheInputRisesAgain)
     EXPECT_GT (without, 0.02);
     EXPECT_GT (with, 2.5 * without);
 }
+
+// The varispeed head plays the loop faster or slower; "Speed Blend" 0 plays
+// only the head that keeps the natural speed.
+TEST_F (FreezeEngine, SpeedAndSpeedBlendSetTheHeldPeriod)
+{
+    struct Case { float speed, blend; int period; };
+    const Case cases[] = { { 75, 100, 12000 }, { 100, 100, 6000 }, { 100, 0, 24000 }, { 25, 0, 24000 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "speed " << c.speed << " blend " << c.blend);
+        set ({ { "adv_sample_time", 500 }, { "speed", c.speed }, { "speed_blend", c.blend } });
+        prepare();
+        render ((int) (1.5 * rate), steadyTone);
+        const auto held = render ((int) (1.5 * rate), silence);
+        const auto P = (size_t) c.period;
+        ASSERT_GT (rms (held, 24000, 24000), 0.02);
+        EXPECT_LT (meanAbsDifference (held, 24000, 12000, P), 1.0e-5);
+        EXPECT_EQ (bestPeriod (held, 24000, 3000, P / 2, P + P / 4), P);
+    }
+}
+
+// A sustain below 0.5 % ends the layer by itself after the decay; at 0.5 %
+// it stays, quietly.
+TEST_F (FreezeEngine, SustainBelowHalfAPercentEndsTheLayer)
+{
+    struct Case { float sustain; bool held; };
+    for (const auto& c : { Case { 0.0f, false }, Case { 0.5f, true } })
+    {
+        SCOPED_TRACE (c.sustain);
+        // A decay of 0.3 s: the layer ends once the input's peak has fallen
+        // under the threshold, so the silence is not cut into a new layer.
+        set ({ { "sustain", c.sustain }, { "decay", 60 } });
+        prepare();
+        render ((int) (0.4 * rate), steadyTone);
+        ASSERT_TRUE (display().layerAvailable.load());
+        render ((int) (4.0 * rate), silence);
+        EXPECT_EQ (display().layerAvailable.load(), c.held);
+        EXPECT_EQ (display().heldLevel.load() > 0.0f, c.held);
+    }
+}
