@@ -10,11 +10,14 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -220,25 +223,41 @@ public:
     void printRatios() const
     {
         std::printf ("\nOne second of stereo 48 kHz audio (CPU time; ratios against the references):\n");
-        std::printf ("%-30s %12s %14s %14s %12s\n", "case", "us", "x pass-through", "x JUCE reverb", "x real time");
+        std::printf ("%-34s %12s %14s %14s %12s\n", "case", "us", "x pass-through", "x JUCE reverb", "x real time");
         for (const auto* block : { "512", "32" })
         {
             const auto pass = find (std::string ("BM_PassThrough/") + block);
             const auto reverb = find (std::string ("BM_JuceReverbFreeze/") + block);
-            for (const auto* name : { "BM_PassThrough", "BM_JuceReverbFreeze", "BM_VellumineDefault", "BM_VellumineHeaviest",
-                                      "BM_VellumineFreezeHeld", "BM_VellumineFreezeHeldDust" })
+            // Every whole-render case measured at this block size, the
+            // references first (those of other files included).
+            std::vector<std::string> keys;
+            for (const auto& [key, us] : seconds)
+                if (key.size() > std::strlen (block) && key.compare (key.size() - std::strlen (block), std::string::npos, block) == 0
+                    && key[key.size() - std::strlen (block) - 1] == '/' && isRenderCase (key))
+                    keys.push_back (key);
+            std::stable_partition (keys.begin(), keys.end(), [] (const std::string& k)
+                                   { return k.rfind ("BM_PassThrough", 0) == 0 || k.rfind ("BM_JuceReverb", 0) == 0; });
+            for (const auto& key : keys)
             {
-                const auto key = std::string (name) + "/" + block;
                 const auto us = find (key);
                 if (us <= 0.0)
                     continue;
-                std::printf ("%-30s %12.1f %14.2f %14.3f %12.1f\n", key.c_str(), us,
+                std::printf ("%-34s %12.1f %14.2f %14.3f %12.1f\n", key.c_str(), us,
                              pass > 0.0 ? us / pass : 0.0, reverb > 0.0 ? us / reverb : 0.0, 1.0e6 / us);
             }
         }
     }
 
 private:
+    // Cases that render one second of audio per iteration.
+    static bool isRenderCase (const std::string& key)
+    {
+        for (const auto* prefix : { "BM_PassThrough", "BM_JuceReverb", "BM_Vellumine", "BM_Stakeout", "BM_Freeze" })
+            if (key.rfind (prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
     double find (const std::string& key) const
     {
         const auto it = seconds.find (key);

@@ -7,7 +7,7 @@ VELLUMINE_BUILD="${VELLUMINE_BUILD:-$VELLUMINE_ROOT/build}"
 
 VELLUMINE_PACKAGES=(
     cmake g++ make pkg-config
-    juce-modules-source
+    juce-modules-source libglib2.0-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth
 )

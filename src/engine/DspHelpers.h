@@ -82,26 +82,24 @@ inline float muLawCrush (float y, float levels, float step) noexcept
 // (indices modulo size) at fraction t.
 inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
 {
-    float ym1, y0, y1, y2;
-
-    if (index >= 1 && index < size - 2)
+    auto at = [buffer, size] (int i) noexcept
     {
-        // Inside the buffer: no wrapping, no division.
-        const float* p = buffer + index;
-        ym1 = p[-1];
-        y0 = p[0];
-        y1 = p[1];
-        y2 = p[2];
+        i %= size;
+        if (i < 0) i += size;
+        return buffer[i];
+    };
+
+    float ym1, y0, y1, y2;
+    if (index >= 1 && index + 2 < size)
+    {
+        // Away from the ends no index needs wrapping: spare the divisions.
+        ym1 = buffer[index - 1];
+        y0 = buffer[index];
+        y1 = buffer[index + 1];
+        y2 = buffer[index + 2];
     }
     else
     {
-        auto at = [buffer, size] (int i) noexcept
-        {
-            i %= size;
-            if (i < 0) i += size;
-            return buffer[i];
-        };
-
         ym1 = at (index - 1);
         y0 = at (index);
         y1 = at (index + 1);

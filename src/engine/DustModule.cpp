@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vlmn
 {
@@ -14,6 +15,7 @@ namespace
 constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
 constexpr float twoPiF = 6.283185307179586f;
+constexpr float dustAsymmetry = 0.18f;
 
 double usableRate (double sampleRate) noexcept
 {
@@ -298,10 +300,26 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
 
     jitterDelay.reset();
     noise.reset();
+
+    driveShape.setAsymmetry (dustAsymmetry);
+    forgetCrushed();
+    hasConfigured = false;
+}
+
+void DustModule::forgetCrushed() noexcept
+{
+    crushedInput.fill (std::numeric_limits<float>::quiet_NaN());  // equal to nothing
+    crushedOutput.fill (0.0f);
 }
 
 void DustModule::configure (const DustSettings& s) noexcept
 {
+    // The render configures every chunk, mostly with unchanged settings.
+    if (hasConfigured && s == configured)
+        return;
+    configured = s;
+    hasConfigured = true;
+
     onSmoother.setTargetValue (s.enabled ? 1.0f : 0.0f);
     mixSmoother.setTargetValue (clampFinite (s.mix * 0.01f, 0.0f, 1.0f));
 
@@ -323,6 +341,8 @@ void DustModule::configure (const DustSettings& s) noexcept
 
     const float bits = std::round (clampFinite (16.0f - clampFinite (a * s.crush, 0.0f, 100.0f) * 12.0f * 0.01f, 2.0f, 16.0f));
     const float levels = std::pow (2.0f, bits - 1.0f);
+    if (levels != crushLevels[0])
+        forgetCrushed();
     crushLevels = { levels, levels };
     crushStep = { 1.0f / levels, 1.0f / levels };
 
@@ -332,7 +352,7 @@ void DustModule::configure (const DustSettings& s) noexcept
 
     drive = clampFinite (s.drive * 0.01f, 0.0f, 1.0f) * 0.4f + 1.0f;
     normaliseDrive = s.normaliseDrive;
-    driveNorm = asymmetricDriveNormaliser (drive, 0.18f);
+    driveNorm = asymmetricDriveNormaliser (drive, dustAsymmetry);
 
     noiseSmoother.setTargetValue (std::pow (clampFinite (a * s.noise, 0.0f, 100.0f) * 0.01f, 1.5f) * 0.12f);
 
@@ -393,13 +413,18 @@ void DustModule::process (float* left, float* right, int n) noexcept
 
             for (size_t c = 0; c < 2; ++c)
             {
-                float a = asymmetricDrive (y[c], drive, 0.18f);
+                float a = driveShape (y[c], drive);
                 if (normaliseDrive)
                     a *= driveNorm;
 
                 const float nz = noise.next ((int) c);
-                const float held = decimators[c].process (a);
-                const float decoded = muLawCrush (clampFinite (held, -1.0f, 1.0f), crushLevels[c], crushStep[c]);
+                const float held = clampFinite (decimators[c].process (a), -1.0f, 1.0f);
+                if (held != crushedInput[c])
+                {
+                    crushedInput[c] = held;
+                    crushedOutput[c] = muLawCrush (held, crushLevels[c], crushStep[c]);
+                }
+                const float decoded = crushedOutput[c];
 
                 toneState[c] += (decoded + nz * level * gate - toneState[c]) * toneCoef;
 

@@ -8,6 +8,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "EraModules.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,8 @@ struct DustSettings
     float jitter = 0.0f;
     float tone = 0.0f;
     float mix = 0.0f;
+
+    bool operator== (const DustSettings&) const = default;
 };
 
 // The dust settings of an era for the dust macro (0..100). eraIndex is the
@@ -154,6 +158,17 @@ private:
     float followerAttack = 0.01f, followerRelease = 0.001f;
     float toneCoef = 0.5f, drive = 1.1f, driveNorm = 1.0f;
     bool normaliseDrive = true;
+    AsymmetricDriveShape driveShape;
+
+    void forgetCrushed() noexcept;
+
+    // The crusher's last input and output per channel: the decimator holds
+    // each value for several samples, and the same input crushes the same.
+    std::array<float, 2> crushedInput {}, crushedOutput {};
+
+    // The settings the derived values were last worked out from.
+    DustSettings configured;
+    bool hasConfigured = false;
 };
 
 } // namespace vlmn

@@ -2,6 +2,7 @@
 
 #include "EraModules.h"
 #include "MusicalTime.h"
+#include "StakeoutEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -209,10 +210,13 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
 {
     const double sr = s.sampleRate;
     const float srf = (float) sr;
-    const auto clamp100 = [] (float x) { return std::clamp (x, 0.0f, 100.0f); };
-    const auto coef = [srf] (float seconds) { return 1.0f - std::exp (-1.0f / (srf * std::max (seconds, 1.0e-4f))); };
+    const auto clamp100 = [] (float x) noexcept { return std::clamp (x, 0.0f, 100.0f); };
+    const auto coef = [srf] (float seconds) noexcept
+    {
+        return 1.0f - std::exp (-1.0f / (srf * std::max (seconds, 1.0e-4f)));
+    };
 
-    // Capture threshold (mid-signal amplitude): 0.12 at freeze 0 down to 0.004 at 100.
+    // Capture threshold on the mid level: 0.12 at freeze 0 down to 0.004 at 100.
     s.captureThreshold = 0.12f * std::pow (1.0f / 30.0f, clamp100 (b.freeze) / 100.0f);
     s.freezeAmount = b.freeze / 100.0f;
     s.layerGain = std::min (2.0f * s.freezeAmount, 1.0f);
@@ -220,22 +224,15 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     const float k = b.chase / 100.0f;
     s.chase = k;
     s.chaseRiseFactor = 3.0f - 2.6f * k;
-    s.chaseMinGap = truncateToInt ((1.2 - 0.95 * (double) k) * sr);  // 1.2 s at 0, 0.25 s at 100
+    s.chaseMinGap = truncateToInt ((1.2 - 0.95 * (double) k) * sr);
 
-    // Varispeed: 0.25 at 0, 1 at 50, 4 at 100.
     s.speedRate.setTargetValue (0.25f * std::pow (16.0f, clamp100 (b.speed) / 100.0f));
 
-    s.shaperWeights = { b.attack / 100.0f, b.decay / 100.0f, b.sustain / 100.0f, b.release / 100.0f };
-
-    // 2 ms .. 3 s; the base is the float just below 1500, as the times were tuned with it.
-    const float attackSeconds = 0.002f * std::pow (std::nextafter (1500.0f, 0.0f), clamp100 (b.attack) / 100.0f);
-    s.attackCoef = coef (attackSeconds);
-    const float decaySeconds = 0.01f * std::pow (300.0f, clamp100 (b.decay) / 100.0f);  // 10 ms .. 3 s
-    s.decayCoef = coef (decaySeconds);
+    // 1499.9999 is the float just below 1500: 2 ms at 0, 3 s at 100.
+    s.attackCoef = coef (0.002f * std::pow (1499.9999f, clamp100 (b.attack) / 100.0f));
+    s.decayCoef = coef (0.01f * std::pow (300.0f, clamp100 (b.decay) / 100.0f));
     s.sustainLevel = b.sustain / 100.0f;
-    const float releaseSeconds = 0.01f * std::pow (500.0f, clamp100 (b.release) / 100.0f);  // 10 ms .. 5 s
-    s.releaseCoef = coef (releaseSeconds);
-    s.beatHoldSamples = truncateToInt ((double) decaySeconds * sr);
+    s.releaseCoef = coef (0.01f * std::pow (500.0f, clamp100 (b.release) / 100.0f));
 
     const float t = b.texture / 100.0f;
     s.texture = t;
@@ -251,23 +248,21 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
 
     s.mix = b.mix / 100.0f;
 
-    // Loop length: the default 0.85 s, else the request within 0.05 s .. the longest loop.
     const int requested = s.requestedLoopSamples;
     if (requested <= 0)
         s.loopSamples = (int) (0.85 * sr);
     else
-        s.loopSamples = std::clamp (requested, std::min ((int) (0.05 * sr), s.maxLoopSamples), s.maxLoopSamples);
+        s.loopSamples = requested < (int) (0.05 * sr) ? (int) (0.05 * sr) : std::min (s.maxLoopSamples, requested);
 
-    // "Loop Crossfade" only lengthens the seam beyond 1024 samples.
     s.crossfadeSamples = std::max (1024, s.requestedCrossfadeSamples);
-
     s.speedBlend.setTargetValue (std::clamp (s.speedBlendTarget, 0.0f, 1.0f));
 
-    const auto ratioFor = [] (float semitones) { return std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f); };
-    if (s.engine == 1)
-        s.pitchShifter.setTargetRatio (ratioFor (s.speedSemitones));
-    else if (s.pitchActive)
-        s.pitchShifter.setTargetRatio (ratioFor (s.pitchSemitones));
+    if (s.pitchActive)
+        s.pitchShifter.setTargetRatio (std::pow (2.0f, std::clamp (s.pitchSemitones, -24.0f, 24.0f) / 12.0f));
+
+    // Shaper weights, the "Pump" hold and, in that engine, the pitch target
+    // that replaces the one above.
+    updateStakeoutParameters (s, b);
 }
 
 } // namespace vlmn

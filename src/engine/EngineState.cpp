@@ -140,6 +140,7 @@ void StakeoutState::prepare (double sr)
     beatCounter = 0;
     beatState = 0;
     beatHoldCount = 0;
+    beatShapeInUse = -1;
 }
 
 void EngineState::prepare (double newSampleRate)

@@ -5,10 +5,10 @@
 // only by the audio thread, except for the published display values, which the
 // editor reads.
 //
-// The record is assembled from one part per module (display, freeze core,
-// capture staging, Stakeout engine, the render's direct inputs) so that each
-// part prepares itself; the parts are bases, so every member keeps its own
-// plain name (`state.envelopeState`, `state.shaperEnv`, ...).
+// The record is assembled from one sub-record per module (display, freeze
+// core, capture staging, Stakeout engine, the render's direct inputs) so that
+// each prepares itself; the sub-records are bases, so every member keeps its
+// own plain name (`state.envelopeState`, `state.shaperEnv`, ...).
 
 #include "DspHelpers.h"
 #include "PitchShifter.h"
@@ -213,6 +213,7 @@ struct StakeoutState
     int beatState = 0;
     int beatHoldSamples = 0;
     int beatHoldCount = 0;
+    int beatShapeInUse = -1;  // the beat shape the level belongs to; -1 none yet
 
     void prepare (double sampleRate);
 };

@@ -41,6 +41,18 @@ float asymmetricDrive (float x, float drive, float asymmetry) noexcept
     return y;
 }
 
+void AsymmetricDriveShape::setAsymmetry (float newAsymmetry) noexcept
+{
+    if (newAsymmetry == asymmetry)
+        return;
+    asymmetry = newAsymmetry;
+    shaped = asymmetry > 0.001f;
+    kPositive = 1.0f + 0.45f * asymmetry;
+    kNegative = 1.0f + 0.45f * 0.35f * asymmetry;
+    tanhPositive = std::tanh (kPositive);
+    tanhNegative = std::tanh (kNegative);
+}
+
 float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept
 {
     const float slope = asymmetricDrive (0.001f, drive, asymmetry) - asymmetricDrive (-0.001f, drive, asymmetry);
@@ -154,6 +166,7 @@ void DamageModule::setAmount (float amount01) noexcept
     asymmetry = 0.42f * p;
     drive = 1.0f + 2.6f * p;
     driveNorm = asymmetricDriveNormaliser (drive, asymmetry);
+    driveShape.setAsymmetry (asymmetry);
     driveSmoother.setTargetValue (drive);
 
     const float inputCoefficient = onePoleCoefficient (20000.0f * std::pow (0.325f, p), sampleRate);
@@ -188,7 +201,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             const float x = channels[c][i];
 
             inputState[c] += (x - inputState[c]) * inputCoef[c];
-            float h = asymmetricDrive (inputState[c], driveNow, asymmetry) * driveNorm;
+            float h = driveShape (inputState[c], driveNow) * driveNorm;
 
             if (squashAmount > 1.0e-4f)
             {

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace vlmn
@@ -22,6 +23,28 @@ float onePoleCoefficient (float cutoff, double sampleRate) noexcept;
 // tanh drive whose positive half-waves are pushed harder than the negative
 // ones when asymmetry > 0.001.
 float asymmetricDrive (float x, float drive, float asymmetry) noexcept;
+
+// asymmetricDrive for one asymmetry, with the two half-wave constants
+// (k and tanh k) worked out once instead of on every sample. Gives the same
+// results as asymmetricDrive (x, drive, asymmetry).
+struct AsymmetricDriveShape
+{
+    float asymmetry = 0.0f;
+    bool shaped = false;
+    float kPositive = 1.0f, kNegative = 1.0f;
+    float tanhPositive = 1.0f, tanhNegative = 1.0f;
+
+    void setAsymmetry (float newAsymmetry) noexcept;
+
+    float operator() (float x, float drive) const noexcept
+    {
+        float y = std::tanh (x * drive);
+        if (shaped)
+            y = y > 0.0f ? std::tanh (kPositive * y) / tanhPositive
+                         : std::tanh (kNegative * y) / tanhNegative;
+        return y;
+    }
+};
 
 // Gain that gives asymmetricDrive (., drive, asymmetry) a small-signal slope
 // of 1.
@@ -80,6 +103,7 @@ private:
     std::array<float, 2> inputCoef { 0.5f, 0.5f }, inputState {};
     std::array<float, 2> dcR { 0.9975f, 0.9975f }, dcX1 {}, dcY1 {};
     float drive = 1.0f, asymmetry = 0.0f, driveNorm = 1.0f;
+    AsymmetricDriveShape driveShape;
     float crushAmount = 0.0f, squashAmount = 0.0f, foldAmount = 0.0f;
     std::array<float, 2> squashFollower {};
     float squashCoef = 0.01f;

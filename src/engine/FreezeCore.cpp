@@ -1,6 +1,7 @@
 #include "FreezeCore.h"
 
 #include "EraModules.h"
+#include "StakeoutEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -427,10 +428,9 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
     if (s.engine == 1)
     {
-        // ---- Stakeout engine hand-off: it processes the chunk instead of the
-        // layers, which stay where they stand. The call goes here:
-        //     processStakeout (s, left, right, n);
-        // Until then the chunk passes through unchanged. ----
+        // The Stakeout engine processes the chunk instead of the layers,
+        // which stay where they stand.
+        processStakeout (s, left, right, n);
         return;
     }
 

@@ -97,20 +97,6 @@ void VellumineProcessor::setCurrentProgram (int) {}
 const juce::String VellumineProcessor::getProgramName (int) { return {}; }
 void VellumineProcessor::changeProgramName (int, const juce::String&) {}
 
-void VellumineProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = parameters.copyState();
-    if (const auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VellumineProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 void VellumineProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     // A host that does not know the name sends an empty one: keep the last.

@@ -14,6 +14,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -51,6 +52,24 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+    //==============================================================================
+    // Saved state (PluginState.cpp), factory presets (FactoryPresets.cpp) and the
+    // randomiser (Randomiser.cpp). All on the message thread.
+
+    // Brings a state tree of an older version up to the current one, in place.
+    static void applyStateTree (juce::ValueTree& tree);
+    // Restores a framework state block; a refused block changes nothing.
+    juce::Result restoreState (const void* data, int sizeInBytes);
+    // Checks, migrates and installs a state tree (from a block or a case file);
+    // a refused tree changes nothing.
+    juce::Result installStateTree (const juce::ValueTree& tree);
+
+    void applyFactoryPreset (int index);
+    int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
+    void setFactoryPresetIndex (int index) noexcept { factoryPresetIndex.store (index); }
+
+    void randomiseParameters();
+
     // The audio thread's view of a cached parameter, in its own units: the
     // raw value made safe (finite, inside the parameter's range).
     float rawValue (Param p) const noexcept
@@ -78,8 +97,14 @@ public:
     // Sample rates this processor prepares for; any other is ignored.
     static constexpr double maxSampleRate = 1536000.0;
     static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
-    // The prepared block size for a host's announced maximum.
-    static int preparedBlockSizeFor (int samplesPerBlock) noexcept { return samplesPerBlock > 16 ? samplesPerBlock : 16; }
+    // The prepared block size for a host's announced maximum: at least 16,
+    // and no absurd allocation for an absurd announcement (longer host
+    // blocks are cut into chunks anyway).
+    static constexpr int maxPreparedBlockSize = 1 << 16;
+    static int preparedBlockSizeFor (int samplesPerBlock) noexcept
+    {
+        return std::clamp (samplesPerBlock, 16, maxPreparedBlockSize);
+    }
 
     // Any thread, the audio thread included: lock-free, allocation-free.
     void pushFlightEvent (int code, int a = 0, int b = 0) noexcept { flightRecorder.push (code, a, b); }
@@ -110,6 +135,16 @@ public:
     void stopPreview();
     int indexOfTake (const juce::File& file) const;
 
+    // Take edits, exports and clearing the vault; message thread. The file
+    // actions on single takes are the free functions of vault/TakeEdits.h.
+    void saveTakeEdits();
+    // Stops the preview, then moves the take to the trash (never deletes it).
+    bool deleteTake (int takeIndex, juce::String& error);
+    juce::File getExportFolder() const;
+    void setExportFolder (const juce::String& path);
+    // Stops the preview, archives or trashes every take, logs "CLEAR-ALL".
+    int clearVault (bool archive, juce::String& error);
+
     juce::AudioProcessorValueTreeState parameters;
 
     // Display values, written by the audio thread and read by the editor.
@@ -122,6 +157,9 @@ public:
     std::atomic<float> displaySpeed { 50.0f };
 
 private:
+    // Tests reach the render's internals through this one door.
+    friend struct RenderTestAccess;
+
     TakeLengthInputs takeLengthInputs() const;
     float parameterValue (Param p) const;
     // stopPreview without its event, for the start of a take.

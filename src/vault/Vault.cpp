@@ -107,6 +107,85 @@ void applyEdits (std::vector<TakeRecord>& list, const juce::var& root)
     }
 }
 
+// Writes `size` bytes to a new file and makes sure every one of them reached
+// the disk: a refused or short write, or a failed flush, reports false.
+bool writeCompletely (const juce::File& file, const void* data, size_t size, size_t bufferSize)
+{
+    {
+        juce::FileOutputStream out (file, bufferSize);
+        if (! out.openedOk() || out.truncate().failed())
+            return false;
+
+        if (size > 0 && ! out.write (data, size))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return file.getSize() == (juce::int64) size;
+}
+
+// Copies a file's bytes into a new file with the same checks.
+bool copyCompletely (const juce::File& from, const juce::File& to)
+{
+    juce::FileInputStream in (from);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    {
+        juce::FileOutputStream out (to, 65536);
+        if (! out.openedOk() || out.truncate().failed())
+            return false;
+
+        constexpr int blockBytes = 65536;
+        juce::HeapBlock<char> block (blockBytes);
+        juce::int64 copied = 0;
+
+        for (;;)
+        {
+            const auto n = in.read (block.get(), blockBytes);
+            if (n <= 0)
+                break;
+            if (! out.write (block.get(), (size_t) n))
+                return false;
+            copied += n;
+        }
+
+        out.flush();
+        if (out.getStatus().failed() || copied != size)
+            return false;
+    }
+
+    return to.getSize() == size;
+}
+
+// Tries `wanted`, then the framework's free sibling names, until the move or
+// copy lands without replacing anything; another writer taking a name between
+// the check and the move only costs one more try.
+template <typename Operation>
+juce::File placeUnderFreeName (const juce::File& from, const juce::File& wanted, Operation operation)
+{
+    auto candidate = wanted;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (candidate.exists())
+            candidate = candidate.getNonexistentSibling();
+
+        switch (operation (from, candidate))
+        {
+            case MoveResult::moved:     return candidate;
+            case MoveResult::failed:    return {};
+            case MoveResult::nameTaken: break;
+        }
+    }
+
+    return {};
+}
+
 TakeFileMover& currentMover()
 {
     static TakeFileMover mover = nullptr;
@@ -441,31 +520,78 @@ juce::var readEditsFile (const juce::File& folder)
     return root.getDynamicObject() != nullptr ? root : juce::var();
 }
 
-bool writeEditsFile (const juce::File& folder, const juce::var& root)
+bool writeJsonFile (const juce::File& target, const juce::var& root, bool replaceExisting)
 {
     auto text = juce::JSON::toString (root, false, 15);
     text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto utf8 = text.toUTF8();
 
-    // A hidden temporary file of its own in the vault folder, so that a
-    // reader never sees half a file and two writers never share a temporary.
-    juce::TemporaryFile temp (folder.getChildFile (editsFileName), juce::TemporaryFile::useHiddenFile);
+    // A hidden temporary file of its own beside the target, so that a reader
+    // never sees half a file and two writers never share a temporary. The
+    // framework's overwriteTargetFileWithTemporary deletes the target before
+    // it renames; rename(2) replaces it in one step instead.
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
-    if (! temp.getFile().replaceWithText (text, false, false, nullptr))
+    if (! writeCompletely (temp.getFile(), utf8.getAddress(), utf8.sizeInBytes() - 1, 16384))
         return false;
 
-    return temp.overwriteTargetFileWithTemporary();
+    if (replaceExisting)
+        return std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    return moveFileWithoutReplacing (temp.getFile(), target) == MoveResult::moved;
+}
+
+bool writeEditsFile (const juce::File& folder, const juce::var& root)
+{
+    return writeJsonFile (folder.getChildFile (editsFileName), root, true);
 }
 
 bool forgetTakeEdits (const juce::File& folder, const juce::String& fileName)
 {
+    return forgetTakeEdits (folder, juce::StringArray (fileName));
+}
+
+bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNames)
+{
     const auto root = readEditsFile (folder);
     auto* object = root.getDynamicObject();
 
-    if (object == nullptr || ! object->hasProperty (fileName))
+    if (object == nullptr)
         return true;
 
-    object->removeProperty (fileName);
-    return writeEditsFile (folder, root);
+    bool changed = false;
+    for (const auto& name : fileNames)
+    {
+        if (object->hasProperty (name))
+        {
+            object->removeProperty (name);
+            changed = true;
+        }
+    }
+
+    return ! changed || writeEditsFile (folder, root);
+}
+
+MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (to.exists())
+        return MoveResult::nameTaken;
+
+    juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
+    if (! copyCompletely (from, temp.getFile()))
+        return MoveResult::failed;
+
+    return moveFileWithoutReplacing (temp.getFile(), to);
+}
+
+juce::File moveToFreeName (const juce::File& from, const juce::File& wanted)
+{
+    return placeUnderFreeName (from, wanted, moveFileWithoutReplacing);
+}
+
+juce::File copyToFreeName (const juce::File& from, const juce::File& wanted)
+{
+    return placeUnderFreeName (from, wanted, copyFileWithoutReplacing);
 }
 
 juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, int samplesWritten,

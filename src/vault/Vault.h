@@ -54,11 +54,19 @@ juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, 
 juce::var readEditsFile (const juce::File& folder);
 
 // Writes `root` as the edits file of `folder` (multi-line, CR LF) through a
-// hidden temporary file that then replaces it.
+// hidden temporary file that then replaces it. The old file is replaced only
+// once the new text is completely on disk; on any failure it stays as it was.
 bool writeEditsFile (const juce::File& folder, const juce::var& root);
 
-// Drops the edits member of a file name, so that a recycled name starts clean.
+// Writes `root` in the edits file's form to `target` through a hidden
+// temporary beside it. With `replaceExisting` false an existing `target` is
+// never touched and the call fails instead.
+bool writeJsonFile (const juce::File& target, const juce::var& root, bool replaceExisting);
+
+// Drops the edits members of file names, so that a recycled name starts clean
+// and a take that left the vault leaves no edits behind.
 bool forgetTakeEdits (const juce::File& folder, const juce::String& fileName);
+bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNames);
 
 // Temporary takes that a recorder of this process is writing. A scan never
 // removes them, however old their modification time is.
@@ -94,6 +102,16 @@ enum class MoveResult { moved, nameTaken, failed };
 
 // Renames `from` to `to` only when nothing exists under `to`, atomically.
 MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Copies `from` to `to` only when nothing exists under `to`: the copy is made
+// and flushed under a hidden temporary name beside `to`, then given its name.
+MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Moves or copies `from` to `wanted`, or, when that name is taken, to the
+// framework's next free sibling name (numbers in brackets). Returns the file
+// used, or an empty file when the move or copy failed. Nothing is replaced.
+juce::File moveToFreeName (const juce::File& from, const juce::File& wanted);
+juce::File copyToFreeName (const juce::File& from, const juce::File& wanted);
 
 // The rename finalizeTake uses; tests swap it to play a failing disk.
 using TakeFileMover = MoveResult (*) (const juce::File&, const juce::File&);

@@ -1,8 +1,10 @@
 #include "HostedPlugin.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vlmn;
 
@@ -82,7 +84,9 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
         const juce::AudioBuffer<float> input (buffer);
         instance->processBlock (buffer, midi);
         if (block == 3)
+        {
             EXPECT_NE (buffer.getSample (0, 100), input.getSample (0, 100));
+        }
     }
 
     setHostParameter (*instance, "Bypass", 1.0f);
@@ -95,7 +99,9 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
                 if (block * blockSize + i >= rampSamples)
+                {
                     ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << i;
+                }
     }
     instance->releaseResources();
 }
@@ -186,4 +192,125 @@ TEST (RenderHost, MonoLayoutsRender)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << ch << " " << i;
         instance->releaseResources();
     }
+}
+
+// The Stakeout engine runs in a host: chosen through the host's parameters
+// with the speed control at 75 (+12 semitones), a sine comes out an octave up.
+TEST (RenderHost, StakeoutEngineTransposesAnOctave)
+{
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (rate, blockSize);
+    // Normalised values, as a host writes them.
+    setHostParameter (*instance, "Engine", 1.0f);        // "Stakeout"
+    setHostParameter (*instance, "Speed", 0.75f);
+    setHostParameter (*instance, "Mix", 1.0f);
+    setHostParameter (*instance, "Macro Blend", 1.0f);   // wet only
+    deliverParameterChanges (*instance, 2);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> out;
+    const double frequency = 480.0;
+    for (int block = 0; block < 94; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency
+                                                                  * (double) (block * blockSize + i) / rate));
+        instance->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    instance->releaseResources();
+
+    // Rising zero crossings over the last half second.
+    const size_t from = out.size() - (size_t) (0.5 * rate);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+    for (size_t i = from + 1; i < out.size(); ++i)
+        if (out[i - 1] < 0.0f && out[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + out[i - 1] / (double) (out[i - 1] - out[i]);
+            if (first < 0.0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    ASSERT_GT (crossings, 2);
+    EXPECT_NEAR ((crossings - 1) * rate / (last - first), 2.0 * frequency, 0.01 * 2.0 * frequency);
+}
+
+// "Pump" follows the host's transport through the VST3 process context: on
+// "1/4" at 120 BPM it ducks once per beat, every 24000 samples at 48 kHz.
+TEST (RenderHost, StakeoutPumpFollowsTheHostsBeat)
+{
+    struct Transport final : juce::AudioPlayHead
+    {
+        double ppq = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setPpqPosition (ppq);
+            info.setTimeInSamples ((juce::int64) (ppq * 0.5 * rate));
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            return info;
+        }
+    } transport;
+
+    auto instance = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->setPlayHead (&transport);
+    instance->prepareToPlay (rate, blockSize);
+    // Normalised values, as a host writes them.
+    setHostParameter (*instance, "Engine", 1.0f);              // "Stakeout"
+    setHostParameter (*instance, "Stakeout Trigger", 1.0f);    // "Beat"
+    setHostParameter (*instance, "Stakeout Beat Shape", 0.0f); // "Pump"
+    setHostParameter (*instance, "Sync Length", 8.0f / 15.0f); // "1/4"
+    setHostParameter (*instance, "Attack", 0.0f);
+    setHostParameter (*instance, "Decay", 0.0f);
+    setHostParameter (*instance, "Sustain", 0.0f);
+    setHostParameter (*instance, "Release", 0.0f);
+    setHostParameter (*instance, "Mix", 1.0f);
+    setHostParameter (*instance, "Macro Blend", 1.0f);
+    setHostParameter (*instance, "Arm Capture", 1.0f);
+    deliverParameterChanges (*instance, 2);
+
+    // A 48-sample period divides the beat, so every beat sees the same wave.
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    std::vector<float> out;
+    const int blocks = (int) (3.2 * rate) / blockSize;
+    for (int block = 0; block < blocks; ++block)
+    {
+        const int start = block * blockSize;
+        transport.ppq = (double) start / rate * 2.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) (start + i) / 48.0));
+        instance->processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+
+    std::vector<int> onsets;
+    bool up = false;
+    for (int i = 48; i < (int) out.size(); ++i)
+    {
+        float envelope = 0.0f;
+        for (int k = i - 48; k < i; ++k)
+            envelope = std::max (envelope, std::abs (out[(size_t) k]));
+        if (up && envelope < 0.2f)
+        {
+            onsets.push_back (i);
+            up = false;
+        }
+        up = up || envelope > 0.35f;
+    }
+
+    ASSERT_GE (onsets.size(), 5u);
+    for (size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_NEAR (onsets[k] - onsets[k - 1], 24000, 1) << "dip " << k;
 }

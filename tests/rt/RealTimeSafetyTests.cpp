@@ -1,8 +1,11 @@
 // Proves that the render is real-time safe: while the audio thread is inside
-// processBlock it allocates nothing and locks no mutex. The program replaces
-// every form of the global operator new and delete and interposes the
-// pthread mutex calls; both count only on the thread that has `watching` set,
-// and only while it is set.
+// processBlock it allocates nothing, locks no mutex and opens or writes no
+// file. The program replaces every form of the global operator new and
+// delete and interposes the pthread mutex calls (here) and the file calls
+// (FileInterposers.cpp); all of them count only on the thread that has
+// `watching` set, and only while it is set.
+
+#include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
 
@@ -19,13 +22,19 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace rtwatch
 {
 thread_local bool watching = false;
 std::atomic<int> allocations { 0 };
 std::atomic<std::size_t> firstAllocationSize { 0 };
 std::atomic<int> mutexLocks { 0 };
+std::atomic<int> fileCalls { 0 };
+} // namespace rtwatch
 
+using namespace rtwatch;
+
+namespace
+{
 void noteAllocation (std::size_t size) noexcept
 {
     if (watching)
@@ -171,8 +180,7 @@ protected:
         juce::AudioBuffer<float> block (channels, 2, length);
         juce::MidiBuffer midi;
 
-        allocations = 0;
-        mutexLocks = 0;
+        rtwatch::reset();
         for (int b = 0; b < blocks; ++b)
         {
             ppq += (double) length / rate * 2.0;
@@ -191,6 +199,7 @@ protected:
         EXPECT_EQ (allocations.load(), 0) << "processBlock allocated or freed during \"" << step
                                           << "\" (first allocation: " << firstAllocationSize.load() << " bytes)";
         EXPECT_EQ (mutexLocks.load(), 0) << "processBlock locked a mutex during \"" << step << "\"";
+        EXPECT_EQ (fileCalls.load(), 0) << "processBlock opened or wrote a file during \"" << step << "\"";
     }
 
     VellumineProcessor processor;
@@ -200,7 +209,7 @@ protected:
 };
 } // namespace
 
-TEST_F (RealTimeSafety, RenderAllocatesNothingAndLocksNothing)
+TEST_F (RealTimeSafety, RenderNeverAllocatesLocksOrTouchesFiles)
 {
     render ("announced block size", announced, 16);
     render ("smaller blocks", 64, 8);
@@ -275,6 +284,25 @@ TEST_F (RealTimeSafety, RenderAllocatesNothingAndLocksNothing)
     set ("adv_stakeout_trig", 1.0f);
     render ("Stakeout beat engine", announced, 8);
 
+    // Stakeout shaping (armed) with both triggers and both beat shapes, in
+    // both eras, with drift, texture and transposition running.
+    set ("arm", 1.0f);
+    set ("speed", 20.0f);
+    set ("adv_sync_div", 2.0f);
+    render ("Stakeout armed, Pump", announced, 16);
+    set ("adv_stakeout_beat", 1.0f);
+    render ("Stakeout armed, Pulse", announced, 16);
+    set ("adv_stakeout_trig", 0.0f);
+    set ("adv_drift_style", 1.0f);
+    render ("Stakeout armed, Shaper", announced, 8);
+    set ("mac_era", 0.0f);
+    render ("Stakeout Shaper, custom era", announced, 8);
+    set ("adv_stakeout_trig", 1.0f);
+    render ("Stakeout Pulse, custom era", announced, 8);
+    set ("adv_stakeout_beat", 0.0f);
+    render ("Stakeout Pump, custom era", announced, 8);
+    set ("mac_era", 1.0f);
+
     processor.parameters.getRawParameterValue ("adv_sync_div")->store (std::numeric_limits<float>::quiet_NaN());
     processor.parameters.getRawParameterValue ("out_trim")->store (std::numeric_limits<float>::infinity());
     storage.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
@@ -284,11 +312,12 @@ TEST_F (RealTimeSafety, RenderAllocatesNothingAndLocksNothing)
     render ("no play head", announced);
 }
 
-// The watch itself works: an allocation and a lock inside it are seen.
-TEST_F (RealTimeSafety, TheWatchSeesAllocationsAndLocks)
+// The watch itself works: an allocation, a lock and a file write inside it
+// are seen.
+TEST_F (RealTimeSafety, TheWatchSeesAllocationsLocksAndFiles)
 {
-    allocations = 0;
-    mutexLocks = 0;
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("rt-watch.txt");
+    rtwatch::reset();
     watching = true;
     std::vector<float> grown;
     grown.push_back (1.0f);
@@ -296,7 +325,11 @@ TEST_F (RealTimeSafety, TheWatchSeesAllocationsAndLocks)
     {
         const juce::ScopedLock held (lock);
     }
+    const bool written = file.replaceWithText ("x");
     watching = false;
+    file.deleteFile();
+    EXPECT_TRUE (written);
     EXPECT_GE (allocations.load(), 1);
     EXPECT_GE (mutexLocks.load(), 1);
+    EXPECT_GE (fileCalls.load(), 1);
 }

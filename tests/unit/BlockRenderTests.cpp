@@ -337,3 +337,130 @@ TEST (BlockRender, MonoLayoutsRender)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << c.channels << " " << ch << " " << i;
     }
 }
+
+namespace vlmn
+{
+struct RenderTestAccess
+{
+    static EngineState& engine (VellumineProcessor& p) { return p.engineState; }
+    static TakeRecorder& takes (VellumineProcessor& p) { return p.takeRecorder; }
+    static const juce::AudioBuffer<float>& capture (VellumineProcessor& p) { return p.captureBuffer; }
+    static const PreviewPlayState& preview (VellumineProcessor& p) { return p.previewPlay; }
+};
+} // namespace vlmn
+
+// What the render hands the engine before it runs, and what it takes back.
+TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
+{
+    VellumineProcessor processor;
+    FakePlayHead playHead;
+    playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
+    processor.setPlayHead (&playHead);
+    setParameter (processor, "adv_sample_time", 1000.0f);
+    setParameter (processor, "adv_mode", 3.0f);
+    setParameter (processor, "speed_blend", 40.0f);
+    processor.prepareToPlay (48000.0, 128);
+    auto& engine = RenderTestAccess::engine (processor);
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    fill (buffer, 0.2f);
+    render (processor, buffer);
+    EXPECT_EQ (engine.requestedLoopSamples, 48000);
+    EXPECT_EQ (engine.freezeMode, 3);
+    EXPECT_FLOAT_EQ (engine.speedBlendTarget, 0.4f);
+    EXPECT_FLOAT_EQ (engine.tempoRate, 4.0f);
+    EXPECT_NE (processor.getLastAudioCallbackMs(), 0);
+
+    // "arm" and "clear" act on their rising edges.
+    setParameter (processor, "arm", 1.0f);
+    render (processor, buffer);
+    EXPECT_TRUE (engine.armed);
+    EXPECT_TRUE (engine.armRequest);
+    engine.armRequest = false;
+    render (processor, buffer);
+    EXPECT_FALSE (engine.armRequest);
+    // The engine takes the clear request within the chunk: cleared while
+    // armed, it demands a re-arm.
+    setParameter (processor, "clear", 1.0f);
+    render (processor, buffer);
+    EXPECT_FALSE (engine.clearRequest);
+    EXPECT_TRUE (engine.clearedWhileArmed);
+    EXPECT_TRUE (engine.needsRearm.load());
+
+    // A transport stop releases a held layer and fades a preview out.
+    engine.envelopeState = 2;
+    engine.envelopeLevel = 1.0f;
+    playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, false);
+    render (processor, buffer);
+    EXPECT_EQ (engine.envelopeState, 3);
+    EXPECT_TRUE (engine.fastReleasePending);
+    EXPECT_EQ (RenderTestAccess::preview (processor).gainTarget, 0.0f);
+
+    // The engine's pending capture reaches the display: one that waits for
+    // the next beat of a playing host.
+    setParameter (processor, "adv_quant", 1.0f);
+    auto playing = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
+    playing.setPpqPosition (0.01);
+    playHead.position = playing;
+    engine.capturePending = true;
+    render (processor, buffer);
+    EXPECT_TRUE (processor.captureTriggerPending.load());
+
+    // A re-arm demand is logged once each time it appears: arm off and on
+    // ends it, a second clear while armed brings it back.
+    render (processor, buffer);
+    setParameter (processor, "clear", 0.0f);
+    setParameter (processor, "arm", 0.0f);
+    render (processor, buffer);
+    EXPECT_FALSE (engine.needsRearm.load());
+    setParameter (processor, "arm", 1.0f);
+    render (processor, buffer);
+    setParameter (processor, "clear", 1.0f);
+    render (processor, buffer);
+    EXPECT_TRUE (engine.needsRearm.load());
+    processor.setPlayHead (nullptr);
+
+    processor.flushFlightRecorder();
+    juce::StringArray lines;
+    lines.addLines (processor.getFlightLogFile().loadFileAsString());
+    int rearms = 0;
+    for (const auto& line : lines)
+        rearms += line.trim().endsWith ("aud-REARM") ? 1 : 0;
+    EXPECT_EQ (rearms, 2);
+}
+
+// An open take gets the wet signal through the output gains and the limiter
+// (source 0) or exactly what leaves the plug-in (full output).
+TEST (BlockRender, CaptureSignalOfAnOpenTake)
+{
+    VellumineProcessor processor;
+    setParameter (processor, "out_trim", -6.0f);
+    processor.prepareToPlay (48000.0, 256);
+    auto& takes = RenderTestAccess::takes (processor);
+    const auto& capture = RenderTestAccess::capture (processor);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int block = 0; block < 4; ++block)  // past the gain ramps
+    {
+        fill (buffer, 0.5f, block * 256);
+        render (processor, buffer);
+    }
+
+    takes.state.store (CaptureState::rolling);
+    takes.source = 1;
+    fill (buffer, 0.5f);
+    render (processor, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (capture.getSample (ch, i), buffer.getSample (ch, i)) << ch << " " << i;
+
+    // The wet take: with the default blend the dry gain is 0 and the output
+    // is the wet signal limited, trim included, so the two agree.
+    takes.source = 0;
+    fill (buffer, 0.5f);
+    render (processor, buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            EXPECT_NEAR (capture.getSample (ch, i), buffer.getSample (ch, i), 1e-6f) << ch << " " << i;
+    takes.state.store (CaptureState::idle);
+}

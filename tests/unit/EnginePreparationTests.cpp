@@ -58,7 +58,10 @@ TEST (EnginePreparation, SizesAtCommonRates)
 TEST (EnginePreparation, PreparedBlockSizeAndSessionEvent)
 {
     struct Case { double rate; int announced, prepared; };
-    const Case cases[] = { { 48000.0, 256, 256 }, { 48000.0, 8, 16 }, { 44100.0, 16, 16 }, { 44100.0, 4096, 4096 } };
+    const Case cases[] = {
+        { 48000.0, 256, 256 }, { 48000.0, 8, 16 }, { 44100.0, 16, 16 }, { 44100.0, 4096, 4096 },
+        { 44100.0, 1 << 30, 1 << 16 },  // an absurd announcement does not allocate gigabytes
+    };
 
     VellumineProcessor processor;
     EXPECT_EQ (processor.getPreparedBlockSize(), 0);
@@ -75,6 +78,7 @@ TEST (EnginePreparation, PreparedBlockSizeAndSessionEvent)
     EXPECT_TRUE (log.contains ("session  a=48000 b=256")) << log;
     EXPECT_TRUE (log.contains ("session  a=48000 b=16")) << log;
     EXPECT_TRUE (log.contains ("session  a=44100 b=4096")) << log;
+    EXPECT_TRUE (log.contains ("session  a=44100 b=65536")) << log;
 }
 
 TEST (EnginePreparation, VaultThreadStartsOnceAtHighPriority)

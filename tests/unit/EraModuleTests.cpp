@@ -305,3 +305,16 @@ TEST (FocusModule, WidthActsOnTheSideSignal)
     EXPECT_NEAR (right / left, (1.4 - 1) / (1 + 1.4), 0.01);
     EXPECT_LT (s.right[4800 + 60] * s.left[4800 + 60], 0.0f); // the right channel is the inverted side
 }
+
+// The per-chunk drive shape gives exactly what the plain drive gives.
+TEST (AsymmetricDriveShape, MatchesThePlainDriveBitForBit)
+{
+    for (const float asymmetry : { 0.0f, 0.001f, 0.0011f, 0.18f, 0.42f })
+    {
+        vlmn::AsymmetricDriveShape shape;
+        shape.setAsymmetry (asymmetry);
+        for (const float drive : { 1.0f, 1.34f, 3.6f })
+            for (float x = -2.0f; x <= 2.0f; x += 0.0137f)
+                ASSERT_EQ (shape (x, drive), vlmn::asymmetricDrive (x, drive, asymmetry)) << asymmetry << " " << drive << " " << x;
+    }
+}

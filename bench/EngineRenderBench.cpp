@@ -1,0 +1,96 @@
+// Render cost of one second of stereo 48 kHz audio through the whole
+// processor for each engine with every macro up, in both eras: the Stakeout
+// engine armed with each trigger and beat shape, and the Freeze engine. The
+// ratio table of the render benchmark lists these cases too.
+
+#include "processor/VellumineProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int secondOfAudio = 48000;
+
+struct BeatPlayHead final : juce::AudioPlayHead
+{
+    double ppq = 0.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (128.0);
+        info.setPpqPosition (ppq);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+enum class Engine { freeze, shaper, pump, pulse };
+
+void render (benchmark::State& state, Engine engine, int era)
+{
+    const int blockSize = (int) state.range (0);
+    vlmn::VellumineProcessor processor;
+    BeatPlayHead playHead;
+    processor.setPlayHead (&playHead);
+
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 }, { "mac_focus", 100 },
+             { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 }, { "drift", 100 },
+             { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 } })
+        setParameter (processor, id, value);
+    setParameter (processor, "mac_era", (float) era);
+    setParameter (processor, "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f);
+    setParameter (processor, "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f);
+    setParameter (processor, "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> source (2, secondOfAudio);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < secondOfAudio; ++i)
+            source.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i) * (i % 12000 < 3000 ? 1.0f : 0.2f));
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < secondOfAudio; start += blockSize)
+        {
+            const int n = std::min (blockSize, secondOfAudio - start);
+            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
+            block.copyFrom (0, 0, source, 0, start, n);
+            block.copyFrom (1, 0, source, 1, start, n);
+            playHead.ppq += (double) n / rate * 128.0 / 60.0;
+            processor.processBlock (block, midi);
+        }
+    }
+    state.SetItemsProcessed (state.iterations() * secondOfAudio);
+    processor.setPlayHead (nullptr);
+}
+
+void BM_StakeoutShaperCustom (benchmark::State& s) { render (s, Engine::shaper, 0); }
+void BM_StakeoutShaperKV (benchmark::State& s) { render (s, Engine::shaper, 1); }
+void BM_StakeoutPumpCustom (benchmark::State& s) { render (s, Engine::pump, 0); }
+void BM_StakeoutPulseKV (benchmark::State& s) { render (s, Engine::pulse, 1); }
+void BM_FreezeEveryMacroCustom (benchmark::State& s) { render (s, Engine::freeze, 0); }
+void BM_FreezeEveryMacroKV (benchmark::State& s) { render (s, Engine::freeze, 1); }
+} // namespace
+
+BENCHMARK (BM_StakeoutShaperCustom)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StakeoutShaperKV)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StakeoutPumpCustom)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_StakeoutPulseKV)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeEveryMacroCustom)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeEveryMacroKV)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,273 @@
+#include "StakeoutEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmn
+{
+
+namespace
+{
+constexpr int shaperTrigger = 0;
+constexpr int beatTrigger = 1;
+constexpr int pumpShape = 0;
+constexpr int pulseShape = 1;
+
+// The level each beat shape rests at between beats: "Pump" is a gain that
+// dips from 1, "Pulse" an accent that rises from 0.
+constexpr float restingLevel (int shape) noexcept { return shape == pulseShape ? 0.0f : 1.0f; }
+
+inline void stepToward (float& value, float target, float coefficient) noexcept
+{
+    value += (target - value) * coefficient;
+}
+
+// A one-pole step toward the target that lands on it once it is within `snap`.
+inline void stepAndSnap (float& value, float target, float step, float snap) noexcept
+{
+    value += (target - value) * step;
+    if (std::abs (target - value) < snap)
+        value = target;
+}
+
+// Both beat shapes for one sample; returns the gain.
+float beatGain (EngineState& s) noexcept
+{
+    if (s.beatLengthSamples > 0)
+    {
+        // ">=": the division can shrink under a running counter (tempo or
+        // division change while the host is stopped); it must still restart.
+        if (++s.beatCounter >= s.beatLengthSamples)
+        {
+            s.beatCounter = 0;
+            if (s.armed)
+                s.beatState = 1;
+        }
+    }
+
+    float& level = s.stakeoutLevel;
+
+    if (s.beatShape == pulseShape)
+    {
+        if (s.beatState == 1)
+        {
+            stepToward (level, 1.05f, s.attackCoef);
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                s.beatState = 0;
+            }
+        }
+        else
+        {
+            stepToward (level, 0.0f, s.decayCoef);
+        }
+        return std::min (1.0f + level * s.sustainLevel * 3.0f, 4.0f);
+    }
+
+    switch (s.beatState)
+    {
+        case 1:
+            stepToward (level, s.sustainLevel - 0.05f, s.attackCoef);
+            if (level <= s.sustainLevel + 0.01f)
+            {
+                s.beatState = 2;
+                s.beatHoldCount = s.beatHoldSamples;
+                level = std::max (s.sustainLevel, 0.0f);
+            }
+            break;
+        case 2:
+            if (--s.beatHoldCount <= 0)
+                s.beatState = 3;
+            break;
+        case 3:
+            stepToward (level, 1.02f, s.releaseCoef);
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                s.beatState = 0;
+            }
+            break;
+        default:
+            stepToward (level, 1.0f, s.releaseCoef);
+            break;
+    }
+    return std::clamp (level, 0.0f, 1.0f);
+}
+
+// The four-phase transient shaper for one sample of the mid level.
+float shaperGainFor (EngineState& s, float mid) noexcept
+{
+    stepToward (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
+    for (size_t k = 0; k < 4; ++k)
+        stepToward (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
+
+    const auto& env = s.shaperEnv;
+    float phase[4] = { std::max (env[0] - env[1], 0.0f),   // attack
+                       std::max (env[1] - env[2], 0.0f),   // decay
+                       std::max (env[2] - env[3], 0.0f),   // sustain
+                       std::max (env[3] - env[0], 0.0f) }; // release: below the long-term level
+
+    // "freeze" sharpens the phase detection.
+    if (s.freezeAmount > 0.02f)
+    {
+        // A phase at 0 stays 0; at the default freeze (50) the power is a
+        // square, which a product gives exactly.
+        const float exponent = 1.0f + 2.0f * s.freezeAmount;
+        for (auto& p : phase)
+            if (p > 0.0f)
+                p = exponent == 2.0f ? p * p : std::pow (p, exponent);
+    }
+
+    float weighted = 0.0f;
+    float total = 0.0f;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float w = 2.0f * s.shaperWeights[k];
+        weighted += w * w * phase[k];
+        total += phase[k];
+    }
+    return std::min (8.0f, (weighted + 1.0e-6f) / (total + 1.0e-6f));
+}
+} // namespace
+
+void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) noexcept
+{
+    s.shaperWeights = { b.attack / 100.0f, b.decay / 100.0f, b.sustain / 100.0f, b.release / 100.0f };
+
+    // "Pump" holds the duck for the decay time.
+    const float decaySeconds = 0.01f * std::pow (300.0f, std::clamp (b.decay, 0.0f, 100.0f) / 100.0f);
+    s.beatHoldSamples = (int) ((double) decaySeconds * s.sampleRate);
+
+    // In this engine the speed control transposes the live input.
+    if (s.engine == 1)
+        s.pitchShifter.setTargetRatio (std::pow (2.0f, std::clamp (s.speedSemitones, -24.0f, 24.0f) / 12.0f));
+}
+
+void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
+{
+    // A change of beat shape starts the new shape from its own resting level:
+    // the other shape's level would read as an unasked-for accent of up to
+    // four times ("Pump" at rest under "Pulse") or as a drop-out ("Pulse" at
+    // rest under "Pump").
+    if (s.stakeoutTrigger == beatTrigger && s.beatShape != s.beatShapeInUse)
+    {
+        s.beatShapeInUse = s.beatShape;
+        s.stakeoutLevel = restingLevel (s.beatShape);
+        s.beatState = 0;
+        s.beatHoldCount = 0;
+    }
+
+    // Align to the host: the counter reaches the division length exactly on
+    // the next division boundary.
+    if (s.stakeoutTrigger == beatTrigger && s.beatLengthSamples > 0 && s.beatPosition >= 0)
+        s.beatCounter = (std::int64_t) (s.beatPosition != 0 ? s.beatPosition : s.beatLengthSamples) - 1;
+
+    const float srf = (float) s.sampleRate;
+    const int historySpan = std::max (64, (int) (0.85 * s.sampleRate) / displayBins);
+    const float wobbleStep = s.wobbleRate / srf;
+    const float breatheTargetMix = s.driftStyle == 1 ? 1.0f : 0.0f;
+    const bool pitchWanted = std::abs (s.speedSemitones) > 0.01f;
+    const bool textureOn = s.texture > 0.01f;
+    float* ringL = s.inputRing[0].data();
+    float* ringR = s.inputRing[1].data();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right[i];
+
+        // 1. Input analysis, as the freeze engine does it.
+        const float mid = std::abs (0.5f * (inL + inR));
+        stepToward (s.fastLevel, mid, s.fastCoef);
+        stepToward (s.peakLevel, mid, mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
+        ringL[s.ringWritePos] = inL;
+        ringR[s.ringWritePos] = inR;
+        if (++s.ringWritePos >= s.ringLength)
+            s.ringWritePos = 0;
+
+        s.historyPeak = std::max ({ s.historyPeak, std::abs (inL), std::abs (inR) });
+        if (++s.historyCount >= historySpan)
+        {
+            const int index = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
+            s.inputHistory[(size_t) index].store (s.historyPeak, std::memory_order_relaxed);
+            s.inputHistoryWriteIndex.store ((index + 1) % displayBins, std::memory_order_relaxed);
+            s.historyPeak = 0.0f;
+            s.historyCount = 0;
+        }
+
+        // 2. Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
+        // the wobble or by the Breathe walk.
+        if (++s.breatheCounter >= s.breatheInterval)
+        {
+            s.breatheCounter = 0;
+            s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
+            s.breatheTarget = nextRandom (s.breatheSeed);
+        }
+        stepToward (s.breatheWalk, s.breatheTarget, 0.0004f);
+        stepAndSnap (s.breatheMix, breatheTargetMix, 0.0005f, 1.0e-4f);
+        stepAndSnap (s.driftSmoothed, s.drift, s.driftCoef, 1.0e-5f);
+
+        s.stakeoutWobblePhase += wobbleStep;
+        if (s.stakeoutWobblePhase >= 1.0f)
+            s.stakeoutWobblePhase -= 1.0f;
+
+        const float delay = ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
+                              + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
+                          * s.driftSmoothed * srf;
+
+        float a = inL;
+        float b = inR;
+        if (delay > 0.5f)
+        {
+            float p = (float) (s.ringWritePos - 1) - delay;
+            while (p < 0.0f)
+                p += (float) s.ringLength;
+            const int index = (int) p;
+            const float fraction = p - (float) index;
+            a = cubicInterpolate (ringL, s.ringLength, index, fraction);
+            b = cubicInterpolate (ringR, s.ringLength, index, fraction);
+        }
+
+        // 3. Pitch: a linear crossfade into the shifter, which fades out and
+        // is skipped once the speed control is back at its centre.
+        stepToward (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
+        if (s.stakeoutPitchMix > 1.0e-4f)
+        {
+            const float ratio = s.pitchShifter.advance();
+            const auto shiftedL = s.pitchShifter.processChannel (0, a, ratio);
+            const auto shiftedR = s.pitchShifter.processChannel (1, b, ratio);
+            const float m = s.stakeoutPitchMix;
+            const float xL = a + (shiftedL.dry - a) * m;
+            a = xL + (shiftedL.shifted - xL) * m;
+            const float xR = b + (shiftedR.dry - b) * m;
+            b = xR + (shiftedR.shifted - xR) * m;
+        }
+
+        // 4. Texture: the freeze engine's mu-law crusher on a normalised drive.
+        if (textureOn)
+        {
+            const float yL = clampFinite (std::tanh (a * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+            const float yR = clampFinite (std::tanh (b * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+            a += (muLawCrush (yL, s.crushLevels, s.crushStep) - a) * s.texture;
+            b += (muLawCrush (yR, s.crushLevels, s.crushStep) - b) * s.texture;
+        }
+
+        // 5. Gain of the chosen trigger; 6. smoothed and faded in by "arm".
+        const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mid);
+        stepToward (s.shaperGain, g, s.shaperGainCoef);
+        stepToward (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
+        const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
+
+        // 7. Mixed with the dry input.
+        left[i] = inL + (e * a - inL) * s.mix;
+        right[i] = inR + (e * b - inR) * s.mix;
+    }
+
+    s.heldLevel.store (s.armed ? s.stakeoutLevel : 0.0f, std::memory_order_relaxed);
+    s.layerAvailable.store (false, std::memory_order_relaxed);
+    s.needsRearm.store (false, std::memory_order_relaxed);
+    s.layerPosition.store (0.0f, std::memory_order_relaxed);
+}
+
+} // namespace vlmn

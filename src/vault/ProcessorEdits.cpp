@@ -1,0 +1,45 @@
+// The processor's side of the take edits, exports and clearing the vault;
+// message thread.
+
+#include "../processor/VellumineProcessor.h"
+
+#include "TakeEdits.h"
+
+namespace vlmn
+{
+
+namespace
+{
+const juce::Identifier exportDirProperty ("vaultExportDir");
+} // namespace
+
+void VellumineProcessor::saveTakeEdits()
+{
+    vlmn::saveTakeEdits (takes);
+}
+
+bool VellumineProcessor::deleteTake (int takeIndex, juce::String& error)
+{
+    stopPreview();
+    return trashTake (takes, takeIndex, error);
+}
+
+juce::File VellumineProcessor::getExportFolder() const
+{
+    return exportFolderFor (parameters.state.getProperty (exportDirProperty).toString());
+}
+
+void VellumineProcessor::setExportFolder (const juce::String& path)
+{
+    parameters.state.setProperty (exportDirProperty, path, nullptr);
+}
+
+int VellumineProcessor::clearVault (bool archive, juce::String& error)
+{
+    stopPreview();
+    const auto moved = archiveTakes (takes, archive, error);
+    pushFlightEvent (flightClearAll, moved, error.isNotEmpty() ? 1 : 0);
+    return moved;
+}
+
+} // namespace vlmn

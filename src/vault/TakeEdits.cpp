@@ -1,0 +1,386 @@
+#include "TakeEdits.h"
+
+#include "Vault.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vlmn
+{
+
+namespace
+{
+constexpr int renderBlockSamples = 65536;
+
+bool isInList (const std::vector<TakeRecord>& list, int index) noexcept
+{
+    return index >= 0 && (size_t) index < list.size();
+}
+
+// An edit fraction the editor may have left out of range (or not finite).
+float fraction (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : fallback;
+}
+
+const juce::String& copyFailedSentence()
+{
+    static const juce::String text (juce::CharPointer_UTF8 ("Copy failed \xe2\x80\x94 check the folder permissions"));
+    return text;
+}
+
+// Gain of region sample d of a region of `length` samples with fades of
+// `fadeIn` and `fadeOut` samples.
+float regionGain (juce::int64 d, juce::int64 length, juce::int64 fadeIn, juce::int64 fadeOut) noexcept
+{
+    auto g = 1.0f;
+    if (fadeIn >= 1 && d < fadeIn)
+        g = (float) (d + 1) / (float) fadeIn;
+    if (fadeOut >= 1 && length - d <= fadeOut)
+        g *= (float) (length - d) / (float) fadeOut;
+    return g;
+}
+} // namespace
+
+bool isEditedTake (const TakeRecord& take) noexcept
+{
+    return take.start > 0.0005f || take.end < 0.9995f || take.fadeIn > 0.0005f || take.fadeOut > 0.0005f;
+}
+
+juce::var takeEditsMember (const TakeRecord& take)
+{
+    const bool nameSaysOut = take.name.contains ("_OUT");
+    const bool sourceDiffers = (take.fullOutput == 1) != nameSaysOut;
+
+    if (! isEditedTake (take) && ! sourceDiffers)
+        return {};
+
+    auto* member = new juce::DynamicObject();
+    member->setProperty ("s", (double) take.start);
+    member->setProperty ("e", (double) take.end);
+    member->setProperty ("fi", (double) take.fadeIn);
+    member->setProperty ("fo", (double) take.fadeOut);
+    if (sourceDiffers)
+        member->setProperty ("src", take.fullOutput);
+    return juce::var (member);
+}
+
+juce::String takeNameProblem (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "Name is empty";
+    if (name.containsChar ('/') || name.containsChar ('\\'))
+        return "Name cannot contain / or \\";
+    if (name.contains (".."))
+        return "Name cannot contain ..";
+    // The framework reads a path that starts with "~" as a home folder.
+    if (name.startsWithChar ('~'))
+        return "Name cannot start with ~";
+    // Hidden and temporary files are never listed as takes.
+    if (name.startsWith (tempTakePrefix) || name.startsWithChar ('.'))
+        return "Name cannot start with a dot";
+    if (name.containsIgnoreCase (".tmp"))
+        return "Name cannot contain .tmp";
+    return {};
+}
+
+void saveTakeEdits (const std::vector<TakeRecord>& list)
+{
+    const auto folder = getVaultFolder();
+    if (! folder.isDirectory())
+        return;
+
+    auto* root = new juce::DynamicObject();
+    juce::var rootVar (root);
+    juce::StringArray listed;
+
+    for (const auto& take : list)
+    {
+        const auto fileName = take.file.getFileName();
+        listed.add (fileName);
+        if (auto member = takeEditsMember (take); ! member.isVoid())
+            root->setProperty (fileName, member);
+    }
+
+    // Another instance's takes that this list has not seen yet keep theirs.
+    const auto previous = readEditsFile (folder);
+    if (auto* old = previous.getDynamicObject())
+    {
+        for (const auto& property : old->getProperties())
+        {
+            const auto key = property.name.toString();
+            if (! listed.contains (key) && takeNameProblem (key).isEmpty() && key.endsWithIgnoreCase (".wav")
+                && folder.getChildFile (key).existsAsFile())
+                root->setProperty (property.name, property.value);
+        }
+    }
+    else if (root->getProperties().isEmpty() && ! folder.getChildFile (editsFileName).exists())
+    {
+        return;
+    }
+
+    // A failed write leaves the previous edits file as it was.
+    writeEditsFile (folder, rootVar);
+}
+
+bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error)
+{
+    if (! isInList (list, index))
+    {
+        error = "No capture selected";
+        return false;
+    }
+
+    const auto& take = list[(size_t) index];
+    auto input = std::make_unique<juce::FileInputStream> (take.file);
+    if (! take.file.existsAsFile() || ! input->openedOk())
+    {
+        error = "Capture file is missing on disk";
+        return false;
+    }
+
+    // The header is outside input: its rate and length are checked before the
+    // framework's reader or the render allocates anything for them.
+    const auto facts = probeWavFile (take.file);
+    const bool inBounds = facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
+                          && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeSeconds;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (inBounds)
+        reader.reset (juce::WavAudioFormat().createReaderFor (input.release(), true));
+
+    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
+    {
+        error = "Capture file could not be read";
+        return false;
+    }
+
+    const auto total = std::min (reader->lengthInSamples, facts.lengthInSamples);
+    const auto s = (juce::int64) ((double) fraction (take.start, 0.0f) * (double) total);
+    const auto f = (juce::int64) ((double) fraction (take.end, 1.0f) * (double) total);
+    const auto e = std::min (std::max (s + 64, f), total);
+    const auto length = e - s;
+    const auto fadeIn = (juce::int64) ((double) fraction (take.fadeIn, 0.0f) * (double) length);
+    const auto fadeOut = (juce::int64) ((double) fraction (take.fadeOut, 0.0f) * (double) length);
+
+    // The render goes to a hidden file beside `out` and takes its name only
+    // when it is complete, so `out` never holds half a render.
+    juce::TemporaryFile temp (out, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+    {
+        error = "Could not open the render file";
+        return false;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), reader->sampleRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "WAV writer could not be created";
+        return false;
+    }
+    stream.release();
+
+    const auto writeFailed = [&]
+    {
+        error = "Render write failed (disk full?)";
+        writer.reset();
+        return false;
+    };
+
+    if (length > 0)
+    {
+        juce::AudioBuffer<float> block (2, renderBlockSamples);
+
+        for (juce::int64 pos = 0; pos < length; pos += renderBlockSamples)
+        {
+            const auto n = (int) std::min<juce::int64> (length - pos, renderBlockSamples);
+            if (! reader->read (&block, 0, n, s + pos, true, true))
+            {
+                error = "Capture file could not be read";
+                writer.reset();
+                return false;
+            }
+
+            auto* left = block.getWritePointer (0);
+            auto* right = block.getWritePointer (1);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto g = regionGain (pos + k, length, fadeIn, fadeOut);
+                if (g < 1.0f)
+                {
+                    left[k] *= g;
+                    right[k] *= g;
+                }
+            }
+
+            if (! writer->writeFromFloatArrays (block.getArrayOfReadPointers(), 2, n))
+                return writeFailed();
+        }
+    }
+
+    // Closing completes the header. The stream reports no failure of its last
+    // writes, so the file is read back: it must hold every sample.
+    writer.reset();
+    const auto written = probeWavFile (temp.getFile());
+    if (! written.readable || written.numChannels != 2 || written.lengthInSamples != length)
+        return writeFailed();
+
+    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = "Could not open the render file";
+        return false;
+    }
+
+    return true;
+}
+
+juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce::String& error)
+{
+    if (! isInList (list, index))
+    {
+        error = "No capture selected";
+        return {};
+    }
+
+    const auto& take = list[(size_t) index];
+    if (! isEditedTake (take))
+    {
+        if (! take.file.existsAsFile())
+        {
+            error = "Capture file is missing on disk";
+            return {};
+        }
+        return take.file;
+    }
+
+    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    {
+        error = problem;
+        return {};
+    }
+
+    const auto edits = getVaultFolder().getChildFile ("Edits");
+    edits.createDirectory();
+    const auto out = edits.getChildFile (take.name + "_edit.wav");
+
+    return renderTakeEdit (list, index, out, error) ? out : juce::File();
+}
+
+bool renameTake (std::vector<TakeRecord>& list, int index, const juce::String& newName, juce::String& error)
+{
+    if (! isInList (list, index))
+    {
+        error = "No capture selected";
+        return false;
+    }
+
+    // Separators are refused before the framework's legal-name pass could
+    // quietly drop them and glue the parts together.
+    const auto typed = newName.trim();
+    if (typed.containsChar ('/') || typed.containsChar ('\\'))
+    {
+        error = takeNameProblem (typed);
+        return false;
+    }
+
+    const auto name = juce::File::createLegalFileName (typed).trim();
+    if (const auto problem = takeNameProblem (name); problem.isNotEmpty())
+    {
+        error = problem;
+        return false;
+    }
+
+    auto& take = list[(size_t) index];
+    const auto wanted = take.file.getParentDirectory().getChildFile (name + ".wav");
+    if (wanted == take.file)
+        return true;
+
+    // Never replaces: a name in use gets the next free bracketed number.
+    const auto target = moveToFreeName (take.file, wanted);
+    if (target == juce::File())
+    {
+        error = "Rename failed on disk";
+        return false;
+    }
+
+    take.file = target;
+    take.name = target.getFileNameWithoutExtension();
+    saveTakeEdits (list);
+    return true;
+}
+
+bool exportTakes (const std::vector<TakeRecord>& list, int index, const juce::File& folder, juce::String& error)
+{
+    if (! isInList (list, index))
+    {
+        error = "No capture selected";
+        return false;
+    }
+
+    if (! folder.isDirectory()
+        && (folder.getFullPathName().isEmpty() || folder.createDirectory().failed() || ! folder.isDirectory()))
+    {
+        error = "Export folder is missing or not writable";
+        return false;
+    }
+
+    const auto& take = list[(size_t) index];
+    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    {
+        error = problem;
+        return false;
+    }
+
+    const auto source = editedTakeFile (list, index, error);
+    if (source == juce::File())
+        return false;
+
+    const auto wanted = folder.getChildFile (take.name + ".wav");
+    if (wanted == source)
+        return true;
+
+    if (copyToFreeName (source, wanted) == juce::File())
+    {
+        error = copyFailedSentence();
+        return false;
+    }
+
+    return true;
+}
+
+int exportTakes (const std::vector<TakeRecord>& list, const juce::File& folder, juce::String& error)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (! exportTakes (list, (int) i, folder, error))
+            return (int) i;
+
+    return (int) list.size();
+}
+
+juce::File defaultExportFolder()
+{
+    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty())
+        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
+
+    return documents.getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
+}
+
+juce::File exportFolderFor (const juce::String& savedPath)
+{
+    if (savedPath.isNotEmpty() && juce::File::isAbsolutePath (savedPath))
+    {
+        const juce::File folder (savedPath);
+        if (folder.isDirectory())
+            return folder;
+    }
+
+    return defaultExportFolder();
+}
+
+} // namespace vlmn

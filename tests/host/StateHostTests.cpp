@@ -1,0 +1,277 @@
+// Saving and reopening a project, as a host does it through the VST3 interface.
+// The framework's hosting wraps the plug-in's component state in an XML
+// document of its own ("VST3PluginState", with the component's bytes in
+// base64 under "IComponent"); the plug-in's state block is at the start of
+// those bytes, followed by the VST3 wrapper's private trailer.
+
+#include "HostedPlugin.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace vlmn;
+
+namespace
+{
+const char* const wrapperMagic = "JUCEPrivateData";
+
+juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock chunk;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        ADD_FAILURE() << "the host's state has no component chunk";
+    else
+        chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return chunk;
+}
+
+// The host's state with the component chunk replaced by a plug-in block of our
+// own and the wrapper's trailer (empty private data: the plug-in has its own
+// bypass parameter).
+juce::MemoryBlock hostStateWithBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock)
+{
+    juce::MemoryOutputStream chunk;
+    chunk.write (pluginBlock.getData(), pluginBlock.getSize());
+    chunk.writeInt64 (0);
+    chunk.writeInt64 (0);
+    chunk << wrapperMagic;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.getMemoryBlock().toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+juce::MemoryBlock pluginBlockAround (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::vector<float> hostValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* p : instance.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+void setHost (juce::AudioPluginInstance& instance, const char* name, float normalised)
+{
+    auto* p = test::findHostParameter (instance, name);
+    ASSERT_NE (p, nullptr) << name;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (normalised);
+    p->endChangeGesture();
+}
+
+void expectAtDefaultsExcept (juce::AudioPluginInstance& instance, const juce::StringArray& except)
+{
+    for (auto* p : instance.getParameters())
+        if (! except.contains (p->getName (256)))
+            EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1.0e-6) << p->getName (256);
+}
+} // namespace
+
+TEST (StateHost, SavedProjectReopensWithTheSameValues)
+{
+    auto original = test::loadBuiltModule();
+    ASSERT_NE (original, nullptr);
+
+    setHost (*original, "Freeze", 0.8f);
+    setHost (*original, "Mix", 0.25f);
+    setHost (*original, "Sync Length", 8.0f / 15.0f);
+    setHost (*original, "Bypass", 1.0f);
+    setHost (*original, "Engine", 1.0f);
+    setHost (*original, "Sample Time", 0.7f);
+    const auto expected = hostValues (*original);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+
+    // The plug-in's own block at the start of the component chunk.
+    const auto chunk = componentChunkOf (saved);
+    ASSERT_GT (chunk.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (chunk.getData());
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    const auto blockSize = length + 9;  // the length field is the block's size minus 9
+    const auto trailerSize = 8 + 8 + std::strlen (wrapperMagic);
+    ASSERT_EQ (chunk.getSize(), blockSize + trailerSize);
+    EXPECT_EQ (bytes[blockSize - 1], 0);
+    EXPECT_EQ (std::memcmp (bytes + chunk.getSize() - std::strlen (wrapperMagic), wrapperMagic,
+                            std::strlen (wrapperMagic)), 0);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) length));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getStringAttribute ("vlmn_version"), "2");
+    EXPECT_EQ (xml->getNumChildElements(), 41);
+    int paramChildren = 0;
+    for (const auto* child : xml->getChildIterator())
+        paramChildren += child->hasTagName ("PARAM") ? 1 : 0;
+    EXPECT_EQ (paramChildren, 41);
+
+    // Reopened in a fresh instance: the same values, everything else at defaults.
+    auto reopened = test::loadBuiltModule();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    // The host kept what it wrote; the plug-in holds that value snapped to the
+    // parameter's step, and that is what comes back: equal within half a step,
+    // and equal as the text a host shows.
+    const auto values = hostValues (*reopened);
+    ASSERT_EQ (values.size(), expected.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        auto* before = original->getParameters()[(int) i];
+        auto* after = reopened->getParameters()[(int) i];
+        EXPECT_NEAR (values[i], expected[i], 1.0e-4) << after->getName (256);
+        EXPECT_EQ (after->getCurrentValueAsText(), before->getCurrentValueAsText()) << after->getName (256);
+    }
+
+    expectAtDefaultsExcept (*reopened, { "Freeze", "Mix", "Sync Length", "Bypass", "Engine", "Sample Time" });
+    EXPECT_EQ (test::findHostParameter (*reopened, "Sync Length")->getCurrentValueAsText(), "1/4");
+    EXPECT_EQ (test::findHostParameter (*reopened, "Engine")->getCurrentValueAsText(), "Stakeout");
+}
+
+TEST (StateHost, StateOfTheFirstVersionMigrates)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+
+    setHost (*instance, "Chase", 0.9f);  // not in the old state: back to its default
+    const auto old = pluginBlockAround ("<PARAMS><PARAM id=\"adv_sync_div\" value=\"3\"/>"
+                                        "<PARAM id=\"mix\" value=\"20\"/></PARAMS>");
+    const auto state = hostStateWithBlock (hostState, old);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (test::findHostParameter (*instance, "Sync Length")->getCurrentValueAsText(), "1/2");
+    EXPECT_NEAR (test::findHostParameter (*instance, "Mix")->getValue(), 0.2f, 1.0e-6);
+    expectAtDefaultsExcept (*instance, { "Sync Length", "Mix" });
+}
+
+TEST (StateHost, DamagedStatesChangeNothing)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+
+    setHost (*instance, "Freeze", 0.1f);
+    setHost (*instance, "Vault Fixed Length", 1.0f);
+    setHost (*instance, "Safe Random", 0.0f);
+    const auto before = hostValues (*instance);
+
+    std::string bomb = "<PARAMS>";
+    for (int i = 0; i < 100000; ++i)
+        bomb += "<PARAM>";
+
+    auto wrongLength = pluginBlockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/></PARAMS>");
+    static_cast<char*> (wrongLength.getData())[4] += 7;
+
+    const std::pair<const char*, juce::MemoryBlock> damaged[] = {
+        { "value out of range", pluginBlockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/>"
+                                                   "<PARAM id=\"freeze\" value=\"101\"/></PARAMS>") },
+        { "other root", pluginBlockAround ("<STATE><PARAM id=\"mix\" value=\"20\"/></STATE>") },
+        { "nesting bomb", pluginBlockAround (bomb) },
+        { "wrong length", wrongLength },
+        { "not XML", pluginBlockAround ("mix=20") },
+        { "too short", juce::MemoryBlock ("VC2!", 4) },
+    };
+
+    for (const auto& [what, block] : damaged)
+    {
+        const auto state = hostStateWithBlock (hostState, block);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (hostValues (*instance), before) << what;
+    }
+}
+
+// The point of it all: a reopened project renders exactly what the saved one
+// did, and differently from a fresh instance.
+TEST (StateHost, ReopenedProjectSoundsTheSame)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+
+    const auto render = [] (juce::AudioPluginInstance& instance) {
+        // The same history for every instance: prepared, one silent block
+        // (which delivers pending parameter changes), prepared afresh.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        instance.prepareToPlay (rate, blockSize);
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        instance.releaseResources();
+        instance.prepareToPlay (rate, blockSize);
+
+        std::vector<float> out;
+        for (int block = 0; block < 120; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto n = block * blockSize + i;
+                    const auto burst = (n / 6000) % 2 == 0 ? 0.6f : 0.05f;
+                    buffer.setSample (ch, i, burst * std::sin (0.021f * (float) n + 0.7f * (float) ch));
+                }
+            instance.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+        }
+        instance.releaseResources();
+        return out;
+    };
+
+    auto original = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (original, nullptr);
+    setHost (*original, "Freeze", 0.75f);
+    setHost (*original, "Mix", 0.8f);
+    setHost (*original, "Texture", 0.4f);
+    setHost (*original, "Drift", 0.3f);
+    setHost (*original, "Speed", 0.35f);
+    setHost (*original, "Macro Dust", 0.5f);
+    setHost (*original, "Sample Time", 0.2f);
+    const auto originalSound = render (*original);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+
+    auto reopened = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto reopenedSound = render (*reopened);
+
+    auto fresh = test::loadBuiltModule (rate, blockSize);
+    ASSERT_NE (fresh, nullptr);
+    const auto freshSound = render (*fresh);
+
+    ASSERT_EQ (reopenedSound.size(), originalSound.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < originalSound.size(); ++i)
+        differing += reopenedSound[i] != originalSound[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0u);
+
+    size_t differingFromFresh = 0;
+    for (size_t i = 0; i < originalSound.size(); ++i)
+        differingFromFresh += std::abs (freshSound[i] - originalSound[i]) > 1.0e-4f ? 1 : 0;
+    EXPECT_GT (differingFromFresh, originalSound.size() / 4);
+}

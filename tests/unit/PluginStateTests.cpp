@@ -1,0 +1,583 @@
+#include "StateTestSupport.h"
+#include "processor/PluginState.h"
+
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+// A processor whose state differs from the defaults in every way a restore
+// could touch: parameters of all three kinds and editor properties.
+void makeDistinct (VellumineProcessor& p)
+{
+    setValue (p, Param::freeze, 83.5f);
+    setValue (p, Param::mix, 12.0f);
+    setValue (p, Param::advSyncDiv, 4.0f);
+    setValue (p, Param::bypass, 1.0f);
+    setValue (p, Param::advSafeRandom, 0.0f);
+    setValue (p, Param::advSampleTime, 2300.0f);
+    setValue (p, Param::vaultManualLen, 6.0f);
+    p.parameters.state.setProperty ("guiScale2", 1.25, nullptr);
+    p.parameters.state.setProperty ("advOpen", true, nullptr);
+}
+
+std::string savedText (VellumineProcessor& p)
+{
+    const auto block = savedBlock (p);
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+} // namespace
+
+TEST (PluginState, BlockIsTheFrameworksLayoutWithVersionTwo)
+{
+    VellumineProcessor processor;
+    makeDistinct (processor);
+
+    const auto block = savedBlock (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = savedText (processor);
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+    EXPECT_EQ (text.find ('\0'), std::string::npos);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+    EXPECT_EQ (xml->getStringAttribute ("vlmn_version"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("guiScale2"), "1.25");
+    ASSERT_EQ (xml->getNumChildElements(), numParameters);
+    juce::StringArray ids;
+    for (const auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        ids.add (child->getStringAttribute ("id"));
+    }
+    // One child per parameter (the framework orders them its own way).
+    for (const auto& spec : parameterTable)
+        EXPECT_TRUE (ids.contains (parameterId (spec.param))) << parameterId (spec.param);
+
+    // Saving leaves the live tree without the version property.
+    EXPECT_FALSE (processor.parameters.state.hasProperty ("vlmn_version"));
+}
+
+TEST (PluginState, RoundTripRestoresValuesAndEditorPropertiesButNotThePresetIndex)
+{
+    VellumineProcessor source;
+    makeDistinct (source);
+    const auto block = savedBlock (source);
+
+    VellumineProcessor target;
+    target.setFactoryPresetIndex (7);
+    setValue (target, Param::chase, 90.0f);  // not in the source's changes: must return to 0
+
+    ASSERT_TRUE (restore (target, block).wasOk());
+    EXPECT_EQ (allValues (target), allValues (source));
+    EXPECT_EQ (valueOf (target, Param::chase), 0.0f);
+    EXPECT_EQ ((double) target.parameters.state.getProperty ("guiScale2"), 1.25);
+    EXPECT_TRUE ((bool) target.parameters.state.getProperty ("advOpen"));
+    EXPECT_EQ (target.getFactoryPresetIndex(), 7);
+    EXPECT_EQ (target.parameters.state.getType().toString(), "PARAMS");
+
+    // And the host's own entry point does the same.
+    VellumineProcessor viaHost;
+    viaHost.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (allValues (viaHost), allValues (source));
+}
+
+TEST (PluginState, ParametersMissingFromTheStateTakeTheirDefaults)
+{
+    // A state of an older build that knew only a few parameters.
+    VellumineProcessor target;
+    makeDistinct (target);
+    setValue (target, Param::texture, 33.0f);
+
+    const auto text = stateText ({ { "texture", "61.5" }, { "adv_engine", "1" } });
+    ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
+
+    auto expected = defaultValues();
+    expected[(size_t) indexOf (Param::texture)] = 61.5f;
+    expected[(size_t) indexOf (Param::advEngine)] = 1.0f;
+    EXPECT_EQ (allValues (target), expected);
+
+    // Every parameter has its child again, so the next save is complete.
+    EXPECT_EQ (target.parameters.state.getNumChildren(), numParameters);
+    // Editor properties the state does not carry are gone with it.
+    EXPECT_FALSE (target.parameters.state.hasProperty ("guiScale2"));
+}
+
+TEST (PluginState, RootTagInAnotherLetterCaseIsAcceptedAndSavedAsPARAMS)
+{
+    VellumineProcessor target;
+    const auto text = stateText ({ { "mix", "77" } }, "vlmn_version=\"2\"", "params");
+    ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
+    EXPECT_EQ (valueOf (target, Param::mix), 77.0f);
+    EXPECT_EQ (target.parameters.state.getType().toString(), "PARAMS");
+
+    const auto saved = savedText (target);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (saved.data(), (int) saved.size()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMS");
+}
+
+TEST (PluginState, ValuesThatAreNotFiniteNumbersFallBackToTheDefault)
+{
+    for (const char* bad : { "nan", "NaN", "inf", "-inf", "1e999", "-1e999", "abc", "", "12abc", "0x10", "base64:AAAA" })
+    {
+        VellumineProcessor target;
+        makeDistinct (target);
+        const auto text = stateText ({ { "freeze", bad }, { "mix", "20" }, { "adv_sample_time", bad } },
+                                     std::string ("vlmn_version=\"2\" advOpen=\"1\" guiScale2=\"") + bad + "\"");
+        ASSERT_TRUE (restore (target, blockAround (text)).wasOk()) << bad;
+        EXPECT_FALSE (target.parameters.state.hasProperty ("guiScale2")) << bad;  // the editor fits itself
+        EXPECT_TRUE ((bool) target.parameters.state.getProperty ("advOpen")) << bad;
+
+        EXPECT_EQ (valueOf (target, Param::freeze), 50.0f) << bad;
+        EXPECT_EQ (valueOf (target, Param::advSampleTime), 850.0f) << bad;
+        EXPECT_EQ (valueOf (target, Param::mix), 20.0f) << bad;
+        for (const auto v : allValues (target))
+            EXPECT_TRUE (std::isfinite (v)) << bad;
+    }
+}
+
+TEST (PluginState, NumbersAreReadWhateverTheirWrittenForm)
+{
+    VellumineProcessor target;
+    const auto text = stateText ({ { "freeze", " 2.5e1 " }, { "mix", "+60" }, { "out_trim", "-12.5" },
+                                   { "adv_mode", "3.0" }, { "bypass", "1" } });
+    ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
+    EXPECT_EQ (valueOf (target, Param::freeze), 25.0f);
+    EXPECT_EQ (valueOf (target, Param::mix), 60.0f);
+    EXPECT_FLOAT_EQ (valueOf (target, Param::outTrim), -12.5f);
+    EXPECT_EQ (valueOf (target, Param::advMode), 3.0f);
+    EXPECT_EQ (valueOf (target, Param::bypass), 1.0f);
+}
+
+TEST (PluginState, DuplicateAndForeignChildren)
+{
+    VellumineProcessor target;
+    std::string text = "<PARAMS vlmn_version=\"2\">"
+                       "<PARAM id=\"mix\" value=\"10\"/>"
+                       "<PARAM id=\"mix\" value=\"90\"/>"
+                       "<LATER id=\"future_knob\" value=\"3\"/>"
+                       "<NOTE text=\"kept\"><INNER/></NOTE>"
+                       "</PARAMS>";
+    ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
+    EXPECT_EQ (valueOf (target, Param::mix), 10.0f);
+
+    const auto& tree = target.parameters.state;
+    EXPECT_EQ (tree.getNumChildren(), numParameters + 2);
+    int mixChildren = 0;
+    for (const auto& child : tree)
+        mixChildren += child.getProperty ("id").toString() == "mix" ? 1 : 0;
+    EXPECT_EQ (mixChildren, 1);
+    EXPECT_TRUE (tree.getChildWithName ("LATER").isValid());
+    EXPECT_EQ (tree.getChildWithName ("NOTE").getNumChildren(), 1);
+}
+
+// Version 1 stored the sync length as one of seven indices.
+TEST (PluginState, VersionOneSyncLengthsMigrate)
+{
+    struct Case
+    {
+        const char* stored;  // nullptr: the child has no value
+        float expected;
+    };
+    const Case cases[] = {
+        { "0", 2 }, { "1", 5 }, { "2", 8 }, { "3", 11 }, { "3.7", 11 }, { "4", 13 }, { "5", 14 }, { "6", 15 },
+        { "-2", 2 }, { "-0.5", 2 }, { "9", 15 }, { "1e30", 15 }, { "-1e30", 2 }, { nullptr, 13 }, { "nan", 13 },
+        { "inf", 13 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string label = c.stored == nullptr ? "missing" : c.stored;
+
+        // The migration alone, on a tree.
+        juce::ValueTree tree ("PARAMS");
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", "adv_sync_div", nullptr);
+        if (c.stored != nullptr)
+            child.setProperty ("value", juce::String (c.stored), nullptr);
+        tree.appendChild (child, nullptr);
+
+        VellumineProcessor::applyStateTree (tree);
+        EXPECT_EQ ((int) tree.getProperty ("vlmn_version"), 2) << label;
+        EXPECT_TRUE (child.getProperty ("value").isDouble()) << label;
+        EXPECT_EQ ((double) child.getProperty ("value"), c.expected) << label;
+
+        // Through a restored host state, without the version property.
+        VellumineProcessor target;
+        const auto attribute = c.stored == nullptr ? std::string() : std::string (" value=\"") + c.stored + "\"";
+        const auto text = "<PARAMS guiScale2=\"1\"><PARAM id=\"adv_sync_div\"" + attribute + "/></PARAMS>";
+        ASSERT_TRUE (restore (target, blockAround (text)).wasOk()) << label;
+        EXPECT_EQ (valueOf (target, Param::advSyncDiv), c.expected) << label;
+    }
+
+    // Explicit version 1 behaves like a missing version.
+    VellumineProcessor target;
+    ASSERT_TRUE (restore (target, blockAround (stateText ({ { "adv_sync_div", "3" } }, "vlmn_version=\"1\""))).wasOk());
+    EXPECT_EQ (valueOf (target, Param::advSyncDiv), 11.0f);
+}
+
+TEST (PluginState, VersionTwoStatesAreNotMigrated)
+{
+    for (const char* version : { "2", "3", "2.5" })
+    {
+        juce::ValueTree tree ("PARAMS");
+        tree.setProperty ("vlmn_version", juce::String (version), nullptr);
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", "adv_sync_div", nullptr);
+        child.setProperty ("value", 3, nullptr);
+        tree.appendChild (child, nullptr);
+
+        const auto before = tree.toXmlString();
+        VellumineProcessor::applyStateTree (tree);
+        EXPECT_EQ (tree.toXmlString(), before) << version;
+
+        VellumineProcessor target;
+        const auto attributes = std::string ("vlmn_version=\"") + version + "\"";
+        ASSERT_TRUE (restore (target, blockAround (stateText ({ { "adv_sync_div", "3" } }, attributes))).wasOk());
+        EXPECT_EQ (valueOf (target, Param::advSyncDiv), 3.0f) << version;  // "1/16D"
+    }
+}
+
+TEST (PluginState, MigrationTouchesOnlyTheSyncLengthAndTheVersion)
+{
+    juce::ValueTree tree ("PARAMS");
+    tree.setProperty ("vaultLoop", false, nullptr);
+    const std::tuple<const char*, const char*, double> children[] = {
+        { "PARAM", "mix", 3.0 }, { "PARAM", "vault_manual_len", 6.0 }, { "OTHER", "adv_sync_div", 1.0 }
+    };
+    for (const auto& [type, id, value] : children)
+    {
+        juce::ValueTree child (type);
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    VellumineProcessor::applyStateTree (tree);
+    EXPECT_EQ ((int) tree.getProperty ("vlmn_version"), 2);
+    EXPECT_FALSE ((bool) tree.getProperty ("vaultLoop"));
+    EXPECT_EQ ((double) tree.getChild (0).getProperty ("value"), 3.0);
+    EXPECT_EQ ((double) tree.getChild (1).getProperty ("value"), 6.0);
+    // Every child counts, whatever its type.
+    EXPECT_EQ ((double) tree.getChild (2).getProperty ("value"), 5.0);
+
+    juce::ValueTree empty ("PARAMS");
+    VellumineProcessor::applyStateTree (empty);
+    EXPECT_EQ (empty.getNumProperties(), 1);
+    EXPECT_EQ (empty.getNumChildren(), 0);
+}
+
+// Every kind of damaged block is refused whole: nothing of the plug-in changes.
+TEST (PluginState, DamagedBlocksChangeNothing)
+{
+    VellumineProcessor reference;
+    const auto good = stateText ({ { "mix", "20" } });
+
+    std::string nested = "<PARAMS>";
+    for (int i = 0; i < 200000; ++i)
+        nested += "<a>";
+
+    std::string deepButClosed = "<PARAMS>";
+    for (int i = 0; i < 20; ++i)
+        deepButClosed += "<a>";
+    for (int i = 0; i < 20; ++i)
+        deepButClosed += "</a>";
+    deepButClosed += "</PARAMS>";
+
+    const std::string entityBomb = "<!DOCTYPE PARAMS [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
+                                   "<PARAMS><PARAM id=\"mix\" value=\"&b;\"/></PARAMS>";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+    const auto truncated = [] (juce::MemoryBlock b, size_t n) { b.setSize (n); return b; };
+    auto wrongMagic = blockAround (good);
+    static_cast<char*> (wrongMagic.getData())[3] = 'X';
+    auto innerZero = blockAround (good);
+    static_cast<char*> (innerZero.getData())[20] = 0;
+    auto badUtf8 = blockAround (good);
+    static_cast<unsigned char*> (badUtf8.getData())[30] = 0xC0;
+
+    const Case cases[] = {
+        { "empty", {} },
+        { "header only", truncated (blockAround (good), 8) },
+        { "nine bytes", truncated (blockAround (good), 9) },
+        { "truncated text", truncated (blockAround (good), 40) },
+        { "no zero byte", truncated (blockAround (good), good.size() + 8) },
+        { "wrong magic", wrongMagic },
+        { "length zero", blockAround (good, 0) },
+        { "length negative", blockAround (good, 0xFFFFFFF0) },
+        { "length too long", blockAround (good, (juce::int64) good.size() + 1) },
+        { "length too short", blockAround (good, (juce::int64) good.size() - 3) },
+        { "zero inside the text", innerZero },
+        { "not UTF-8", badUtf8 },
+        { "not XML", blockAround ("this is not a state") },
+        { "unclosed XML", blockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/>") },
+        { "mismatched tags", blockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"></PARAMZ></PARAMS>") },
+        { "other root", blockAround (stateText ({ { "mix", "20" } }, "vlmn_version=\"2\"", "STATE")) },
+        { "root with a longer name", blockAround (stateText ({ { "mix", "20" } }, "vlmn_version=\"2\"", "PARAMSX")) },
+        { "two roots", blockAround (good + good) },
+        { "nesting bomb", blockAround (nested) },
+        { "nesting too deep", blockAround (deepButClosed) },
+        { "entity bomb", blockAround (entityBomb) },
+        { "float above range", blockAround (stateText ({ { "mix", "150" } })) },
+        { "float below range", blockAround (stateText ({ { "adv_sample_time", "10" } })) },
+        { "choice above range", blockAround (stateText ({ { "adv_sync_div", "16" } })) },
+        { "two-state above range", blockAround (stateText ({ { "bypass", "2" } })) },
+        { "one bad value among good ones", blockAround (stateText ({ { "mix", "20" }, { "freeze", "60" },
+                                                                      { "out_trim", "-30" } })) },
+    };
+
+    for (const auto& c : cases)
+    {
+        VellumineProcessor target;
+        makeDistinct (target);
+        target.setFactoryPresetIndex (3);
+        const auto before = snapshot (target);
+        const auto valuesBefore = allValues (target);
+
+        const auto result = target.restoreState (c.block.getData(), (int) c.block.getSize());
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_FALSE (result.getErrorMessage().isEmpty()) << c.what;
+        EXPECT_EQ (snapshot (target), before) << c.what;
+        EXPECT_EQ (allValues (target), valuesBefore) << c.what;
+        EXPECT_EQ (target.getFactoryPresetIndex(), 3) << c.what;
+
+        target.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (snapshot (target), before) << c.what;
+    }
+
+    // A null pointer with a size is refused too.
+    VellumineProcessor target;
+    const auto before = snapshot (target);
+    target.setStateInformation (nullptr, 100);
+    EXPECT_EQ (snapshot (target), before);
+}
+
+TEST (PluginState, BytesAfterTheBlocksZeroByteAreTolerated)
+{
+    VellumineProcessor source;
+    makeDistinct (source);
+    auto block = savedBlock (source);
+    block.append ("\0\0\0\0\0\0\0\0JUCEPrivateData", 23);
+
+    VellumineProcessor target;
+    ASSERT_TRUE (restore (target, block).wasOk());
+    EXPECT_EQ (allValues (target), allValues (source));
+}
+
+TEST (PluginState, PlainXmlCheck)
+{
+    struct Case
+    {
+        std::string text;
+        bool accepted;
+    };
+    const auto depth = [] (int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += "<a>";
+        for (int i = 0; i < n; ++i)
+            s += "</a>";
+        return s;
+    };
+    const Case cases[] = {
+        { "<PARAMS/>", true },
+        { "  <?xml version=\"1.0\"?>\r\n<!-- saved --><P a='1' b = \"x>y\">text<![CDATA[<raw>]]><Q/></P><!-- end -->\n", true },
+        { depth (state::maxXmlDepth), true },
+        { depth (state::maxXmlDepth + 1), false },
+        { "", false },
+        { "<P>", false },
+        { "<P></Q>", false },
+        { "<P a=\"1\"b=\"2\"/>", false },
+        { "<P a=\"x<y\"/>", false },
+        { "<P a=\"unclosed/>", false },
+        { "<P a/>", false },
+        { "< P/>", false },
+        { "<1P/>", false },
+        { "<P/><Q/>", false },
+        { "<P/>trailing", false },
+        { "<!DOCTYPE P><P/>", false },
+        { "<P><!ENTITY x \"y\"></P>", false },
+        { "<P><!-- unterminated </P>", false },
+        { "<P><?pi inside?></P>", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (state::isPlainXml (c.text), c.accepted) << c.text;
+}
+
+TEST (PluginState, InstallingATreeDirectly)
+{
+    VellumineProcessor target;
+    makeDistinct (target);
+    const auto before = snapshot (target);
+
+    EXPECT_TRUE (target.installStateTree (juce::ValueTree ("STATE")).failed());
+    EXPECT_TRUE (target.installStateTree (juce::ValueTree()).failed());
+    EXPECT_EQ (snapshot (target), before);
+
+    // Numbers stored as numbers (not text) count as well; a NaN double is dropped.
+    juce::ValueTree tree ("Params");
+    const std::pair<const char*, juce::var> values[] = {
+        { "mix", juce::var (30) }, { "freeze", juce::var (std::nan ("")) }, { "bypass", juce::var (true) }
+    };
+    for (const auto& [id, value] : values)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    const auto source = tree.toXmlString();
+
+    ASSERT_TRUE (target.installStateTree (tree).wasOk());
+    EXPECT_EQ (tree.toXmlString(), source);  // the caller's tree is left alone
+    EXPECT_EQ (valueOf (target, Param::mix), 30.0f);
+    EXPECT_EQ (valueOf (target, Param::freeze), 50.0f);
+    EXPECT_EQ (valueOf (target, Param::bypass), 1.0f);
+    EXPECT_EQ (valueOf (target, Param::advSyncDiv), 13.0f);  // migrated "missing" and default agree
+    EXPECT_EQ (target.parameters.state.getType().toString(), "PARAMS");
+}
+
+// A bounded, deterministic mutation loop over valid blocks: whatever the bytes,
+// a restore either installs a complete, valid state or leaves the old one.
+TEST (PluginState, MutatedBlocksRestoreAValidStateOrNothing)
+{
+    std::vector<juce::MemoryBlock> seeds;
+    {
+        VellumineProcessor p;
+        seeds.push_back (savedBlock (p));
+        makeDistinct (p);
+        p.parameters.state.setProperty ("vaultExportDir", "/tmp/exports", nullptr);
+        seeds.push_back (savedBlock (p));
+        seeds.push_back (blockAround ("<PARAMS guiScale2=\"2\"><PARAM id=\"adv_sync_div\" value=\"5\"/>"
+                                      "<PARAM id=\"mix\" value=\"55.5\"/></PARAMS>"));
+    }
+
+    VellumineProcessor target;
+    makeDistinct (target);
+    const auto oldState = target.parameters.copyState();
+    auto before = snapshot (target);
+
+    juce::Random random (20261214);
+    int installed = 0, refused = 0;
+    const char interesting[] = { '<', '>', '/', '"', '=', '0', '9', '.', 'e', '-', ' ', 0, '\xff', '&' };
+
+    for (int iteration = 0; iteration < 10000; ++iteration)
+    {
+        auto block = seeds[(size_t) random.nextInt ((int) seeds.size())];
+        const auto mutations = 1 + random.nextInt (3);
+
+        for (int m = 0; m < mutations; ++m)
+        {
+            auto* bytes = static_cast<char*> (block.getData());
+            const auto size = (int) block.getSize();
+            if (size == 0)
+                break;
+
+            switch (random.nextInt (6))
+            {
+                case 0:  // bit flips
+                    for (int k = 1 + random.nextInt (4); --k >= 0;)
+                        bytes[random.nextInt (size)] ^= (char) (1 << random.nextInt (8));
+                    break;
+                case 1:  // truncation
+                    block.setSize ((size_t) random.nextInt (size));
+                    break;
+                case 2:  // splice from another seed, overwriting
+                {
+                    const auto& other = seeds[(size_t) random.nextInt ((int) seeds.size())];
+                    const auto from = random.nextInt ((int) other.getSize());
+                    const auto length = juce::jmin (1 + random.nextInt (40), (int) other.getSize() - from);
+                    const auto at = random.nextInt (size);
+                    block.removeSection ((size_t) at, (size_t) juce::jmin (length, size - at));
+                    block.insert (static_cast<const char*> (other.getData()) + from, (size_t) length, (size_t) at);
+                    break;
+                }
+                case 3:  // duplicate a section in place
+                {
+                    const auto from = random.nextInt (size);
+                    const auto length = juce::jmin (1 + random.nextInt (60), size - from);
+                    juce::MemoryBlock piece (bytes + from, (size_t) length);
+                    block.insert (piece.getData(), piece.getSize(), (size_t) from);
+                    break;
+                }
+                case 4:  // an interesting byte in the text
+                    bytes[(8 + random.nextInt (juce::jmax (1, size - 8))) % size]
+                        = interesting[random.nextInt ((int) sizeof (interesting))];
+                    break;
+                default:  // the length field, near its right value
+                    if (size >= 8)
+                    {
+                        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4) + random.nextInt (9) - 4;
+                        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
+                        std::memcpy (bytes + 4, &le, 4);
+                    }
+                    break;
+            }
+        }
+
+        // Half the time the header is made to fit again, so the mutation
+        // reaches the text, the XML and the values instead of the length check.
+        if (random.nextBool() && block.getSize() >= 10)
+        {
+            auto* bytes = static_cast<char*> (block.getData());
+            const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - 9));
+            std::memcpy (bytes + 4, &le, 4);
+            bytes[block.getSize() - 1] = 0;
+        }
+
+        const auto result = restore (target, block);
+
+        if (result.failed())
+        {
+            ++refused;
+            ASSERT_EQ (snapshot (target), before) << "iteration " << iteration;
+            continue;
+        }
+
+        ++installed;
+        const auto& tree = target.parameters.state;
+        ASSERT_EQ (tree.getType().toString(), "PARAMS") << iteration;
+        ASSERT_GE ((double) tree.getProperty ("vlmn_version"), 2.0) << iteration;
+        if (tree.hasProperty ("guiScale2"))
+            ASSERT_TRUE (state::finiteNumberOf (tree.getProperty ("guiScale2"))) << iteration;
+        for (const auto& spec : parameterTable)
+        {
+            const auto& range = parameterOf (target, spec.param).getNormalisableRange();
+            const auto value = valueOf (target, spec.param);
+            ASSERT_TRUE (std::isfinite (value)) << iteration;
+            ASSERT_GE (value, range.start) << iteration;
+            ASSERT_LE (value, range.end) << iteration;
+
+            int children = 0;
+            for (const auto& child : tree)
+                children += child.getProperty ("id").toString() == parameterId (spec.param) ? 1 : 0;
+            ASSERT_EQ (children, 1) << iteration;
+        }
+
+        ASSERT_TRUE (target.installStateTree (oldState).wasOk());
+        before = snapshot (target);
+    }
+
+    // Both outcomes were exercised.
+    EXPECT_GT (installed, 100);
+    EXPECT_GT (refused, 100);
+}

@@ -1,0 +1,755 @@
+#include "VaultFixtures.h"
+
+#include "processor/VellumineProcessor.h"
+#include "vault/TakeEdits.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+juce::File homeFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File trashFolder()
+{
+    return homeFolder().getChildFile (".local/share/Trash");
+}
+
+// A WAV take holding `value` in every sample.
+juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
+                              double rate = 44100.0)
+{
+    file.deleteFile();
+    auto* stream = new juce::FileOutputStream (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream, rate, juce::AudioChannelSet::canonicalChannelSet (channels), 24, {}, 0));
+    juce::AudioBuffer<float> buffer (channels, std::max (1, numSamples));
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), c == 0 ? value : -value, numSamples);
+    if (numSamples > 0)
+        writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    return file;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+
+// Makes every write past `bytes` fail for this process, the way a full disk
+// does, until it goes out of scope.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (hiddenToo || ! f.getFileName().startsWith ("."))
+            names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+struct TakeEditsTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        vault = freshVault();
+        trashFolder().deleteRecursively();
+        trashFolder().deleteFile();
+    }
+
+    void TearDown() override
+    {
+        trashFolder().deleteRecursively();
+        trashFolder().deleteFile();
+    }
+
+    // Writes takes (oldest last) and scans them into `list`.
+    void makeTakes (std::initializer_list<const char*> names, int samples = 1000)
+    {
+        auto age = 1000;
+        for (auto* name : names)
+        {
+            writeConstantTake (vault.getChildFile (name), samples, 0.5f);
+            setAge (vault.getChildFile (name), age += 10000);
+        }
+        scanTakes (list, {});
+    }
+
+    juce::File vault;
+    std::vector<TakeRecord> list;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The edits file
+
+TEST_F (TakeEditsTest, EditsRoundTripThroughTheEditsFile)
+{
+    makeTakes ({ "Vellumine_003_WET.wav", "Vellumine_002_OUT.wav", "Vellumine_001_WET.wav" });
+    list[0].start = 0.125f, list[0].end = 0.75f, list[0].fadeIn = 0.2f, list[0].fadeOut = 0.3f;
+    list[1].fullOutput = 0;   // source override only
+    saveTakeEdits (list);
+
+    const auto text = vault.getChildFile (editsFileName).loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+    EXPECT_FALSE (text.contains ("Vellumine_001_WET.wav")) << "an unedited take has no member";
+
+    std::vector<TakeRecord> again;
+    scanTakes (again, {});
+    ASSERT_EQ (again.size(), 3u);
+    EXPECT_EQ (again[0].start, 0.125f);
+    EXPECT_EQ (again[0].end, 0.75f);
+    EXPECT_FLOAT_EQ (again[0].fadeIn, 0.2f);
+    EXPECT_FLOAT_EQ (again[0].fadeOut, 0.3f);
+    EXPECT_EQ (again[1].fullOutput, 0);
+    EXPECT_EQ (again[1].start, 0.0f);
+    EXPECT_EQ (again[2].fullOutput, 0);
+
+    const auto root = readEditsFile (vault);
+    EXPECT_FALSE (root["Vellumine_003_WET.wav"].getDynamicObject()->hasProperty ("src"));
+    EXPECT_EQ ((int) root["Vellumine_002_OUT.wav"]["src"], 0);
+}
+
+TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
+{
+    makeTakes ({ "Mine.wav" });
+    list[0].start = 0.5f;
+    writeConstantTake (vault.getChildFile ("Theirs.wav"), 100, 0.1f);   // another instance's newer take
+
+    auto* root = new juce::DynamicObject();
+    juce::var rootVar (root);
+    for (auto* key : { "Theirs.wav", "Gone.wav", "~Theirs.wav" })
+    {
+        auto* member = new juce::DynamicObject();
+        member->setProperty ("s", 0.25);
+        root->setProperty (key, juce::var (member));
+    }
+    ASSERT_TRUE (writeEditsFile (vault, rootVar));
+
+    saveTakeEdits (list);
+    const auto saved = readEditsFile (vault);
+    auto* object = saved.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    EXPECT_TRUE (object->hasProperty ("Mine.wav"));
+    EXPECT_TRUE (object->hasProperty ("Theirs.wav"));
+    EXPECT_FALSE (object->hasProperty ("Gone.wav"));
+    EXPECT_FALSE (object->hasProperty ("~Theirs.wav"));
+}
+
+TEST_F (TakeEditsTest, EditsFileIsReplacedOnlyByACompletelyWrittenFile)
+{
+    makeTakes ({ "a.wav", "b.wav", "c.wav", "d.wav" });
+    list[0].start = 0.5f;
+    saveTakeEdits (list);
+    const auto editsFile = vault.getChildFile (editsFileName);
+    const auto before = editsFile.loadFileAsString();
+    ASSERT_TRUE (before.contains ("a.wav"));
+
+    for (auto& take : list)
+        take.fadeIn = 0.25f;
+
+    {
+        // The new text is longer than the disk lets any file grow.
+        FileSizeLimit diskFull ((rlim_t) before.length() + 8);
+        saveTakeEdits (list);
+    }
+
+    EXPECT_EQ (editsFile.loadFileAsString(), before);
+    EXPECT_EQ (namesIn (vault, true), juce::StringArray ({ ".vlmn_edits.json", "a.wav", "b.wav", "c.wav", "d.wav" }))
+        << "no temporary file is left behind";
+
+    saveTakeEdits (list);
+    EXPECT_TRUE (editsFile.loadFileAsString().contains ("d.wav"));
+}
+
+// ---------------------------------------------------------------------------
+// Renders
+
+TEST_F (TakeEditsTest, RenderOfATrimmedFadedTakeHasTheRegionLengthAndFadeShapes)
+{
+    writeConstantTake (vault.getChildFile ("take.wav"), 4000, 0.5f, 2, 48000.0);
+    scanTakes (list, {});
+    list[0].start = 0.25f, list[0].end = 0.75f, list[0].fadeIn = 0.5f, list[0].fadeOut = 0.25f;
+
+    const auto out = vault.getChildFile ("render.wav");
+    juce::String error;
+    ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
+
+    double rate = 0.0;
+    const auto rendered = readWav (out, &rate);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    ASSERT_EQ (rendered.getNumSamples(), 2000);
+    EXPECT_EQ (rate, 48000.0);
+
+    // Fade in over 1000 samples, fade out over the last 500.
+    constexpr float tolerance = 2.0e-6f;
+    const auto at = [&] (int channel, int i) { return rendered.getSample (channel, i); };
+    EXPECT_NEAR (at (0, 0), 0.5f / 1000.0f, tolerance);
+    EXPECT_NEAR (at (0, 499), 0.5f * 500.0f / 1000.0f, tolerance);
+    EXPECT_NEAR (at (0, 999), 0.5f, tolerance);
+    EXPECT_NEAR (at (1, 999), -0.5f, tolerance);
+    EXPECT_NEAR (at (0, 1499), 0.5f, tolerance);
+    EXPECT_NEAR (at (0, 1500), 0.5f, tolerance);
+    EXPECT_NEAR (at (0, 1750), 0.5f * 250.0f / 500.0f, tolerance);
+    EXPECT_NEAR (at (0, 1999), 0.5f / 500.0f, tolerance);
+    EXPECT_NEAR (at (1, 1999), -0.5f / 500.0f, tolerance);
+}
+
+TEST_F (TakeEditsTest, RenderRegionLimits)
+{
+    struct Case { float start, end; int channels; int expectedLength; };
+    const Case cases[] = {
+        { 0.5f, 0.51f, 2, 64 },     // a region under 64 samples is widened at its end
+        { 0.99f, 1.0f, 2, 10 },     // ... but never past the end of the file
+        { 1.0f, 1.0f, 2, 0 },       // nothing left: a WAV file without samples
+        { 0.0f, 0.5f, 1, 500 },     // a mono take fills both channels
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.start) + " .. " + juce::String (c.end));
+        writeConstantTake (vault.getChildFile ("take.wav"), 1000, 0.5f, c.channels);
+        scanTakes (list, {});
+        list[0].start = c.start, list[0].end = c.end;
+
+        const auto out = vault.getChildFile ("render.wav");
+        juce::String error;
+        ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
+        const auto rendered = readWav (out);
+        ASSERT_EQ (rendered.getNumChannels(), 2);
+        EXPECT_EQ (rendered.getNumSamples(), c.expectedLength);
+        if (c.expectedLength > 0)
+        {
+            EXPECT_NEAR (rendered.getSample (1, 0), c.channels == 1 ? 0.5f : -0.5f, 1.0e-6f);
+        }
+    }
+}
+
+TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
+{
+    struct Case { std::uint32_t rate; std::uint32_t dataBytes; bool renders; };
+    const Case cases[] = {
+        { 4000, 200, false },
+        { 7999, 200, false },
+        { 8000, 200, true },
+        { 384000, 200, true },
+        { 384001, 200, false },
+        { 8000, 8000 * 661, false },    // more than the vault's longest take at that rate
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.dataBytes) + " bytes");
+        // Mono, 8 bits: one byte per sample. The long case is a sparse file.
+        const auto file = vault.getChildFile ("outside.wav");
+        file.deleteFile();
+        RiffBuilder().tag ("RIFF").u32 (36 + c.dataBytes).tag ("WAVE")
+            .format (1, 1, c.rate, c.rate, 1, 8)
+            .tag ("data").u32 (c.dataBytes)
+            .saveTo (file);
+        std::filesystem::resize_file (file.getFullPathName().toStdString(), 44 + c.dataBytes);
+
+        list.clear();
+        TakeRecord take;
+        take.file = file;
+        take.name = "outside";
+        take.start = 0.5f;
+        list.push_back (take);
+
+        const auto out = vault.getChildFile ("render.wav");
+        out.deleteFile();
+        juce::String error;
+        EXPECT_EQ (renderTakeEdit (list, 0, out, error), c.renders);
+        EXPECT_EQ (out.existsAsFile(), c.renders);
+        if (! c.renders)
+        {
+            EXPECT_EQ (error, "Capture file could not be read");
+        }
+    }
+}
+
+TEST_F (TakeEditsTest, RenderFailuresLeaveNoPartialFileAndKeepThePreviousRender)
+{
+    makeTakes ({ "take.wav" }, 100000);
+    list[0].start = 0.1f;
+    const auto out = vault.getChildFile ("render.wav");
+    out.replaceWithText ("previous render");
+
+    juce::String error;
+    {
+        FileSizeLimit diskFull (64 * 1024);
+        EXPECT_FALSE (renderTakeEdit (list, 0, out, error));
+    }
+    EXPECT_EQ (error, "Render write failed (disk full?)");
+    EXPECT_EQ (out.loadFileAsString(), "previous render");
+    EXPECT_EQ (namesIn (vault, true), juce::StringArray ({ "render.wav", "take.wav" }));
+
+    struct Case { int index; const char* sentence; };
+    vault.getChildFile ("take.wav").deleteFile();
+    for (const auto& c : { Case { 1, "No capture selected" }, Case { -1, "No capture selected" },
+                           Case { 0, "Capture file is missing on disk" } })
+    {
+        error.clear();
+        EXPECT_FALSE (renderTakeEdit (list, c.index, out, error));
+        EXPECT_EQ (error, c.sentence);
+    }
+
+    writeConstantTake (vault.getChildFile ("take.wav"), 100, 0.5f);
+    error.clear();
+    EXPECT_FALSE (renderTakeEdit (list, 0, vault.getChildFile ("no such folder").getChildFile ("r.wav"), error));
+    EXPECT_EQ (error, "Could not open the render file");
+}
+
+TEST_F (TakeEditsTest, EditedTakeFileIsTheTakeItselfOrAFreshRenderInEdits)
+{
+    makeTakes ({ "Vellumine_002_WET.wav", "Vellumine_001_WET.wav" });
+    juce::String error;
+    EXPECT_EQ (editedTakeFile (list, 1, error), list[1].file);
+
+    list[0].end = 0.5f;
+    const auto first = editedTakeFile (list, 0, error);
+    EXPECT_EQ (first, vault.getChildFile ("Edits").getChildFile ("Vellumine_002_WET_edit.wav"));
+    EXPECT_EQ (readWav (first).getNumSamples(), 500);
+
+    list[0].end = 0.25f;
+    EXPECT_EQ (editedTakeFile (list, 0, error), first);
+    EXPECT_EQ (readWav (first).getNumSamples(), 250) << "made anew on every call";
+
+    EXPECT_EQ (editedTakeFile (list, 2, error), juce::File());
+    EXPECT_EQ (error, "No capture selected");
+}
+
+// ---------------------------------------------------------------------------
+// Renames
+
+TEST_F (TakeEditsTest, RenameTrimsRefusesEmptyNamesAndNeverReplaces)
+{
+    makeTakes ({ "Vellumine_002_WET.wav", "Vellumine_001_WET.wav" });
+    list[0].start = 0.25f;
+    juce::String error;
+
+    ASSERT_TRUE (renameTake (list, 0, "  my take  ", error)) << error;
+    EXPECT_EQ (list[0].name, "my take");
+    EXPECT_EQ (list[0].file, vault.getChildFile ("my take.wav"));
+    EXPECT_EQ (list[0].start, 0.25f);
+    const auto root = readEditsFile (vault);
+    EXPECT_TRUE (root.getDynamicObject()->hasProperty ("my take.wav")) << "the edits follow the take";
+    EXPECT_FALSE (root.getDynamicObject()->hasProperty ("Vellumine_002_WET.wav"));
+
+    EXPECT_TRUE (renameTake (list, 0, "my take", error)) << "its own name changes nothing";
+    EXPECT_EQ (list[0].file, vault.getChildFile ("my take.wav"));
+
+    ASSERT_TRUE (renameTake (list, 1, "my take", error));
+    EXPECT_EQ (list[1].name, "my take(2)") << "the framework's free sibling name";
+    EXPECT_TRUE (vault.getChildFile ("my take.wav").existsAsFile());
+
+    for (auto* bad : { "???", "   ", "" })
+    {
+        error.clear();
+        EXPECT_FALSE (renameTake (list, 1, bad, error));
+        EXPECT_EQ (error, "Name is empty");
+    }
+
+    error.clear();
+    EXPECT_FALSE (renameTake (list, 5, "x", error));
+    EXPECT_EQ (error, "No capture selected");
+}
+
+TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto before = namesIn (vault, true);
+
+    struct Case { const char* name; const char* sentence; };
+    const Case cases[] = {
+        { "../escaped", "Name cannot contain / or \\" },
+        { "sub/take", "Name cannot contain / or \\" },
+        { "sub\\take", "Name cannot contain / or \\" },
+        { "..", "Name cannot contain .." },
+        { "a..b", "Name cannot contain .." },
+        { "~", "Name cannot start with ~" },
+        { "~root", "Name cannot start with ~" },
+        { ".hidden", "Name cannot start with a dot" },
+        { ".vlmn_take_123_abc", "Name cannot start with a dot" },
+        { "notes.tmp", "Name cannot contain .tmp" },
+        { "x.TMP.y", "Name cannot contain .tmp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        EXPECT_FALSE (renameTake (list, 0, c.name, error));
+        EXPECT_EQ (error, c.sentence);
+        EXPECT_EQ (list[0].file, vault.getChildFile ("Vellumine_001_WET.wav"));
+    }
+
+    EXPECT_EQ (namesIn (vault, true), before);
+    EXPECT_FALSE (vault.getParentDirectory().getChildFile ("escaped.wav").exists());
+}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+TEST_F (TakeEditsTest, ExportCopiesUnderTheTakeNameAndNeverOverwrites)
+{
+    makeTakes ({ "Vellumine_002_WET.wav", "Vellumine_001_WET.wav" });
+    list[0].start = 0.25f;
+    const auto folder = defaultExportFolder();
+    EXPECT_FALSE (folder.exists());
+
+    juce::String error;
+    ASSERT_TRUE (exportTakes (list, 1, folder, error)) << error;
+    ASSERT_TRUE (exportTakes (list, 1, folder, error)) << error;
+    EXPECT_TRUE (folder.getChildFile ("Vellumine_001_WET.wav").hasIdenticalContentTo (list[1].file));
+    EXPECT_TRUE (folder.getChildFile ("Vellumine_001_WET(2).wav").hasIdenticalContentTo (list[1].file));
+
+    ASSERT_TRUE (exportTakes (list, 0, folder, error)) << error;
+    EXPECT_EQ (readWav (folder.getChildFile ("Vellumine_002_WET.wav")).getNumSamples(), 750)
+        << "an edited take is exported as its render, under the take's own name";
+
+    EXPECT_EQ (namesIn (folder, true),
+               juce::StringArray ({ "Vellumine_001_WET(2).wav", "Vellumine_001_WET.wav", "Vellumine_002_WET.wav" }));
+}
+
+TEST_F (TakeEditsTest, ExportAllStopsAtTheFirstFailure)
+{
+    makeTakes ({ "c.wav", "b.wav", "a.wav" });
+    const auto folder = homeFolder().getChildFile ("Exports");
+    juce::String error;
+
+    std::vector<TakeRecord> none;
+    EXPECT_EQ (exportTakes (none, folder, error), 0);
+    EXPECT_TRUE (error.isEmpty());
+
+    EXPECT_EQ (exportTakes (list, folder, error), 3);
+    EXPECT_TRUE (error.isEmpty());
+
+    vault.getChildFile ("b.wav").deleteFile();
+    EXPECT_EQ (exportTakes (list, folder, error), 1);
+    EXPECT_EQ (error, "Capture file is missing on disk");
+
+    const auto blocked = homeFolder().getChildFile ("a file");
+    blocked.replaceWithText ("not a folder");
+    error.clear();
+    EXPECT_EQ (exportTakes (list, blocked, error), 0);
+    EXPECT_EQ (error, "Export folder is missing or not writable");
+    EXPECT_EQ (blocked.loadFileAsString(), "not a folder");
+}
+
+TEST_F (TakeEditsTest, NamesReadFromTheVaultCannotLeadOutOfTheirFolder)
+{
+    // The framework reads "~evil.wav" as the home folder of a user "evil.wav"
+    // (and, without such a user, as a path relative to the working folder), so
+    // even the fixture builds these paths by hand.
+    const auto inFolder = [] (const juce::File& folder, const char* name)
+    {
+        return juce::File (folder.getFullPathName() + "/" + name);
+    };
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    writeConstantTake (inFolder (vault, "~evil.wav"), 1000, 0.5f);
+    writeConstantTake (vault.getChildFile ("fine.wav"), 1000, 0.5f);
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 2u);
+    const auto evil = list[0].file.getFileName() == "~evil.wav" ? 0 : 1;
+    list[(size_t) evil].end = 0.5f;
+
+    const auto folder = homeFolder().getChildFile ("Exports");
+    juce::String error;
+    EXPECT_FALSE (exportTakes (list, evil, folder, error));
+    EXPECT_EQ (error, "Name cannot start with ~");
+    EXPECT_EQ (editedTakeFile (list, evil, error), juce::File());
+
+    error.clear();
+    EXPECT_EQ (archiveTakes (list, true, error), 1);
+    EXPECT_TRUE (error.contains ("~evil.wav")) << error;
+    EXPECT_TRUE (inFolder (vault, "~evil.wav").existsAsFile()) << "it stays where it was";
+
+    for (auto* stray : { "~evil.wav", "~evil_edit.wav" })
+        EXPECT_FALSE (inFolder (cwd, stray).exists()) << stray;
+    EXPECT_FALSE (inFolder (vault.getChildFile ("Edits"), "~evil_edit.wav").exists());
+}
+
+TEST_F (TakeEditsTest, ExportFolderCountsOnlyAsAnAbsolutePathToAnExistingFolder)
+{
+    const auto chosen = homeFolder().getChildFile ("Chosen");
+    chosen.createDirectory();
+    const auto aFile = homeFolder().getChildFile ("file.txt");
+    aFile.replaceWithText ("x");
+
+    struct Case { juce::String saved; juce::File expected; };
+    const Case cases[] = {
+        { {}, defaultExportFolder() },
+        { "Chosen", defaultExportFolder() },
+        { "relative/path", defaultExportFolder() },
+        { homeFolder().getChildFile ("Missing").getFullPathName(), defaultExportFolder() },
+        { aFile.getFullPathName(), defaultExportFolder() },
+        { chosen.getFullPathName(), chosen },
+    };
+
+    defaultExportFolder().deleteRecursively();
+    VellumineProcessor processor;
+    EXPECT_EQ (processor.getExportFolder(), defaultExportFolder());
+    EXPECT_EQ (defaultExportFolder(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                          .getChildFile ("Quorvane").getChildFile ("Vellumine Exports"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.saved);
+        processor.setExportFolder (c.saved);
+        EXPECT_EQ (processor.parameters.state.getProperty ("vaultExportDir").toString(), c.saved);
+        EXPECT_EQ (processor.getExportFolder(), c.expected);
+    }
+    EXPECT_FALSE (defaultExportFolder().exists()) << "asking creates nothing";
+
+    // The folder is saved with the plug-in's state; a saved folder that has
+    // gone away meanwhile sends exports to the default folder.
+    processor.setExportFolder (chosen.getFullPathName());
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    VellumineProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (restored.getExportFolder(), chosen);
+    chosen.deleteRecursively();
+    EXPECT_EQ (restored.getExportFolder(), defaultExportFolder());
+}
+
+// ---------------------------------------------------------------------------
+// Archive, trash and clearing
+
+TEST_F (TakeEditsTest, ArchiveMovesTakesAndTheirEditsIntoADatedFolder)
+{
+    makeTakes ({ "Vellumine_002_OUT.wav", "Vellumine_001_WET.wav" });
+    list[0].fadeOut = 0.5f;
+    saveTakeEdits (list);
+    list[1].start = 0.5f;   // not saved yet: the archive still keeps it
+
+    juce::String error;
+    const auto before = juce::Time::getCurrentTime();
+    EXPECT_EQ (archiveTakes (list, true, error), 2);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_TRUE (list.empty());
+
+    const auto archives = vault.findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    const auto archive = archives[0];
+    EXPECT_TRUE (archive.getFileName() == archiveFolderName (before)
+                 || archive.getFileName() == archiveFolderName (juce::Time::getCurrentTime()));
+    EXPECT_TRUE (archive.getFileName().matchesWildcard ("Archive *-*-* *.*.*", false));
+
+    EXPECT_EQ (namesIn (archive, true),
+               juce::StringArray ({ "Vellumine_001_WET.wav", "Vellumine_002_OUT.wav", "vlmn_edits.json" }));
+    const auto copied = juce::JSON::parse (archive.getChildFile ("vlmn_edits.json").loadFileAsString());
+    EXPECT_EQ ((double) copied["Vellumine_002_OUT.wav"]["fo"], 0.5);
+    EXPECT_EQ ((double) copied["Vellumine_001_WET.wav"]["s"], 0.5);
+
+    const auto left = readEditsFile (vault);
+    ASSERT_NE (left.getDynamicObject(), nullptr) << "the vault keeps its own edits file";
+    EXPECT_TRUE (left.getDynamicObject()->getProperties().isEmpty()) << "but not the members of moved takes";
+}
+
+TEST_F (TakeEditsTest, ArchiveNeverOverwritesAnEarlierArchive)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    vault.getChildFile (editsFileName).replaceWithText ("{}");
+
+    // Earlier archives of this second (and the next, should the clock tick)
+    // already hold a take and an edits copy of the same names.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Array<juce::File> earlier;
+    for (int second = 0; second < 3; ++second)
+    {
+        const auto folder = vault.getChildFile (archiveFolderName (now + juce::RelativeTime::seconds (second)));
+        folder.createDirectory();
+        folder.getChildFile ("Vellumine_001_WET.wav").replaceWithText ("earlier take");
+        folder.getChildFile ("vlmn_edits.json").replaceWithText ("earlier edits");
+        earlier.add (folder);
+    }
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 1);
+    EXPECT_TRUE (error.isEmpty()) << error;
+
+    for (const auto& folder : earlier)
+    {
+        EXPECT_EQ (folder.getChildFile ("Vellumine_001_WET.wav").loadFileAsString(), "earlier take");
+        EXPECT_EQ (folder.getChildFile ("vlmn_edits.json").loadFileAsString(), "earlier edits");
+        EXPECT_EQ (namesIn (folder, true).size(), 2);
+    }
+
+    const auto archives = vault.findChildFiles (juce::File::findDirectories, false, "Archive *");
+    EXPECT_EQ (archives.size(), 4);
+    bool found = false;
+    for (const auto& folder : archives)
+        if (folder.getFileName().endsWith (" (2)") && folder.getChildFile ("Vellumine_001_WET.wav").getSize() > 100)
+            found = folder.getChildFile ("vlmn_edits.json").existsAsFile();
+    EXPECT_TRUE (found);
+}
+
+TEST_F (TakeEditsTest, ArchiveWithoutAnArchiveFolderTouchesNothing)
+{
+    // A plain file holds the vault's name, so no folder can be made inside it.
+    const auto take = writeConstantTake (homeFolder().getChildFile ("loose.wav"), 100, 0.5f);
+    vault.deleteRecursively();
+    vault.replaceWithText ("not a folder");
+    TakeRecord record;
+    record.file = take;
+    record.name = "loose";
+    list.push_back (record);
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 0);
+    EXPECT_EQ (error, "Could not create the archive folder");
+    ASSERT_EQ (list.size(), 1u) << "the list is not rescanned";
+    EXPECT_TRUE (take.existsAsFile());
+    EXPECT_EQ (vault.loadFileAsString(), "not a folder");
+    vault.deleteFile();
+}
+
+TEST_F (TakeEditsTest, ArchivingAnEmptyVaultMakesTheFolderAndMovesNothing)
+{
+    vault.getChildFile (editsFileName).replaceWithText ("{}");
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 0);
+    EXPECT_TRUE (error.isEmpty());
+    const auto archives = vault.findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    EXPECT_EQ (namesIn (archives[0], true), juce::StringArray ({ "vlmn_edits.json" }));
+}
+
+TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
+{
+    makeTakes ({ "Vellumine_002_WET.wav", "Vellumine_001_WET.wav" });
+    list[0].start = 0.5f;
+    list[1].start = 0.5f;
+    saveTakeEdits (list);
+    const auto original = list[0].file;
+    list[1].file.deleteFile();   // already gone: counts as moved
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, false, error), 2);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_TRUE (list.empty());
+    EXPECT_FALSE (original.exists());
+
+    const auto trashed = trashFolder().getChildFile ("files").getChildFile (original.getFileName());
+    EXPECT_TRUE (trashed.existsAsFile());
+    const auto info = trashFolder().getChildFile ("info").getChildFile (original.getFileName() + ".trashinfo");
+    ASSERT_TRUE (info.existsAsFile());
+
+    juce::StringArray lines;
+    lines.addLines (info.loadFileAsString());
+    EXPECT_EQ (lines[0], "[Trash Info]");
+    juce::String path;
+    for (const auto& line : lines)
+        if (line.startsWith ("Path="))
+            path = juce::URL::removeEscapeChars (line.fromFirstOccurrenceOf ("Path=", false, false));
+    EXPECT_EQ (path, original.getFullPathName()) << lines.joinIntoString ("\n");
+
+    const auto left = readEditsFile (vault);
+    ASSERT_NE (left.getDynamicObject(), nullptr);
+    EXPECT_TRUE (left.getDynamicObject()->getProperties().isEmpty());
+}
+
+TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    list[0].start = 0.5f;
+    saveTakeEdits (list);
+
+    // The trash folder cannot be made: a plain file holds its name.
+    trashFolder().getParentDirectory().createDirectory();
+    trashFolder().replaceWithText ("not a folder");
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, false, error), 0);
+    EXPECT_TRUE (error.contains ("stay in the vault")) << error;
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_TRUE (list[0].file.existsAsFile());
+    EXPECT_EQ (list[0].start, 0.5f) << "its edits stay too";
+
+    error.clear();
+    EXPECT_FALSE (trashTake (list, 0, error));
+    EXPECT_TRUE (error.contains ("stays in the vault")) << error;
+    EXPECT_TRUE (list[0].file.existsAsFile());
+}
+
+TEST_F (TakeEditsTest, DeletingATakeTrashesItAndDropsItsEdits)
+{
+    makeTakes ({ "b.wav", "a.wav" });
+    list[0].start = 0.5f;
+    list[1].start = 0.5f;
+    saveTakeEdits (list);
+
+    VellumineProcessor processor;
+    processor.getTakes() = list;
+    juce::String error;
+    ASSERT_TRUE (processor.deleteTake (0, error)) << error;
+    ASSERT_EQ (processor.getTakes().size(), 1u);
+    EXPECT_EQ (processor.getTakes()[0].name, "a");
+    EXPECT_TRUE (trashFolder().getChildFile ("files").getChildFile ("b.wav").existsAsFile());
+
+    const auto root = readEditsFile (vault);
+    EXPECT_FALSE (root.getDynamicObject()->hasProperty ("b.wav"));
+    EXPECT_TRUE (root.getDynamicObject()->hasProperty ("a.wav"));
+
+    EXPECT_FALSE (processor.deleteTake (3, error));
+    EXPECT_EQ (error, "No capture selected");
+}
+
+TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
+{
+    makeTakes ({ "b.wav", "a.wav" });
+    VellumineProcessor processor;
+    scanTakes (processor.getTakes(), {});
+
+    juce::String error;
+    EXPECT_EQ (processor.clearVault (true, error), 2);
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_TRUE (processor.getTakes().empty());
+
+    processor.flushFlightRecorder();
+    const auto log = processor.getFlightLogFile().loadFileAsString();
+    EXPECT_TRUE (log.contains ("CLEAR-ALL  a=2 b=0")) << log;
+}
