@@ -1,6 +1,6 @@
 // The freeze engine alone (parameter update and processFreezeCore, as the
-// chunk render calls them) on one second of stereo 48 kHz audio in 512-sample
-// chunks, with a layer held and its heaviest per-sample work: pitch shifting,
+// chunk render calls them) on one second of stereo 48 kHz audio in chunks of
+// 512 or 32 samples, with a layer held and its heaviest per-sample work: pitch shifting,
 // chase, drift, texture and Swell or Stutter.
 
 #include "engine/EngineMapping.h"
@@ -19,7 +19,7 @@ namespace
 using namespace vlmn;
 
 constexpr double rate = 48000.0;
-constexpr int chunk = 512;
+constexpr int maxChunk = 512;
 constexpr int second = 48000;
 
 ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
@@ -38,10 +38,11 @@ struct Engine
     EngineState state;
     ParameterSnapshot params;
     HostPosition host;
-    std::vector<float> left = std::vector<float> (chunk), right = std::vector<float> (chunk);
+    int chunk;
+    std::vector<float> left = std::vector<float> (maxChunk), right = std::vector<float> (maxChunk);
     long long clock = 0;
 
-    explicit Engine (const ParameterSnapshot& p) : params (p)
+    Engine (const ParameterSnapshot& p, int chunkSize) : params (p), chunk (chunkSize)
     {
         state.prepare (rate);
         host.bpm = 128.0;
@@ -55,8 +56,8 @@ struct Engine
     {
         static const auto make = [] (double phase, double upper)
         {
-            std::vector<float> x ((size_t) (second + chunk));
-            for (int i = 0; i < second + chunk; ++i)
+            std::vector<float> x ((size_t) (second + maxChunk));
+            for (int i = 0; i < second + maxChunk; ++i)
                 x[(size_t) i] = (float) (0.4 * std::sin (0.0123 * i + phase) + 0.1 * std::sin (upper * i));
             return x;
         };
@@ -64,33 +65,33 @@ struct Engine
         return channels[channel];
     }
 
-    void renderChunk()
+    void renderChunk (int n)
     {
         juce::ScopedNoDenormals noDenormals;  // as the chunk render does
         const auto offset = (size_t) (clock % second);
-        std::copy_n (source (0).begin() + (long) offset, chunk, left.begin());
-        std::copy_n (source (1).begin() + (long) offset, chunk, right.begin());
+        std::copy_n (source (0).begin() + (long) offset, n, left.begin());
+        std::copy_n (source (1).begin() + (long) offset, n, right.begin());
         auto inputs = mapDirectInputs (params, host, rate, 0);
         const auto speed = mapParameterBlock (params, inputs);
         static_cast<EngineDirectInputs&> (state) = inputs;
         applyArmEdge (state, params.on (Param::arm));
         applyClearEdge (state, false);
         updateEngineParameters (state, speed.block);
-        processFreezeCore (state, left.data(), right.data(), chunk);
-        clock += chunk;
-        host.ppq += (double) chunk / rate * host.bpm / 60.0;
+        processFreezeCore (state, left.data(), right.data(), n);
+        clock += n;
+        host.ppq += (double) n / rate * host.bpm / 60.0;
     }
 
     void renderSecond()
     {
         for (int done = 0; done < second; done += chunk)
-            renderChunk();
+            renderChunk (std::min (chunk, second - done));
     }
 };
 
 void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param, float>> values)
 {
-    Engine engine (snapshotWith (values));
+    Engine engine (snapshotWith (values), (int) state.range (0));
     engine.renderSecond();  // capture and grow the layer first
     engine.renderSecond();
     if (! engine.state.layerAvailable.load())
@@ -134,8 +135,8 @@ void BM_FreezeCoreHeldDefaults (benchmark::State& state)
     freezeCore (state, { { Param::arm, 1 }, { Param::sustain, 100 } });
 }
 
-BENCHMARK (BM_FreezeCoreHeldDefaults)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_FreezeCoreHeavyStutter)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_FreezeCoreHeavySwell)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_FreezeCoreHeavySwellTexture)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeldDefaults)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavyStutter)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwell)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwellTexture)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 } // namespace
