@@ -493,3 +493,57 @@ TEST_F (FreezeEngine, SustainBelowHalfAPercentEndsTheLayer)
         EXPECT_EQ (display().heldLevel.load() > 0.0f, c.held);
     }
 }
+
+// At the extremes of the usable sample rates the engine still captures, holds,
+// re-cuts and clears: every length it derives stays inside its buffers.
+TEST (FreezeEngineRates, CaptureRecutAndClearAtExtremeRates)
+{
+    for (double fs : { 1000.0, 8000.0, 384000.0 })
+    {
+        SCOPED_TRACE (fs);
+        VellumineProcessor processor;
+        auto set = [&] (const char* id, float value)
+        {
+            auto* p = processor.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        };
+        set ("arm", 1);
+        set ("sustain", 100);
+        set ("chase", 100);
+        set ("adv_loop_xfade", 500);
+        set ("adv_pitch_mode", 1);
+        set ("speed", 70);
+        processor.prepareToPlay (fs, 256);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        long long clock = 0;
+        auto run = [&] (double seconds, bool sound)
+        {
+            for (int done = 0; done < (int) (seconds * fs); done += 256, clock += 256)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample (ch, i, sound ? (float) (0.5 * std::sin (2.0 * 3.14159265 * 110.0 * (double) (clock + i) / fs + ch)) : 0.0f);
+                processor.processBlock (buffer, midi);
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+            }
+        };
+
+        run (1.5, true);
+        EXPECT_TRUE (processor.getEngineDisplay().layerAvailable.load());
+        set ("adv_sample_time", 50);
+        run (0.5, false);
+        set ("adv_sample_time", 8000);
+        run (0.5, false);
+        EXPECT_TRUE (processor.getEngineDisplay().layerAvailable.load());
+        set ("clear", 1);
+        run (0.1, false);
+        set ("clear", 0);
+        run (0.1, false);
+        set ("clear", 1);
+        run (0.2, false);
+        EXPECT_FALSE (processor.getEngineDisplay().layerAvailable.load());
+    }
+}
