@@ -552,8 +552,11 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
         }
 
-        // 5. Capture decision.
-        const bool captureEnabled = s.armed && ! s.clearedWhileArmed && ! s.clearFading && s.signalRun > minPhrase;
+        // 5. Capture decision. A phrase qualifies by how long it has sounded:
+        // the run bridges gaps inside a phrase, but the silence after its
+        // last sound does not make a short blip long enough.
+        const int soundedRun = s.signalRun - std::min (s.silenceRun, newPhraseGap);
+        const bool captureEnabled = s.armed && ! s.clearedWhileArmed && ! s.clearFading && soundedRun > minPhrase;
         if (! s.armed)
             s.clearedWhileArmed = false;
 

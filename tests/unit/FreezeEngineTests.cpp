@@ -2,6 +2,8 @@
 // modes, clear, transport and quantised capture, driven through processBlock
 // with a fake play head.
 
+#include "engine/EngineMapping.h"
+#include "engine/FreezeCore.h"
 #include "processor/VellumineProcessor.h"
 
 #include <gtest/gtest.h>
@@ -545,5 +547,62 @@ TEST (FreezeEngineRates, CaptureRecutAndClearAtExtremeRates)
         set ("clear", 1);
         run (0.2, false);
         EXPECT_FALSE (processor.getEngineDisplay().layerAvailable.load());
+    }
+}
+
+// A phrase is cut once it has sounded for more than 0.18 s; gaps of up to
+// 0.25 s inside it are bridged. Quiet input and short blips are never cut.
+TEST_F (FreezeEngine, WhatCountsAsAPhrase)
+{
+    struct Segment { double seconds; float level; };
+    struct Case { const char* name; std::vector<Segment> segments; bool captured; };
+    const Case cases[] = {
+        { "under the gate", { { 2.0, 0.006f } }, false },
+        { "a 0.1 s blip", { { 0.1, 1.0f } }, false },
+        { "0.1 s, a 0.2 s gap, 0.15 s", { { 0.1, 1.0f }, { 0.2, 0.0f }, { 0.15, 1.0f } }, true },
+        { "0.1 s, a 0.3 s gap, 0.15 s", { { 0.1, 1.0f }, { 0.3, 0.0f }, { 0.15, 1.0f } }, false },
+        { "0.25 s", { { 0.25, 1.0f } }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prepare();
+        for (const auto& segment : c.segments)
+        {
+            const float level = segment.level;
+            render ((int) (segment.seconds * rate), [level] (int ch, long long i) { return level * steadyTone (ch, i); });
+        }
+        render ((int) (1.0 * rate), silence);
+        EXPECT_EQ (display().layerAvailable.load(), c.captured);
+    }
+}
+
+// The faster the held loop plays, the lower its low-pass: 16 kHz at rate 1
+// and below, 8 kHz at rate 2, 4 kHz at rate 4.
+TEST (FreezeEngineTone, SpeedLowPassFollowsTheRate)
+{
+    struct Case { float speed; float cutoff; };
+    for (const auto& c : { Case { 25, 16000 }, Case { 50, 16000 }, Case { 75, 8000 }, Case { 100, 4000 } })
+    {
+        EngineState state;
+        state.prepare (48000.0);
+        EngineParameterBlock block;
+        block.speed = c.speed;
+        block.sustain = 100;
+        state.armed = true;
+        state.armRequest = true;
+        std::vector<float> left (512), right (512);
+        for (int chunk = 0; chunk < 60; ++chunk)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                left[(size_t) i] = steadyTone (0, chunk * 512 + i);
+                right[(size_t) i] = steadyTone (1, chunk * 512 + i);
+            }
+            updateEngineParameters (state, block);
+            processFreezeCore (state, left.data(), right.data(), 512);
+        }
+        ASSERT_NE (state.envelopeState, 0);
+        EXPECT_FLOAT_EQ (state.toneCutoff, c.cutoff) << c.speed;
     }
 }
