@@ -486,7 +486,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         const float inL = outL[i];
         const float inR = outR[i];
 
-        // 1. Input analysis.
+        // Input analysis.
         const float mid = std::abs (0.5f * (inL + inR));
         s.fastLevel = onePole (s.fastLevel, mid, s.fastCoef);
         s.peakLevel = onePole (s.peakLevel, mid, mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
@@ -506,11 +506,11 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         }
         s.samplesSinceCapture = saturatingAdd (s.samplesSinceCapture, 1);
 
-        // 2. Fall latch of the chase.
+        // Fall latch of the chase.
         if (std::max (s.chase * 0.45f * s.referenceLevel, s.captureThreshold) > s.fastLevel)
             s.chaseFell = true;
 
-        // 3. Phrase tracking: gaps up to 0.25 s are bridged.
+        // Phrase tracking: gaps up to 0.25 s are bridged.
         if (mid > gate)
         {
             if (s.silenceRun > newPhraseGap)
@@ -528,7 +528,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 s.signalRun += 1;
         }
 
-        // 4. Clear: the first press releases, a second one (or one during the
+        // Clear: the first press releases, a second one (or one during the
         // release) fades the layer out within 40 ms.
         if (s.clearRequest)
         {
@@ -552,7 +552,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
         }
 
-        // 5. Capture decision. A phrase qualifies by how long it has sounded:
+        // Capture decision. A phrase qualifies by how long it has sounded:
         // the run bridges gaps inside a phrase, but the silence after its
         // last sound does not make a short blip long enough.
         const int soundedRun = s.signalRun - std::min (s.silenceRun, newPhraseGap);
@@ -570,15 +570,15 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             captureNow = first || chased;
         }
 
-        // 6. The chase reference relaxes to the threshold over seconds.
+        // The chase reference relaxes to the threshold over seconds.
         s.referenceLevel = onePole (s.referenceLevel, s.captureThreshold, s.referenceCoef);
 
-        // 7. Quantise countdown.
+        // Quantise countdown.
         const int old = s.liveQuantiseCountdown;
         if (old >= 0)
             s.liveQuantiseCountdown = old - 1;
 
-        // 8, 9. Capture now, or on the beat.
+        // Capture now, or on the beat.
         if (captureNow)
         {
             if (s.quantiseCountdown < 0)
@@ -603,7 +603,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
         }
 
-        // 10. A phrase that keeps going is cut again, longer.
+        // A phrase that keeps going is cut again, longer.
         if (! captureNow && ! s.capturePending && captureEnabled && s.envelopeState != 0 && s.onsetEpoch == s.captureEpoch
             && s.silenceRun < growSilence && s.samplesSinceCapture > growMinGap)
         {
@@ -612,17 +612,17 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 captureLayer (s, false);
         }
 
-        // 11. Disarm releases.
+        // Disarm releases.
         if (! s.armed && (s.envelopeState == 1 || s.envelopeState == 2))
             s.envelopeState = 3;
 
-        // 12. Mode weights.
+        // Mode weights.
         s.direction = onePole (s.direction, directionTarget, s.directionCoef);
         s.swellWeight = onePole (s.swellWeight, swellTarget, s.modeCoef);
         s.stutterWeight = onePole (s.stutterWeight, stutterTarget, s.modeCoef);
         s.ghostWeight = onePole (s.ghostWeight, ghostTarget, s.modeCoef);
 
-        // 13. Envelope.
+        // Envelope.
         switch (s.envelopeState)
         {
             case 1:
@@ -661,10 +661,10 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
         float L = 0.0f, R = 0.0f;
 
-        // 14. Nothing held: no layer signal.
+        // Nothing held: no layer signal.
         if (s.envelopeState != 0)
         {
-            // 15. Random sources.
+            // Random sources.
             s.jitterCounter += 1.0f;
             if (s.jitterCounter >= jitterPeriod)
             {
@@ -694,14 +694,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                     s.driftSmoothed = s.drift;
             }
 
-            // 16. Rates and head blend.
+            // Rates and head blend.
             const float rate = s.speedRate.getNextValue();
             s.layerCrossfade = std::min (1.0f, s.layerCrossfade + s.layerCrossfadeStep);
             const float blend = s.speedBlend.getNextValue();
             s.pitchMix = onePole (s.pitchMix, pitchTarget, s.pitchMixCoef);
             const float headMix = blend + (1.0f - blend) * s.pitchMix;
 
-            // 17. Layer read, crossfaded from the previous layer after a cut.
+            // Layer read, crossfaded from the previous layer after a cut.
             const float bendExponent = s.driftSmoothed * s.breatheWalk * 0.5f * s.breatheMix;
             ReadContext context;
             context.srf = srf;
@@ -723,7 +723,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 R = oR + (R - oR) * s.layerCrossfade;
             }
 
-            // 18. Pitch stage: an equal-power blend toward the shifted layer;
+            // Pitch stage: an equal-power blend toward the shifted layer;
             // the unshifted path is the shifter's delayed copy, so both carry
             // the same latency.
             if (s.pitchMix > 1.0e-4f)
@@ -743,14 +743,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 R = (R + (pitchR.dry - R) * s.pitchMix) * pitchKeep + pitchR.shifted * pitchTake;
             }
 
-            // 19. Texture.
+            // Texture.
             if (s.texture > 0.01f)
             {
                 L = textureSample (s, L);
                 R = textureSample (s, R);
             }
 
-            // 20. The faster the loop plays, the darker it gets.
+            // The faster the loop plays, the darker it gets.
             if (rate != cutoffRate)
             {
                 cutoffRate = rate;
@@ -766,7 +766,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             L = s.toneStateL;
             R = s.toneStateR;
 
-            // 21. Gain and freeze modes.
+            // Gain and freeze modes.
             if (s.ghostWeight > 1.0e-4f)
             {
                 s.ghostStateL = onePole (s.ghostStateL, L, s.ghostCoefL);
@@ -803,7 +803,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             R *= g;
         }
 
-        // 22. Output: the layer over the dry signal, which it ducks.
+        // Output: the layer over the dry signal, which it ducks.
         const float duckTarget = (s.envelopeState == 1 || s.envelopeState == 2) ? 1.0f : 0.0f;
         s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
         const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
