@@ -25,9 +25,9 @@ constexpr int second = 48000;
 ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
 {
     ParameterSnapshot p;
-    for (const auto& spec : parameterTable)
-        if (indexOf (spec.param) < numCachedParameters)
-            p.values[(size_t) indexOf (spec.param)] = spec.defaultValue;
+    for (const auto& entry : parameterTable)
+        if (indexOf (entry.param) < numCachedParameters)
+            p.values[(size_t) indexOf (entry.param)] = entry.defaultValue;
     for (const auto& [param, value] : values)
         p.values[(size_t) indexOf (param)] = value;
     return p;
