@@ -138,6 +138,37 @@ void vellumine (benchmark::State& state, bool heavy)
 void BM_VellumineDefault (benchmark::State& state) { vellumine (state, false); }
 void BM_VellumineHeaviest (benchmark::State& state) { vellumine (state, true); }
 
+// The whole plug-in with the freeze engine at its heaviest (a layer held,
+// pitch shifting, chase, drift, Stutter) and the era macros at their defaults,
+// then with the dust macro at its top as well.
+void vellumineFreezeHeld (benchmark::State& state, float dust)
+{
+    const int blockSize = (int) state.range (0);
+    vlmn::VellumineProcessor processor;
+    HeavyPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "arm", 1 }, { "chase", 100 }, { "adv_pitch_mode", 1 }, { "speed", 80 }, { "drift", 100 },
+             { "adv_mode", 3 }, { "sustain", 100 }, { "adv_sample_time", 2000 }, { "mac_dust", dust } })
+        setParameter (processor, id, value);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int warmUp = 0; warmUp < 3; ++warmUp)  // capture and grow the layer first
+        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+    if (! processor.getEngineDisplay().layerAvailable.load())
+        state.SkipWithError ("no layer held");
+
+    for (auto _ : state)
+        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+    reportSeconds (state);
+    processor.setPlayHead (nullptr);
+}
+
+void BM_VellumineFreezeHeld (benchmark::State& state) { vellumineFreezeHeld (state, 0.0f); }
+void BM_VellumineFreezeHeldDust (benchmark::State& state) { vellumineFreezeHeld (state, 100.0f); }
+
 void BM_PassThrough (benchmark::State& state)
 {
     const int blockSize = (int) state.range (0);
@@ -173,6 +204,8 @@ BENCHMARK (BM_PassThrough)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbFreeze)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_VellumineDefault)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_VellumineHeaviest)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VellumineFreezeHeld)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_VellumineFreezeHeldDust)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 
 // Keeps the console output and remembers each case's CPU time per iteration
 // (one second of audio), for the ratio table at the end.

@@ -56,12 +56,25 @@ inline float smoothingCoefficient (float seconds, float sampleRate) noexcept
     return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
 }
 
+// std::round in single precision (halves away from zero), without the
+// library call: values of 2^23 and more (and NaN and infinities) are integral
+// already and come back unchanged.
+inline float roundHalfAway (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x;
+    const float t = (float) (std::int32_t) x;  // toward zero
+    const float r = x - t;                     // exact
+    const float rounded = r >= 0.5f ? t + 1.0f : (r <= -0.5f ? t - 1.0f : t);
+    return std::copysign (rounded, x);
+}
+
 // Mu-law (255) crusher on y in [-1, 1]: encodes, quantises to `levels`
 // steps (halves away from zero) and decodes again.
 inline float muLawCrush (float y, float levels, float step) noexcept
 {
     const float u = (y < 0.0f ? -1.0f : 1.0f) * std::log (1.0f + 255.0f * std::abs (y)) * 0.18033688f;
-    const float q = std::round (u * levels) * step;
+    const float q = roundHalfAway (u * levels) * step;
     return (q < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (q) * 5.5451775f) - 1.0f) / 255.0f;
 }
 

@@ -22,6 +22,15 @@ int truncateToInt (double x) noexcept
     return (int) std::clamp (x, lo, hi);
 }
 
+// Sample counts derived from the host's tempo and time signature: an absurd
+// pair (a crawling tempo under a bar of millions of beats) gives a length far
+// beyond any loop or beat; it is held to the engine's saturation count, so
+// every count derived from it stays far from overflow.
+int boundedSampleCount (double samples) noexcept
+{
+    return truncateToInt (std::clamp (samples, 0.0, (double) saturatedCount));
+}
+
 int ParameterSnapshot::index (Param p, int lastItem) const noexcept
 {
     return std::clamp (truncateToInt ((double) (*this)[p]), 0, lastItem);
@@ -56,7 +65,7 @@ int quantiseCountdownFor (int mode, const HostPosition& host, double sampleRate,
         next = (std::floor ((ppq - barStart) / barQuarters) + 1.0) * barQuarters + barStart;
     }
 
-    return truncateToInt (std::max (0.0, (next - ppq) * 60.0 / host.bpm * sampleRate - (double) chunkOffset));
+    return boundedSampleCount ((next - ppq) * 60.0 / host.bpm * sampleRate - (double) chunkOffset);
 }
 } // namespace
 
@@ -87,7 +96,7 @@ EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPositi
     if (in.engine == 1 && in.stakeoutTrigger == 1 && host.tempoKnown)
     {
         divisionSeconds = syncDivisionSeconds (division, host.bpm, barQuarters);
-        in.beatLengthSamples = std::max (0, truncateToInt (divisionSeconds * sampleRate));
+        in.beatLengthSamples = boundedSampleCount (divisionSeconds * sampleRate);
     }
     else
     {

@@ -19,6 +19,10 @@ namespace vlmn
 // float-to-int conversion. NaN gives 0.
 int truncateToInt (double x) noexcept;
 
+// A sample count from the host's tempo and time signature: clamped to
+// 0 .. 2^30 before the conversion (NaN gives 0).
+int boundedSampleCount (double samples) noexcept;
+
 // One chunk's parameter values in their own units, already made safe (finite
 // and inside their ranges) by the processor's single parameter read.
 struct ParameterSnapshot

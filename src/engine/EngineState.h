@@ -133,7 +133,7 @@ struct FreezeCoreState
     float jitterWalk = 0.0f;
     float jitterTarget = 0.0f;
     float jitterCounter = 0.0f;
-    std::int32_t jitterSeed = 7405;
+    std::uint32_t jitterSeed = 7405;  // 32-bit LCG state: unsigned, so its wrap is defined
     float breatheWalk = 0.0f;
     float breatheTarget = 0.0f;
     float breatheMix = 0.0f;
@@ -142,7 +142,7 @@ struct FreezeCoreState
     float driftCoef = 0.001f;
     int breatheCounter = 0;
     int breatheInterval = 1;
-    std::int32_t breatheSeed = 18386;
+    std::uint32_t breatheSeed = 18386;
     float mix = 0.45f;
     int loopSamples = 1;
     int crossfadeSamples = 1024;

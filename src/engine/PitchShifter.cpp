@@ -74,13 +74,13 @@ float PitchShifter::advance() noexcept
     if (resyncCount >= 0)
         resyncPhase = wrapUnit (resyncPhase + inc);
 
-    const float near = nearness (r);
+    const float near = nearnessOf (r);
     const bool inside = near > 0.0f;
 
     // Signed misalignment against the dry copy, modulo half a window (the tap
     // pair repeats every half window).
     const float d = phase - alignPhase;
-    const float e = d - 0.5f * std::round (2.0f * d);
+    const float e = d - 0.5f * roundHalfAway (2.0f * d);
 
     bool continueResync = false;
 
@@ -128,9 +128,13 @@ PitchShifter::Output PitchShifter::processChannel (int channel, float x, float r
 
     const int w = writeIndex[c];
     buffer[(size_t) w] = x;
-    writeIndex[c] = (w + 1) % bufferSize;
+    writeIndex[c] = w + 1 >= bufferSize ? 0 : w + 1;
 
-    const float dry = buffer[(size_t) ((bufferSize - dryDelay + w) % bufferSize)];
+    // w is inside the ring and dryDelay shorter than it: one wrap at most.
+    int dryIndex = w - dryDelay;
+    if (dryIndex < 0)
+        dryIndex += bufferSize;
+    const float dry = buffer[(size_t) dryIndex];
     lastDry[c] = dry;
 
     float shifted;
@@ -143,16 +147,36 @@ PitchShifter::Output PitchShifter::processChannel (int channel, float x, float r
     }
     else
     {
-        const float near = nearness (r);
+        const float near = nearnessOf (r);
         shifted = near > 0.999f ? dry : readTaps ((int) c, w, phase) * (1.0f - near) + near * dry;
     }
 
     return { dry, shifted };
 }
 
+float PitchShifter::tapGain (float x) const noexcept
+{
+    if (x != gainPhase)
+    {
+        gainPhase = x;
+        gainOfPhase = (1.0f - std::cos (twoPi * x)) * 0.5f;
+    }
+    return gainOfPhase;
+}
+
+float PitchShifter::nearnessOf (float r) const noexcept
+{
+    if (r != nearRatio)
+    {
+        nearRatio = r;
+        nearOfRatio = nearness (r);
+    }
+    return nearOfRatio;
+}
+
 float PitchShifter::readTaps (int channel, int index, float x) const noexcept
 {
-    const float g = (1.0f - std::cos (twoPi * x)) * 0.5f;
+    const float g = tapGain (x);
     float x2 = x + 0.5f;
     if (x2 >= 1.0f)
         x2 -= 1.0f;
@@ -162,9 +186,8 @@ float PitchShifter::readTaps (int channel, int index, float x) const noexcept
     return tapB * g + tapA * (1.0f - g);
 }
 
-float PitchShifter::readInterpolated (int channel, float p) const noexcept
+PitchShifter::TapPoint PitchShifter::tapPoint (float p) const noexcept
 {
-    const auto& buffer = buffers[(size_t) channel];
     const float size = (float) bufferSize;
 
     while (p < 0.0f)
@@ -175,7 +198,63 @@ float PitchShifter::readInterpolated (int channel, float p) const noexcept
     const int i = std::min ((int) p, bufferSize - 1);
     const float f = p - (float) i;
     const int j = i + 1 >= bufferSize ? 0 : i + 1;
-    return (1.0f - f) * buffer[(size_t) i] + f * buffer[(size_t) j];
+    return { i, j, f };
+}
+
+float PitchShifter::readInterpolated (int channel, float p) const noexcept
+{
+    const auto& buffer = buffers[(size_t) channel];
+    const auto t = tapPoint (p);
+    return (1.0f - t.f) * buffer[(size_t) t.i] + t.f * buffer[(size_t) t.j];
+}
+
+PitchShifter::StereoOutput PitchShifter::processStereo (float left, float right, float r) noexcept
+{
+    auto& bufferL = buffers[0];
+    auto& bufferR = buffers[1];
+
+    // Only channels that have been written in step share the geometry.
+    if (bufferL.empty() || bufferR.empty() || writeIndex[0] != writeIndex[1] || resyncMix > 0.0f)
+    {
+        const auto l = processChannel (0, left, r);
+        const auto rr = processChannel (1, right, r);
+        return { l, rr };
+    }
+
+    const int w = writeIndex[0];
+    bufferL[(size_t) w] = left;
+    bufferR[(size_t) w] = right;
+    const int next = w + 1 >= bufferSize ? 0 : w + 1;
+    writeIndex[0] = next;
+    writeIndex[1] = next;
+
+    int dryIndex = w - dryDelay;
+    if (dryIndex < 0)
+        dryIndex += bufferSize;
+    const float dryL = bufferL[(size_t) dryIndex];
+    const float dryR = bufferR[(size_t) dryIndex];
+    lastDry = { dryL, dryR };
+
+    const float near = nearnessOf (r);
+    if (near > 0.999f)
+        return { { dryL, dryL }, { dryR, dryR } };
+
+    const float g = tapGain (phase);
+    float x2 = phase + 0.5f;
+    if (x2 >= 1.0f)
+        x2 -= 1.0f;
+    const auto a = tapPoint ((float) w - (window * x2 + minDelay));
+    const auto b = tapPoint ((float) w - (window * phase + minDelay));
+
+    auto shift = [&] (const std::vector<float>& buffer, float dry) noexcept
+    {
+        const float tapA = (1.0f - a.f) * buffer[(size_t) a.i] + a.f * buffer[(size_t) a.j];
+        const float tapB = (1.0f - b.f) * buffer[(size_t) b.i] + b.f * buffer[(size_t) b.j];
+        const float taps = tapB * g + tapA * (1.0f - g);
+        return taps * (1.0f - near) + near * dry;
+    };
+
+    return { { dryL, shift (bufferL, dryL) }, { dryR, shift (bufferR, dryR) } };
 }
 
 } // namespace vlmn

@@ -34,6 +34,15 @@ public:
     // the delayed copy and the shifted sample.
     Output processChannel (int channel, float x, float ratio) noexcept;
 
+    struct StereoOutput
+    {
+        Output left, right;
+    };
+
+    // Both channels of one sample, after advance(): the same as processChannel
+    // on channel 0 and then on channel 1, with the tap geometry shared.
+    StereoOutput processStereo (float left, float right, float ratio) noexcept;
+
     float getWindow() const noexcept { return window; }
     int getBufferSize() const noexcept { return bufferSize; }
     int getDryDelay() const noexcept { return dryDelay; }
@@ -45,6 +54,15 @@ public:
 
 private:
     float readTaps (int channel, int index, float tapPhase) const noexcept;
+
+    // A read position inside the ring: the two samples and the fraction
+    // between them.
+    struct TapPoint
+    {
+        int i, j;
+        float f;
+    };
+    TapPoint tapPoint (float position) const noexcept;
     float readInterpolated (int channel, float position) const noexcept;
     static float wrapUnit (float x) noexcept;
     static float nearness (float ratio) noexcept;
@@ -66,6 +84,13 @@ private:
     std::array<std::vector<float>, 2> buffers;
     std::array<int, 2> writeIndex {};
     juce::SmoothedValue<float> ratio;
+
+    // Both channels of a sample share the tap phase and the ratio: the
+    // raised-cosine gain and the nearness to unity are computed once for them.
+    mutable float gainPhase = -1.0f, gainOfPhase = 0.0f;
+    mutable float nearRatio = -1.0f, nearOfRatio = 0.0f;
+    float tapGain (float tapPhase) const noexcept;
+    float nearnessOf (float r) const noexcept;
 };
 
 } // namespace vlmn

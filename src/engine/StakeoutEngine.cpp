@@ -202,9 +202,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         {
             s.breatheCounter = 0;
             s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
-            auto seed = (std::uint32_t) s.breatheSeed;
-            s.breatheTarget = nextRandom (seed);
-            s.breatheSeed = (std::int32_t) seed;
+            s.breatheTarget = nextRandom (s.breatheSeed);
         }
         stepToward (s.breatheWalk, s.breatheTarget, 0.0004f);
         stepAndSnap (s.breatheMix, breatheTargetMix, 0.0005f, 1.0e-4f);

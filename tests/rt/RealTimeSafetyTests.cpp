@@ -244,6 +244,34 @@ TEST_F (RealTimeSafety, RenderNeverAllocatesLocksOrTouchesFiles)
     set ("arm", 0.0f);
     render ("arm and clear off", announced);
 
+    // The freeze engine holding a layer: captured, grown, re-cut at a new
+    // length, pitch-shifted, chased, in each non-Normal mode, then cleared.
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "arm", 1 }, { "chase", 100 }, { "adv_pitch_mode", 1 }, { "speed", 80 }, { "adv_mode", 3 },
+             { "drift", 60 }, { "texture", 40 }, { "adv_sample_time", 2000 } })
+        set (id, value);
+    render ("capturing a phrase", announced, 200);
+    EXPECT_TRUE (processor.getEngineDisplay().layerAvailable.load()) << "the scenario holds no layer";
+    set ("adv_sample_time", 300.0f);
+    render ("re-cut at a shorter loop", announced, 40);
+    for (float mode : { 1.0f, 2.0f, 4.0f })
+    {
+        set ("adv_mode", mode);
+        render ("held layer in another mode", announced, 20);
+    }
+    set ("adv_drift_style", 1.0f);
+    set ("adv_pitch_mode", 2.0f);
+    render ("breathe drift, just speed", announced, 20);
+    EXPECT_TRUE (processor.getEngineDisplay().layerAvailable.load());
+    set ("clear", 1.0f);
+    render ("clear on a held layer", announced, 8);
+    set ("clear", 0.0f);
+    set ("arm", 0.0f);
+    render ("clear and arm off", announced);
+    set ("chase", 0.0f);
+    set ("adv_mode", 0.0f);
+    set ("adv_drift_style", 0.0f);
+
     // The heaviest settings reachable: every macro at its top in both eras,
     // musical speed, sync, quantise, the Stakeout beat engine, pitch shifting.
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {

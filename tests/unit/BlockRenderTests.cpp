@@ -379,29 +379,45 @@ TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
     engine.armRequest = false;
     render (processor, buffer);
     EXPECT_FALSE (engine.armRequest);
+    // The engine takes the clear request within the chunk: cleared while
+    // armed, it demands a re-arm.
     setParameter (processor, "clear", 1.0f);
     render (processor, buffer);
-    EXPECT_TRUE (engine.clearRequest);
+    EXPECT_FALSE (engine.clearRequest);
+    EXPECT_TRUE (engine.clearedWhileArmed);
+    EXPECT_TRUE (engine.needsRearm.load());
 
     // A transport stop releases a held layer and fades a preview out.
     engine.envelopeState = 2;
+    engine.envelopeLevel = 1.0f;
     playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, false);
     render (processor, buffer);
     EXPECT_EQ (engine.envelopeState, 3);
     EXPECT_TRUE (engine.fastReleasePending);
     EXPECT_EQ (RenderTestAccess::previewGainTarget (processor), 0.0f);
 
-    // The engine's pending capture reaches the display; a re-arm demand is
-    // logged once each time it appears.
-    engine.capturePendingFlag.store (true);
-    engine.needsRearm.store (true);
+    // The engine's pending capture reaches the display: one that waits for
+    // the next beat of a playing host.
+    setParameter (processor, "adv_quant", 1.0f);
+    auto playing = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
+    playing.setPpqPosition (0.01);
+    playHead.position = playing;
+    engine.capturePending = true;
     render (processor, buffer);
     EXPECT_TRUE (processor.captureTriggerPending.load());
+
+    // A re-arm demand is logged once each time it appears: arm off and on
+    // ends it, a second clear while armed brings it back.
     render (processor, buffer);
-    engine.needsRearm.store (false);
+    setParameter (processor, "clear", 0.0f);
+    setParameter (processor, "arm", 0.0f);
     render (processor, buffer);
-    engine.needsRearm.store (true);
+    EXPECT_FALSE (engine.needsRearm.load());
+    setParameter (processor, "arm", 1.0f);
     render (processor, buffer);
+    setParameter (processor, "clear", 1.0f);
+    render (processor, buffer);
+    EXPECT_TRUE (engine.needsRearm.load());
     processor.setPlayHead (nullptr);
 
     processor.flushFlightRecorder();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 using namespace vlmn;
 
@@ -213,4 +214,27 @@ TEST (DspHelpers, AsymmetricDriveAndItsNormaliser)
             const float slope = (asymmetricDrive (1e-4f, drive, asym) - asymmetricDrive (-1e-4f, drive, asym)) / 2e-4f;
             EXPECT_NEAR (slope * norm, 1.0f, 0.01f) << drive << " " << asym;
         }
+}
+
+// The library-free rounding gives exactly what std::round gives, signed zeros,
+// halves, the edge of the integral range and non-finite values included.
+TEST (DspHelpers, RoundHalfAwayMatchesTheLibrary)
+{
+    const float cases[] = { 0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 1.5f, -2.5f, 2.4999998f, 32767.5f, -32768.5f,
+                            8388607.5f, 8388608.0f, -8388609.0f, 1.0e20f, std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::nextafter (0.5f, 0.0f) };
+    for (float x : cases)
+    {
+        const float got = roundHalfAway (x), want = std::round (x);
+        EXPECT_EQ (got, want) << x;
+        EXPECT_EQ (std::signbit (got), std::signbit (want)) << x;
+    }
+    EXPECT_TRUE (std::isnan (roundHalfAway (std::numeric_limits<float>::quiet_NaN())));
+
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float x = nextRandom (seed) * 40000.0f;
+        ASSERT_EQ (roundHalfAway (x), std::round (x)) << x;
+    }
 }

@@ -189,3 +189,166 @@ TEST (EngineMapping, SpeedChainAndPitchBehaviour)
     set (p, Param::macEra, 1);
     EXPECT_FLOAT_EQ (mapParameterBlock (p, in).block.drift, 20.0f);
 }
+
+namespace
+{
+// The engine's coefficients for a parameter block on a state prepared at 48 kHz.
+struct Mapped
+{
+    EngineState state;
+
+    explicit Mapped (const EngineParameterBlock& block, const EngineDirectInputs& inputs = {})
+    {
+        state.prepare (48000.0);
+        static_cast<EngineDirectInputs&> (state) = inputs;
+        updateEngineParameters (state, block);
+    }
+};
+
+float coefficientFor (float seconds) { return 1.0f - std::exp (-1.0f / (48000.0f * seconds)); }
+} // namespace
+
+TEST (EngineMapping, FreezeSetsThresholdAndLayerGain)
+{
+    struct Case { float freeze, threshold, layerGain; };
+    const Case cases[] = {
+        { 0, 0.12f, 0 },
+        { 25, 0.12f * std::pow (30.0f, -0.25f), 0.5f },
+        { 50, 0.12f / std::sqrt (30.0f), 1 },  // about 0.0219
+        { 100, 0.004f, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineParameterBlock block;
+        block.freeze = c.freeze;
+        Mapped m (block);
+        EXPECT_NEAR (m.state.captureThreshold, c.threshold, 1e-6f) << c.freeze;
+        EXPECT_FLOAT_EQ (m.state.layerGain, c.layerGain) << c.freeze;
+        EXPECT_FLOAT_EQ (m.state.freezeAmount, c.freeze / 100.0f);
+    }
+}
+
+// Requested lengths from the direct inputs become the loop the engine cuts:
+// the default 0.85 s, the 0.05 s floor and the 8 s ceiling, free and synced.
+TEST (EngineMapping, LoopLengthAndCrossfadeInTheEngine)
+{
+    struct Case { const char* name; float mode, time, division, xfade; double bpm; int loop, crossfade; };
+    const Case cases[] = {
+        { "default time", 0, 850, 13, 0, 120, 40800, 1024 },
+        { "free 500 ms", 0, 500, 13, 0, 120, 24000, 1024 },
+        { "free below the floor", 0, 50, 13, 0, 120, 2400, 1024 },
+        { "free 8 s", 0, 8000, 13, 500, 120, 384000, 24000 },
+        { "sync 1/4 at 120", 1, 850, 8, 0, 120, 24000, 1024 },
+        { "sync 1/32 at 300: 25 ms up to 50 ms", 1, 850, 0, 0, 300, 2400, 1024 },
+        { "sync 4 bars at 20: 48 s down to 8 s", 1, 850, 15, 0, 20, 384000, 1024 },
+        { "crossfade 30 ms", 0, 850, 13, 30, 120, 40800, 1440 },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = defaults();
+        set (p, Param::advSampleMode, c.mode);
+        set (p, Param::advSampleTime, c.time);
+        set (p, Param::advSyncDiv, c.division);
+        set (p, Param::advLoopXfade, c.xfade);
+        const auto inputs = mapDirectInputs (p, playingAt (c.bpm, 0.0), 48000.0, 0);
+        Mapped m (EngineParameterBlock {}, inputs);
+        EXPECT_EQ (m.state.loopSamples, c.loop) << c.name;
+        EXPECT_EQ (m.state.crossfadeSamples, c.crossfade) << c.name;
+    }
+}
+
+TEST (EngineMapping, TempoRateFollowsTheHostWithinItsBounds)
+{
+    struct Case { double bpm; bool known; float rate; };
+    const Case cases[] = { { 120, true, 4 }, { 90, true, 3 }, { 200, false, 4 }, { 10, true, 0.5f }, { 900, true, 16 } };
+    for (const auto& c : cases)
+    {
+        HostPosition h;
+        h.bpm = c.bpm;
+        h.tempoKnown = c.known;
+        EXPECT_FLOAT_EQ (mapDirectInputs (defaults(), h, 48000.0, 0).tempoRate, c.rate) << c.bpm;
+    }
+}
+
+// Every length derived from the host's tempo and time signature stays a sane
+// integer however absurd the pair: a crawling tempo with a huge bar, or a
+// racing one with a tiny bar.
+TEST (EngineMapping, AbsurdTempoAndSignatureGiveBoundedLengths)
+{
+    struct Case { double bpm; int num, den; };
+    const Case cases[] = { { 1.0001, 2147483647, 1 }, { 1.0e6, 1, 2147483647 }, { 1.0001, 1000000, 1 } };
+    for (const auto& c : cases)
+    {
+        auto p = defaults();
+        set (p, Param::advSampleMode, 1);
+        set (p, Param::advSyncDiv, 15);
+        set (p, Param::advQuant, 2);
+        set (p, Param::advEngine, 1);
+        set (p, Param::advStakeoutTrig, 1);
+        auto h = playingAt (c.bpm, 3.7, c.num, c.den);
+        const auto in = mapDirectInputs (p, h, 48000.0, 0);
+        SCOPED_TRACE (testing::Message() << c.bpm << " " << c.num << "/" << c.den);
+        EXPECT_GE (in.requestedLoopSamples, 2400);
+        EXPECT_LE (in.requestedLoopSamples, 384000);
+        EXPECT_GE (in.beatLengthSamples, 0);
+        EXPECT_LE (in.beatLengthSamples, saturatedCount);
+        EXPECT_GE (in.quantiseCountdown, -1);
+        EXPECT_LE (in.quantiseCountdown, saturatedCount);
+        if (in.beatLengthSamples > 0)
+        {
+            EXPECT_GE (in.beatPosition, 0);
+            EXPECT_LT (in.beatPosition, in.beatLengthSamples);
+        }
+    }
+}
+
+TEST (EngineMapping, EnvelopeTextureAndChaseCoefficients)
+{
+    struct Case { float value; float attackS, decayS, releaseS, crushLevels, chaseGap; };
+    const Case cases[] = {
+        { 0, 0.002f, 0.01f, 0.01f, 32768, 57600 },
+        { 100, 3.0f, 3.0f, 5.0f, 64, 12000 },
+    };
+    for (const auto& c : cases)
+    {
+        EngineParameterBlock block;
+        block.attack = block.decay = block.release = block.texture = block.chase = c.value;
+        block.sustain = c.value;
+        Mapped m (block);
+        EXPECT_NEAR (m.state.attackCoef, coefficientFor (c.attackS), 1e-6f) << c.value;
+        EXPECT_NEAR (m.state.decayCoef, coefficientFor (c.decayS), 1e-6f) << c.value;
+        EXPECT_NEAR (m.state.releaseCoef, coefficientFor (c.releaseS), 1e-6f) << c.value;
+        EXPECT_FLOAT_EQ (m.state.sustainLevel, c.value / 100.0f);
+        EXPECT_FLOAT_EQ (m.state.crushLevels, c.crushLevels);
+        EXPECT_FLOAT_EQ (m.state.crushStep, 1.0f / c.crushLevels);
+        EXPECT_NEAR (m.state.chaseMinGap, c.chaseGap, 1);
+        EXPECT_NEAR (m.state.beatHoldSamples, c.decayS * 48000.0f, 1);
+    }
+}
+
+// The three pitch behaviours end in the engine as a varispeed rate and a
+// pitch-shifter ratio; the Stakeout engine's ratio follows the speed control.
+TEST (EngineMapping, PitchBehavioursReachTheEngine)
+{
+    struct Case { const char* name; float speed, pitchMode, engine; float rate, ratio; };
+    const Case cases[] = {
+        { "Speed + Pitch", 75, 0, 0, 2.0f, 1.0f },   // ratio untouched from its start
+        { "Just Pitch", 75, 1, 0, 1.0f, 2.0f },
+        { "Just Speed", 75, 2, 0, 2.0f, 0.5f },
+        { "Just Speed down", 25, 2, 0, 0.5f, 2.0f },
+        { "Stakeout", 25, 0, 1, 0.5f, 0.5f },
+        { "Stakeout ignores the behaviour", 100, 1, 1, 1.0f, 4.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = defaults();
+        set (p, Param::speed, c.speed);
+        set (p, Param::advPitchMode, c.pitchMode);
+        set (p, Param::advEngine, c.engine);
+        auto inputs = mapDirectInputs (p, HostPosition {}, 48000.0, 0);
+        const auto mapped = mapParameterBlock (p, inputs);
+        Mapped m (mapped.block, inputs);
+        EXPECT_NEAR (m.state.speedRate.getTargetValue(), c.rate, 1e-5f) << c.name;
+        EXPECT_NEAR (m.state.pitchShifter.getTargetRatio(), c.ratio, 1e-5f) << c.name;
+    }
+}

@@ -1,0 +1,142 @@
+// The freeze engine alone (parameter update and processFreezeCore, as the
+// chunk render calls them) on one second of stereo 48 kHz audio in chunks of
+// 512 or 32 samples, with a layer held and its heaviest per-sample work: pitch shifting,
+// chase, drift, texture and Swell or Stutter.
+
+#include "engine/EngineMapping.h"
+#include "engine/FreezeCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace vlmn;
+
+constexpr double rate = 48000.0;
+constexpr int maxChunk = 512;
+constexpr int second = 48000;
+
+ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
+{
+    ParameterSnapshot p;
+    for (const auto& entry : parameterTable)
+        if (indexOf (entry.param) < numCachedParameters)
+            p.values[(size_t) indexOf (entry.param)] = entry.defaultValue;
+    for (const auto& [param, value] : values)
+        p.values[(size_t) indexOf (param)] = value;
+    return p;
+}
+
+struct Engine
+{
+    EngineState state;
+    ParameterSnapshot params;
+    HostPosition host;
+    int chunk;
+    std::vector<float> left = std::vector<float> (maxChunk), right = std::vector<float> (maxChunk);
+    long long clock = 0;
+
+    Engine (const ParameterSnapshot& p, int chunkSize) : params (p), chunk (chunkSize)
+    {
+        state.prepare (rate);
+        host.bpm = 128.0;
+        host.tempoKnown = true;
+        host.hasPpq = true;
+    }
+
+    // One second (and one chunk more, so a chunk can start anywhere in the
+    // second) of a steady two-partial input, made once.
+    static const std::vector<float>& source (int channel)
+    {
+        static const auto make = [] (double phase, double upper)
+        {
+            std::vector<float> x ((size_t) (second + maxChunk));
+            for (int i = 0; i < second + maxChunk; ++i)
+                x[(size_t) i] = (float) (0.4 * std::sin (0.0123 * i + phase) + 0.1 * std::sin (upper * i));
+            return x;
+        };
+        static const std::vector<float> channels[2] = { make (0.0, 0.173), make (1.0, 0.231) };
+        return channels[channel];
+    }
+
+    void renderChunk (int n)
+    {
+        juce::ScopedNoDenormals noDenormals;  // as the chunk render does
+        const auto offset = (size_t) (clock % second);
+        std::copy_n (source (0).begin() + (long) offset, n, left.begin());
+        std::copy_n (source (1).begin() + (long) offset, n, right.begin());
+        auto inputs = mapDirectInputs (params, host, rate, 0);
+        const auto speed = mapParameterBlock (params, inputs);
+        static_cast<EngineDirectInputs&> (state) = inputs;
+        applyArmEdge (state, params.on (Param::arm));
+        applyClearEdge (state, false);
+        updateEngineParameters (state, speed.block);
+        processFreezeCore (state, left.data(), right.data(), n);
+        clock += n;
+        host.ppq += (double) n / rate * host.bpm / 60.0;
+    }
+
+    void renderSecond()
+    {
+        for (int done = 0; done < second; done += chunk)
+            renderChunk (std::min (chunk, second - done));
+    }
+};
+
+void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param, float>> values)
+{
+    Engine engine (snapshotWith (values), (int) state.range (0));
+    engine.renderSecond();  // capture and grow the layer first
+    engine.renderSecond();
+    if (! engine.state.layerAvailable.load())
+        state.SkipWithError ("no layer held");
+
+    for (auto _ : state)
+    {
+        engine.renderSecond();
+        benchmark::DoNotOptimize (engine.left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * second);
+}
+
+// Held, pitch-shifted ("Just Pitch", +14 semitones), chased, drifting, in Stutter.
+void BM_FreezeCoreHeavyStutter (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 1 }, { Param::speed, 80 },
+                         { Param::drift, 100 }, { Param::advMode, 3 }, { Param::sustain, 100 },
+                         { Param::advSampleTime, 2000 } });
+}
+
+// Held, "Just Speed" pitch shifting, chased, "Breathe" drift, in Swell.
+void BM_FreezeCoreHeavySwell (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 2 }, { Param::speed, 70 },
+                         { Param::drift, 100 }, { Param::advDriftStyle, 1 }, { Param::advMode, 2 },
+                         { Param::sustain, 100 }, { Param::advSampleTime, 2000 } });
+}
+
+// The same with the texture crusher on as well.
+void BM_FreezeCoreHeavySwellTexture (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::chase, 100 }, { Param::advPitchMode, 2 }, { Param::speed, 70 },
+                         { Param::drift, 100 }, { Param::advDriftStyle, 1 }, { Param::advMode, 2 },
+                         { Param::texture, 60 }, { Param::sustain, 100 }, { Param::advSampleTime, 2000 } });
+}
+
+// A plain held loop at the defaults (rate 1, no pitch, Normal).
+void BM_FreezeCoreHeldDefaults (benchmark::State& state)
+{
+    freezeCore (state, { { Param::arm, 1 }, { Param::sustain, 100 } });
+}
+
+BENCHMARK (BM_FreezeCoreHeldDefaults)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavyStutter)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwell)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_FreezeCoreHeavySwellTexture)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+} // namespace
