@@ -474,8 +474,6 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     const float wobbleStep = s.wobbleRate / srf;
     const float jitterScale = srf * 0.004f;
     const int historySpan = std::max (64, s.loopSamples / displayBins);
-    float* const ringL = s.inputRing[0].data();
-    float* const ringR = s.inputRing[1].data();
 
     // Values that change only while their inputs glide: recomputed on a change.
     float cutoffRate = -1.0f, cutoff = 16000.0f;
@@ -486,24 +484,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         const float inL = outL[i];
         const float inR = outR[i];
 
-        // Input analysis.
-        const float mid = std::abs (0.5f * (inL + inR));
-        s.fastLevel = onePole (s.fastLevel, mid, s.fastCoef);
-        s.peakLevel = onePole (s.peakLevel, mid, mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
-        ringL[s.ringWritePos] = inL;
-        ringR[s.ringWritePos] = inR;
-        if (++s.ringWritePos >= s.ringLength)
-            s.ringWritePos = 0;
-
-        s.historyPeak = std::max ({ s.historyPeak, std::abs (inL), std::abs (inR) });
-        if (++s.historyCount >= historySpan)
-        {
-            const int w = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
-            s.inputHistory[(size_t) w].store (s.historyPeak, std::memory_order_relaxed);
-            s.inputHistoryWriteIndex.store ((w + 1) % displayBins, std::memory_order_relaxed);
-            s.historyPeak = 0.0f;
-            s.historyCount = 0;
-        }
+        const float mid = analyseInputSample (s, inL, inR, historySpan);
         s.samplesSinceCapture = saturatingAdd (s.samplesSinceCapture, 1);
 
         // Fall latch of the chase.

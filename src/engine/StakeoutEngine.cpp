@@ -1,5 +1,7 @@
 #include "StakeoutEngine.h"
 
+#include "FreezeCore.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -177,24 +179,8 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         const float inL = left[i];
         const float inR = right[i];
 
-        // 1. Input analysis, as the freeze engine does it.
-        const float mid = std::abs (0.5f * (inL + inR));
-        stepToward (s.fastLevel, mid, s.fastCoef);
-        stepToward (s.peakLevel, mid, mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
-        ringL[s.ringWritePos] = inL;
-        ringR[s.ringWritePos] = inR;
-        if (++s.ringWritePos >= s.ringLength)
-            s.ringWritePos = 0;
-
-        s.historyPeak = std::max ({ s.historyPeak, std::abs (inL), std::abs (inR) });
-        if (++s.historyCount >= historySpan)
-        {
-            const int index = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
-            s.inputHistory[(size_t) index].store (s.historyPeak, std::memory_order_relaxed);
-            s.inputHistoryWriteIndex.store ((index + 1) % displayBins, std::memory_order_relaxed);
-            s.historyPeak = 0.0f;
-            s.historyCount = 0;
-        }
+        // 1. Input analysis, shared with the freeze engine.
+        const float mid = analyseInputSample (s, inL, inR, historySpan);
 
         // 2. Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
         // the wobble or by the Breathe walk.
