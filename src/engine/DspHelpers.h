@@ -1,9 +1,11 @@
 #pragma once
 
 // Small signal helpers shared by the engine and the era modules: the random
-// source, the mu-law crusher, Catmull-Rom interpolation, smoothing
-// coefficients and the safe clamps every filter setter goes through.
+// source, the mu-law crusher, Catmull-Rom interpolation, one-pole steps and
+// coefficients, the DC blocker and the safe clamps every filter setter goes
+// through.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -49,12 +51,72 @@ inline float maxFilterFrequency (double sampleRate) noexcept
     return (float) (0.49 * sampleRate);
 }
 
+// The rate a module sizes itself for when a host hands it none.
+inline double usableRate (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 ? sampleRate : 44100.0;
+}
+
 // One-pole coefficient of a smoothing time constant t seconds, in single
 // precision: 1 - exp(-1 / (sampleRate * t)).
 inline float smoothingCoefficient (float seconds, float sampleRate) noexcept
 {
     return 1.0f - std::exp (-1.0f / (sampleRate * seconds));
 }
+
+// One-pole low-pass coefficient of a cutoff: 1 - exp(-2*pi*f / sr) with f
+// raised to 10 Hz (NaN included) and kept at or below 0.45 * sr.
+inline float onePoleCoefficient (float cutoff, double sampleRate) noexcept
+{
+    const float f = cutoff < 10.0f || ! (cutoff == cutoff) ? 10.0f : std::min ((float) (0.45 * sampleRate), cutoff);
+    return (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * (double) f / sampleRate));
+}
+
+// One step of a one-pole smoother: v moves the fraction coef of the way to target.
+inline float onePole (float v, float target, float coef) noexcept
+{
+    return v + (target - v) * coef;
+}
+
+// Moves v toward target by at most step (a linear glide).
+inline float stepToward (float v, float target, float step) noexcept
+{
+    if (v < target)
+        return std::min (v + step, target);
+    return std::max (v - step, target);
+}
+
+// Advances a phase by step and wraps it once at period.
+inline void advancePhase (float& phase, float step, float period = 1.0f) noexcept
+{
+    phase += step;
+    if (phase >= period)
+        phase -= period;
+}
+
+// First-order DC blocker with its pole at 10 Hz.
+struct DcBlocker
+{
+    float R = 0.9975f;
+    float x1 = 0.0f;
+    float y1 = 0.0f;
+
+    // Pole for the rate (kept when the rate is not positive) and cleared state.
+    void prepare (double sampleRate) noexcept
+    {
+        if (sampleRate > 0.0)
+            R = (float) (1.0 - 2.0 * 3.14159265358979323846 * 10.0 / sampleRate);
+        x1 = y1 = 0.0f;
+    }
+
+    float process (float x) noexcept
+    {
+        const float out = x - x1 + y1 * R;
+        x1 = x;
+        y1 = out;
+        return out;
+    }
+};
 
 // std::round in single precision (halves away from zero), without the
 // library call: values of 2^23 and more (and NaN and infinities) are integral
@@ -76,6 +138,18 @@ inline float muLawCrush (float y, float levels, float step) noexcept
     const float u = (y < 0.0f ? -1.0f : 1.0f) * std::log (1.0f + 255.0f * std::abs (y)) * 0.18033688f;
     const float q = roundHalfAway (u * levels) * step;
     return (q < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (q) * 5.5451775f) - 1.0f) / 255.0f;
+}
+
+// Pitch ratio of a transposition, held to two octaves either way.
+inline float pitchRatioForSemitones (float semitones) noexcept
+{
+    return std::pow (2.0f, std::clamp (semitones, -24.0f, 24.0f) / 12.0f);
+}
+
+// Quantiser levels of a crusher of `bits` bits (rounded, 2..16): 2^(bits - 1).
+inline float crushLevelsForBits (float bits) noexcept
+{
+    return std::pow (2.0f, std::round (clampFinite (bits, 2.0f, 16.0f)) - 1.0f);
 }
 
 // Catmull-Rom interpolation between buffer[index] and buffer[index + 1]

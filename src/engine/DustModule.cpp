@@ -1,7 +1,6 @@
 #include "DustModule.h"
 
 #include "DspHelpers.h"
-#include "EraModules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +13,7 @@ namespace
 {
 constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
-constexpr float twoPiF = 6.283185307179586f;
 constexpr float dustAsymmetry = 0.18f;
-
-double usableRate (double sampleRate) noexcept
-{
-    return sampleRate > 0.0 ? sampleRate : 44100.0;
-}
 
 // Linear read `delay` samples behind `written` in a ring of `size`.
 float readLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
@@ -126,8 +119,8 @@ float JitterDelay::processSample (int channel, float x) noexcept
     rings[c][(size_t) written] = x;
     writeIndex[c] = written + 1 >= size ? 0 : written + 1;
 
-    fastEnv[c] += (std::abs (x) - fastEnv[c]) * fastCoef;
-    slowEnv[c] += (std::abs (x) - slowEnv[c]) * slowCoef;
+    fastEnv[c] = onePole (fastEnv[c], std::abs (x), fastCoef);
+    slowEnv[c] = onePole (slowEnv[c], std::abs (x), slowCoef);
     const float transient = clampFinite ((fastEnv[c] - slowEnv[c]) * 6.0f, 0.0f, 1.0f);
 
     if (enabled)
@@ -142,10 +135,10 @@ float JitterDelay::processSample (int channel, float x) noexcept
     }
     else
     {
-        drift[c] += (0.0f - drift[c]) * 0.002f;
+        drift[c] = onePole (drift[c], 0.0f, 0.002f);
     }
 
-    mix[c] += (mixTarget - mix[c]) * 0.001f;
+    mix[c] = onePole (mix[c], mixTarget, 0.001f);
 
     const float tap1 = readBehind (channel, written, fixedDelay);
     const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
@@ -275,11 +268,8 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
         d.seed = 2882400001u;
     }
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        dcR[c] = newSampleRate > 0.0 ? (float) (1.0 - 2.0 * 3.14159265358979323846 * 10.0 / newSampleRate) : dcR[c];
-        dcX1[c] = dcY1[c] = 0.0f;
-    }
+    for (auto& blocker : dcBlockers)
+        blocker.prepare (newSampleRate);
 
     onSmoother.reset (sampleRate, 0.03);
     mixSmoother.reset (sampleRate, 0.03);
@@ -339,8 +329,7 @@ void DustModule::configure (const DustSettings& s) noexcept
     jitterDelay.transientDepth = 0.35f;
     jitterDelay.mixTarget = 1.0f;
 
-    const float bits = std::round (clampFinite (16.0f - clampFinite (a * s.crush, 0.0f, 100.0f) * 12.0f * 0.01f, 2.0f, 16.0f));
-    const float levels = std::pow (2.0f, bits - 1.0f);
+    const float levels = crushLevelsForBits (16.0f - clampFinite (a * s.crush, 0.0f, 100.0f) * 12.0f * 0.01f);
     if (levels != crushLevels[0])
         forgetCrushed();
     crushLevels = { levels, levels };
@@ -366,21 +355,17 @@ void DustModule::process (float* left, float* right, int n) noexcept
     if (ringSize <= 0 || wowRings[0].empty())
         return;
 
-    const float wowStep = twoPiF * wowRate / (float) sampleRate;
-    const float flutterStep = twoPiF * flutterRate / (float) sampleRate;
+    const float wowStep = twoPi * wowRate / (float) sampleRate;
+    const float flutterStep = twoPi * flutterRate / (float) sampleRate;
     float* channels[2] = { left, right };
 
     for (int i = 0; i < n; ++i)
     {
-        wowPhase += wowStep;
-        if (wowPhase >= twoPiF)
-            wowPhase -= twoPiF;
-        flutterPhase += flutterStep;
-        if (flutterPhase >= twoPiF)
-            flutterPhase -= twoPiF;
+        advancePhase (wowPhase, wowStep, twoPi);
+        advancePhase (flutterPhase, flutterStep, twoPi);
 
-        wowDepth += (wowDepthTarget - wowDepth) * 0.0015f;
-        flutterDepth += (flutterDepthTarget - flutterDepth) * 0.0015f;
+        wowDepth = onePole (wowDepth, wowDepthTarget, 0.0015f);
+        flutterDepth = onePole (flutterDepth, flutterDepthTarget, 0.0015f);
 
         const float d = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
                                      1.0f, maxDelay);
@@ -408,7 +393,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
             float peak = std::max (std::abs (in[0]), std::abs (in[1]));
             if (! std::isfinite (peak))
                 peak = 0.0f; // one bad sample must not stall the follower for good
-            levelFollower += (peak - levelFollower) * (peak > levelFollower ? followerAttack : followerRelease);
+            levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
             const float gate = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
 
             for (size_t c = 0; c < 2; ++c)
@@ -426,11 +411,8 @@ void DustModule::process (float* left, float* right, int n) noexcept
                 }
                 const float decoded = crushedOutput[c];
 
-                toneState[c] += (decoded + nz * level * gate - toneState[c]) * toneCoef;
-
-                const float z = toneState[c] - dcX1[c] + dcR[c] * dcY1[c];
-                dcX1[c] = toneState[c];
-                dcY1[c] = z;
+                toneState[c] = onePole (toneState[c], decoded + nz * level * gate, toneCoef);
+                const float z = dcBlockers[c].process (toneState[c]);
 
                 stage[c] = y[c] + (z - y[c]) * mix;
             }
@@ -442,8 +424,11 @@ void DustModule::process (float* left, float* right, int n) noexcept
 
     // Clear a recursive state that a non-finite sample has poisoned.
     for (size_t c = 0; c < 2; ++c)
-        if (! std::isfinite (toneState[c] + dcX1[c] + dcY1[c]))
-            toneState[c] = dcX1[c] = dcY1[c] = 0.0f;
+    {
+        auto& dc = dcBlockers[c];
+        if (! std::isfinite (toneState[c] + dc.x1 + dc.y1))
+            toneState[c] = dc.x1 = dc.y1 = 0.0f;
+    }
 }
 
 } // namespace vlmn

@@ -151,7 +151,7 @@ private:
     std::array<float, 2> crushStep { 1.0f / 32768.0f, 1.0f / 32768.0f };
     std::array<Decimator, 2> decimators;
 
-    std::array<float, 2> dcR { 0.9975f, 0.9975f }, dcX1 {}, dcY1 {};
+    std::array<DcBlocker, 2> dcBlockers {};
     juce::SmoothedValue<float> onSmoother, mixSmoother, noiseSmoother;
     std::array<float, 2> toneState {};
     float levelFollower = 0.0f;

@@ -1,6 +1,6 @@
 #include "EngineMapping.h"
 
-#include "EraModules.h"
+#include "DspHelpers.h"
 #include "MusicalTime.h"
 #include "StakeoutEngine.h"
 
@@ -211,10 +211,7 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     const double sr = s.sampleRate;
     const float srf = (float) sr;
     const auto clamp100 = [] (float x) noexcept { return std::clamp (x, 0.0f, 100.0f); };
-    const auto coef = [srf] (float seconds) noexcept
-    {
-        return 1.0f - std::exp (-1.0f / (srf * std::max (seconds, 1.0e-4f)));
-    };
+    const auto coef = [srf] (float seconds) noexcept { return smoothingCoefficient (std::max (seconds, 1.0e-4f), srf); };
 
     // Capture threshold on the mid level: 0.12 at freeze 0 down to 0.004 at 100.
     s.captureThreshold = 0.12f * std::pow (1.0f / 30.0f, clamp100 (b.freeze) / 100.0f);
@@ -236,8 +233,7 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
 
     const float t = b.texture / 100.0f;
     s.texture = t;
-    const float bits = std::round (std::clamp (16.0f - 9.0f * t, 2.0f, 16.0f));
-    s.crushLevels = std::pow (2.0f, bits - 1.0f);
+    s.crushLevels = crushLevelsForBits (16.0f - 9.0f * t);
     s.crushStep = 1.0f / s.crushLevels;
     s.textureDrive = 1.0f + 0.9f * t;
     s.textureNorm = 1.0f / std::tanh (s.textureDrive);
@@ -258,7 +254,7 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     s.speedBlend.setTargetValue (std::clamp (s.speedBlendTarget, 0.0f, 1.0f));
 
     if (s.pitchActive)
-        s.pitchShifter.setTargetRatio (std::pow (2.0f, std::clamp (s.pitchSemitones, -24.0f, 24.0f) / 12.0f));
+        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.pitchSemitones));
 
     // Shaper weights, the "Pump" hold and, in that engine, the pitch target
     // that replaces the one above.

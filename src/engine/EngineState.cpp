@@ -1,6 +1,6 @@
 #include "EngineState.h"
 
-#include "EraModules.h"
+#include "DspHelpers.h"
 
 #include <cmath>
 

@@ -1,32 +1,10 @@
 #include "EraModules.h"
 
-#include "DspHelpers.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace vlmn
 {
-
-namespace
-{
-// The rate the modules size themselves for when a host hands them none.
-double usableRate (double sampleRate) noexcept
-{
-    return sampleRate > 0.0 ? sampleRate : 44100.0;
-}
-
-float dcBlockerCoefficient (double sampleRate, float previous) noexcept
-{
-    return sampleRate > 0.0 ? (float) (1.0 - 2.0 * 3.14159265358979323846 * 10.0 / sampleRate) : previous;
-}
-} // namespace
-
-float onePoleCoefficient (float cutoff, double sampleRate) noexcept
-{
-    const float f = cutoff < 10.0f || ! (cutoff == cutoff) ? 10.0f : std::min ((float) (0.45 * sampleRate), cutoff);
-    return (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * (double) f / sampleRate));
-}
 
 float asymmetricDrive (float x, float drive, float asymmetry) noexcept
 {
@@ -142,8 +120,7 @@ void DamageModule::prepare (double newSampleRate, int)
     {
         inputCoef[(size_t) c] = inputCoefficient;
         inputState[(size_t) c] = 0.0f;
-        dcR[(size_t) c] = dcBlockerCoefficient (newSampleRate, dcR[(size_t) c]);
-        dcX1[(size_t) c] = dcY1[(size_t) c] = 0.0f;
+        dcBlockers[(size_t) c].prepare (newSampleRate);
         squashFollower[(size_t) c] = 0.0f;
     }
 
@@ -173,8 +150,7 @@ void DamageModule::setAmount (float amount01) noexcept
     inputCoef = { inputCoefficient, inputCoefficient };
 
     crushAmount = clampFinite ((p - 0.45f) * 1.8f, 0.0f, 1.0f);
-    const float bits = std::round (clampFinite (16.0f - 9.0f * crushAmount, 2.0f, 16.0f));
-    crushLevels = std::pow (2.0f, bits - 1.0f);
+    crushLevels = crushLevelsForBits (16.0f - 9.0f * crushAmount);
     crushStep = 1.0f / crushLevels;
 
     squashAmount = 0.5f * p;
@@ -200,12 +176,12 @@ void DamageModule::process (float* left, float* right, int n) noexcept
         {
             const float x = channels[c][i];
 
-            inputState[c] += (x - inputState[c]) * inputCoef[c];
+            inputState[c] = onePole (inputState[c], x, inputCoef[c]);
             float h = driveShape (inputState[c], driveNow) * driveNorm;
 
             if (squashAmount > 1.0e-4f)
             {
-                squashFollower[c] += (std::abs (h) - squashFollower[c]) * squashCoef;
+                squashFollower[c] = onePole (squashFollower[c], std::abs (h), squashCoef);
                 h = h / (1.0f + squashFollower[c] * squashAmount * 1.6f);
             }
 
@@ -218,10 +194,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             if (foldAmount > 1.0e-4f)
                 h += (std::sin (h * (1.0f + 1.3f * foldAmount)) - h) * foldAmount * 0.35f;
 
-            h *= gain;
-            const float y = h - dcX1[c] + dcR[c] * dcY1[c];
-            dcX1[c] = h;
-            dcY1[c] = y;
+            const float y = dcBlockers[c].process (h * gain);
 
             channels[c][i] = x + (y - x) * mix;
         }
@@ -230,8 +203,11 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // A non-finite sample would otherwise stay in the recursive states for
     // good; clear them so the next chunk sounds again.
     for (size_t c = 0; c < 2; ++c)
-        if (! std::isfinite (inputState[c] + squashFollower[c] + dcX1[c] + dcY1[c]))
-            inputState[c] = squashFollower[c] = dcX1[c] = dcY1[c] = 0.0f;
+    {
+        auto& dc = dcBlockers[c];
+        if (! std::isfinite (inputState[c] + squashFollower[c] + dc.x1 + dc.y1))
+            inputState[c] = squashFollower[c] = dc.x1 = dc.y1 = 0.0f;
+    }
 }
 
 //==============================================================================
@@ -325,7 +301,7 @@ void MotionModule::process (float* left, float* right, int n) noexcept
         for (size_t c = 0; c < 2; ++c)
         {
             const float e = delayLines[c].read (delays[c]);
-            sweepState[c] += (e - sweepState[c]) * sweepCoef[c];
+            sweepState[c] = onePole (sweepState[c], e, sweepCoef[c]);
             channels[c][i] = e + (sweepState[c] - e) * 0.5f * m;
         }
     }

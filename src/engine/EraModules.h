@@ -5,6 +5,7 @@
 // Setters run once per chunk on the audio thread; none of them allocates.
 
 #include "Biquad.h"
+#include "DspHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,10 +16,6 @@
 
 namespace vlmn
 {
-
-// 1 - exp(-2*pi*f / sr) with f = cutoff raised to 10 Hz and kept at or
-// below 0.45 * sr.
-float onePoleCoefficient (float cutoff, double sampleRate) noexcept;
 
 // tanh drive whose positive half-waves are pushed harder than the negative
 // ones when asymmetry > 0.001.
@@ -101,7 +98,7 @@ private:
     float crushLevels = 2048.0f;
     float crushStep = 1.0f / 2048.0f;
     std::array<float, 2> inputCoef { 0.5f, 0.5f }, inputState {};
-    std::array<float, 2> dcR { 0.9975f, 0.9975f }, dcX1 {}, dcY1 {};
+    std::array<DcBlocker, 2> dcBlockers {};
     float drive = 1.0f, asymmetry = 0.0f, driveNorm = 1.0f;
     AsymmetricDriveShape driveShape;
     float crushAmount = 0.0f, squashAmount = 0.0f, foldAmount = 0.0f;

@@ -24,12 +24,7 @@ void EraStage::prepare (double sampleRate, int maxBlockSize)
     focusModule.prepare (sampleRate, maxBlockSize);
 
     for (auto& blocker : kvDcBlockers)
-    {
-        if (sampleRate > 0.0)
-            blocker.R = (float) (1.0 - 2.0 * juce::MathConstants<double>::pi * 10.0 / sampleRate);
-        blocker.x1 = 0.0f;
-        blocker.y1 = 0.0f;
-    }
+        blocker.prepare (sampleRate);
 
     kvDrive = -1.0f;
 }

@@ -14,21 +14,6 @@
 namespace vlmn
 {
 
-struct DcBlocker
-{
-    float R = 0.9975f;
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-
-    float process (float x) noexcept
-    {
-        const float out = x - x1 + y1 * R;
-        x1 = x;
-        y1 = out;
-        return out;
-    }
-};
-
 struct EraStage
 {
     std::array<ToneFilterPair, 2> fixedFilters;

@@ -1,6 +1,6 @@
 #include "FreezeCore.h"
 
-#include "EraModules.h"
+#include "DspHelpers.h"
 #include "StakeoutEngine.h"
 
 #include <algorithm>
@@ -23,19 +23,6 @@ void restartTriggerDetector (EngineState& s) noexcept
 inline int saturatingAdd (int count, int n) noexcept
 {
     return count >= saturatedCount - n ? saturatedCount : count + n;
-}
-
-// Moves v toward target by at most step.
-inline float stepToward (float v, float target, float step) noexcept
-{
-    if (v < target)
-        return std::min (v + step, target);
-    return std::max (v - step, target);
-}
-
-inline float onePole (float v, float target, float coef) noexcept
-{
-    return v + (target - v) * coef;
 }
 
 void invalidateLayers (EngineState& s) noexcept
@@ -324,9 +311,7 @@ inline void readAt (const FreezeLayer& layer, float p, float& L, float& R) noexc
 {
     const float bentRate = rate * c.rateBend;
 
-    layer.wobblePhase += c.wobbleStep;
-    if (layer.wobblePhase >= 1.0f)
-        layer.wobblePhase -= 1.0f;
+    advancePhase (layer.wobblePhase, c.wobbleStep);
     const float scan = c.scanAmount != 0.0f
                          ? std::sin (twoPi * layer.wobblePhase) * c.scanAmount
                                * std::min (0.85f * c.srf, (float) layer.length)
@@ -362,13 +347,6 @@ inline void readAt (const FreezeLayer& layer, float p, float& L, float& R) noexc
             R = nR * b + R * a;
         }
     }
-}
-
-// Mu-law crusher on a normalised tanh drive, mixed in by the texture amount.
-inline float textureSample (const EngineState& s, float x) noexcept
-{
-    const float y = std::clamp (std::tanh (x * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-    return x + (muLawCrush (y, s.crushLevels, s.crushStep) - x) * s.texture;
 }
 
 void publish (EngineState& s) noexcept
@@ -764,16 +742,12 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
             if (s.swellWeight > 1.0e-4f)
             {
-                s.swellPhase += swellStep;
-                if (s.swellPhase >= 1.0f)
-                    s.swellPhase -= 1.0f;
+                advancePhase (s.swellPhase, swellStep);
                 g *= 1.0f - (0.5f * std::sin (twoPi * s.swellPhase) + 0.5f) * 0.08f * s.swellWeight;
             }
             if (s.stutterWeight > 1.0e-4f)
             {
-                s.stutterPhase += stutterStep;
-                if (s.stutterPhase >= 1.0f)
-                    s.stutterPhase -= 1.0f;
+                advancePhase (s.stutterPhase, stutterStep);
                 s.stutterGate = onePole (s.stutterGate, s.stutterPhase < 0.62f ? 1.0f : 0.0f, s.stutterGateCoef);
                 g *= 1.0f - (1.0f - s.stutterGate) * s.stutterWeight;
             }

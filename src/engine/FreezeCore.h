@@ -4,6 +4,7 @@
 // the render applies before the engine's parameter update, and the chunk
 // processing itself. Audio thread only.
 
+#include "DspHelpers.h"
 #include "EngineState.h"
 
 #include <algorithm>
@@ -49,6 +50,14 @@ inline float analyseInputSample (EngineState& s, float inL, float inR, int histo
         s.historyCount = 0;
     }
     return mid;
+}
+
+// The texture both engines share: a mu-law crusher on a normalised tanh
+// drive, mixed in by the texture amount.
+inline float textureSample (const EngineState& s, float x) noexcept
+{
+    const float y = clampFinite (std::tanh (x * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+    return x + (muLawCrush (y, s.crushLevels, s.crushStep) - x) * s.texture;
 }
 
 } // namespace vlmn

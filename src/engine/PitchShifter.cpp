@@ -10,7 +10,7 @@ namespace vlmn
 
 void PitchShifter::prepare (double newSampleRate)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = usableRate (newSampleRate);
 
     window = std::max ((float) (0.05 * sampleRate), 512.0f);
     minDelay = 4.0f;

@@ -19,11 +19,6 @@ constexpr int pulseShape = 1;
 // dips from 1, "Pulse" an accent that rises from 0.
 constexpr float restingLevel (int shape) noexcept { return shape == pulseShape ? 0.0f : 1.0f; }
 
-inline void stepToward (float& value, float target, float coefficient) noexcept
-{
-    value += (target - value) * coefficient;
-}
-
 // A one-pole step toward the target that lands on it once it is within `snap`.
 inline void stepAndSnap (float& value, float target, float step, float snap) noexcept
 {
@@ -53,7 +48,7 @@ float beatGain (EngineState& s) noexcept
     {
         if (s.beatState == 1)
         {
-            stepToward (level, 1.05f, s.attackCoef);
+            level = onePole (level, 1.05f, s.attackCoef);
             if (level >= 1.0f)
             {
                 level = 1.0f;
@@ -62,7 +57,7 @@ float beatGain (EngineState& s) noexcept
         }
         else
         {
-            stepToward (level, 0.0f, s.decayCoef);
+            level = onePole (level, 0.0f, s.decayCoef);
         }
         return std::min (1.0f + level * s.sustainLevel * 3.0f, 4.0f);
     }
@@ -70,7 +65,7 @@ float beatGain (EngineState& s) noexcept
     switch (s.beatState)
     {
         case 1:
-            stepToward (level, s.sustainLevel - 0.05f, s.attackCoef);
+            level = onePole (level, s.sustainLevel - 0.05f, s.attackCoef);
             if (level <= s.sustainLevel + 0.01f)
             {
                 s.beatState = 2;
@@ -83,7 +78,7 @@ float beatGain (EngineState& s) noexcept
                 s.beatState = 3;
             break;
         case 3:
-            stepToward (level, 1.02f, s.releaseCoef);
+            level = onePole (level, 1.02f, s.releaseCoef);
             if (level >= 1.0f)
             {
                 level = 1.0f;
@@ -91,7 +86,7 @@ float beatGain (EngineState& s) noexcept
             }
             break;
         default:
-            stepToward (level, 1.0f, s.releaseCoef);
+            level = onePole (level, 1.0f, s.releaseCoef);
             break;
     }
     return std::clamp (level, 0.0f, 1.0f);
@@ -100,9 +95,9 @@ float beatGain (EngineState& s) noexcept
 // The four-phase transient shaper for one sample of the mid level.
 float shaperGainFor (EngineState& s, float mid) noexcept
 {
-    stepToward (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
+    s.shaperPeak = onePole (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
     for (size_t k = 0; k < 4; ++k)
-        stepToward (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
+        s.shaperEnv[k] = onePole (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
 
     const auto& env = s.shaperEnv;
     float phase[4] = { std::max (env[0] - env[1], 0.0f),   // attack
@@ -143,7 +138,7 @@ void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) no
 
     // In this engine the speed control transposes the live input.
     if (s.engine == 1)
-        s.pitchShifter.setTargetRatio (std::pow (2.0f, std::clamp (s.speedSemitones, -24.0f, 24.0f) / 12.0f));
+        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.speedSemitones));
 }
 
 void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
@@ -190,13 +185,11 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
             s.breatheTarget = nextRandom (s.breatheSeed);
         }
-        stepToward (s.breatheWalk, s.breatheTarget, 0.0004f);
+        s.breatheWalk = onePole (s.breatheWalk, s.breatheTarget, 0.0004f);
         stepAndSnap (s.breatheMix, breatheTargetMix, 0.0005f, 1.0e-4f);
         stepAndSnap (s.driftSmoothed, s.drift, s.driftCoef, 1.0e-5f);
 
-        s.stakeoutWobblePhase += wobbleStep;
-        if (s.stakeoutWobblePhase >= 1.0f)
-            s.stakeoutWobblePhase -= 1.0f;
+        advancePhase (s.stakeoutWobblePhase, wobbleStep);
 
         const float delay = ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
                               + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
@@ -217,7 +210,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
 
         // 3. Pitch: a linear crossfade into the shifter, which fades out and
         // is skipped once the speed control is back at its centre.
-        stepToward (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
+        s.stakeoutPitchMix = onePole (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
         if (s.stakeoutPitchMix > 1.0e-4f)
         {
             const float ratio = s.pitchShifter.advance();
@@ -230,19 +223,17 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             b = xR + (shiftedR.shifted - xR) * m;
         }
 
-        // 4. Texture: the freeze engine's mu-law crusher on a normalised drive.
+        // 4. Texture, as in the freeze engine.
         if (textureOn)
         {
-            const float yL = clampFinite (std::tanh (a * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-            const float yR = clampFinite (std::tanh (b * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-            a += (muLawCrush (yL, s.crushLevels, s.crushStep) - a) * s.texture;
-            b += (muLawCrush (yR, s.crushLevels, s.crushStep) - b) * s.texture;
+            a = textureSample (s, a);
+            b = textureSample (s, b);
         }
 
         // 5. Gain of the chosen trigger; 6. smoothed and faded in by "arm".
         const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mid);
-        stepToward (s.shaperGain, g, s.shaperGainCoef);
-        stepToward (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
+        s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
+        s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
         const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
 
         // 7. Mixed with the dry input.
