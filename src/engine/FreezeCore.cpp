@@ -632,26 +632,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
             s.jitterWalk = stepToward (s.jitterWalk, s.jitterTarget, 0.0006f);
 
-            if (++s.breatheCounter >= s.breatheInterval)
-            {
-                s.breatheCounter = 0;
-                s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
-                s.breatheTarget = nextRandom (s.breatheSeed);
-            }
-            s.breatheWalk = stepToward (s.breatheWalk, s.breatheTarget, 0.0004f);
-
-            if (s.breatheMix != breatheStyleTarget)
-            {
-                s.breatheMix = stepToward (s.breatheMix, breatheStyleTarget, 0.0005f);
-                if (std::abs (s.breatheMix - breatheStyleTarget) < 1.0e-4f)
-                    s.breatheMix = breatheStyleTarget;
-            }
-            if (s.driftSmoothed != s.drift)
-            {
-                s.driftSmoothed = onePole (s.driftSmoothed, s.drift, s.driftCoef);
-                if (std::abs (s.driftSmoothed - s.drift) < 1.0e-5f)
-                    s.driftSmoothed = s.drift;
-            }
+            advanceDriftSources (s, breatheStyleTarget, srf);
 
             // Rates and head blend.
             const float rate = s.speedRate.getNextValue();

@@ -52,6 +52,33 @@ inline float analyseInputSample (EngineState& s, float inL, float inR, int histo
     return mid;
 }
 
+// The drift sources both engines advance on every sample: the "Breathe" walk
+// (a new random target every breatheInterval samples, approached by at most
+// 0.0004 a sample), the glide between the drift styles and the smoothed drift.
+inline void advanceDriftSources (EngineState& s, float styleTarget, float srf) noexcept
+{
+    if (++s.breatheCounter >= s.breatheInterval)
+    {
+        s.breatheCounter = 0;
+        s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
+        s.breatheTarget = nextRandom (s.breatheSeed);
+    }
+    s.breatheWalk = stepToward (s.breatheWalk, s.breatheTarget, 0.0004f);
+
+    if (s.breatheMix != styleTarget)
+    {
+        s.breatheMix = stepToward (s.breatheMix, styleTarget, 0.0005f);
+        if (std::abs (s.breatheMix - styleTarget) < 1.0e-4f)
+            s.breatheMix = styleTarget;
+    }
+    if (s.driftSmoothed != s.drift)
+    {
+        s.driftSmoothed = onePole (s.driftSmoothed, s.drift, s.driftCoef);
+        if (std::abs (s.driftSmoothed - s.drift) < 1.0e-5f)
+            s.driftSmoothed = s.drift;
+    }
+}
+
 // The texture both engines share: a mu-law crusher on a normalised tanh
 // drive, mixed in by the texture amount.
 inline float textureSample (const EngineState& s, float x) noexcept

@@ -19,14 +19,6 @@ constexpr int pulseShape = 1;
 // dips from 1, "Pulse" an accent that rises from 0.
 constexpr float restingLevel (int shape) noexcept { return shape == pulseShape ? 0.0f : 1.0f; }
 
-// A one-pole step toward the target that lands on it once it is within `snap`.
-inline void stepAndSnap (float& value, float target, float step, float snap) noexcept
-{
-    value += (target - value) * step;
-    if (std::abs (target - value) < snap)
-        value = target;
-}
-
 // Both beat shapes for one sample; returns the gain.
 float beatGain (EngineState& s) noexcept
 {
@@ -179,15 +171,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
 
         // 2. Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
         // the wobble or by the Breathe walk.
-        if (++s.breatheCounter >= s.breatheInterval)
-        {
-            s.breatheCounter = 0;
-            s.breatheInterval = std::max (1, (int) ((0.35f - 0.27f * s.drift) * srf));
-            s.breatheTarget = nextRandom (s.breatheSeed);
-        }
-        s.breatheWalk = onePole (s.breatheWalk, s.breatheTarget, 0.0004f);
-        stepAndSnap (s.breatheMix, breatheTargetMix, 0.0005f, 1.0e-4f);
-        stepAndSnap (s.driftSmoothed, s.drift, s.driftCoef, 1.0e-5f);
+        advanceDriftSources (s, breatheTargetMix, srf);
 
         advancePhase (s.stakeoutWobblePhase, wobbleStep);
 

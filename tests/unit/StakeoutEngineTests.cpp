@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -185,6 +187,33 @@ TEST (StakeoutEngine, BeatCounterRestartsWhenTheDivisionShrinks)
     EXPECT_EQ (beats[0], 900) << "restarts at once when the counter is past the new length";
     EXPECT_EQ (beats[1] - beats[0], 500);
     EXPECT_EQ (beats[2] - beats[1], 500);
+}
+
+// The "Breathe" walk and the glide between the drift styles advance as in the
+// freeze engine: linear steps of 0.0004 and 0.0005 a sample, not one-pole
+// steps with those coefficients (which fall well short of their targets in
+// the same time).
+TEST (StakeoutEngine, BreatheWalkAndStyleGlideStepLinearly)
+{
+    StakeoutRig rig (0);
+    ASSERT_EQ (rig.state.breatheMix, 0.0f);
+    rig.state.driftStyle = 1;  // "Breathe", chosen after preparation
+
+    // The first sample draws the walk's first target from the Breathe seed.
+    std::uint32_t seed = rig.state.breatheSeed;
+    const float target = nextRandom (seed);
+
+    constexpr int n = 1000;
+    rig.run (std::vector<float> ((size_t) n, 0.1f));
+
+    EXPECT_NEAR (rig.state.breatheMix, n * 0.0005f, 1.0e-4f);
+    const float walked = std::copysign (std::min (std::abs (target), n * 0.0004f), target);
+    EXPECT_NEAR (rig.state.breatheWalk, walked, 1.0e-4f) << "target " << target;
+
+    // Both glides stop exactly on their targets.
+    rig.run (std::vector<float> ((size_t) 4000, 0.1f));
+    EXPECT_EQ (rig.state.breatheMix, 1.0f);
+    EXPECT_EQ (rig.state.breatheWalk, target);
 }
 
 //==============================================================================
