@@ -166,10 +166,10 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         const float inL = left[i];
         const float inR = right[i];
 
-        // 1. Input analysis, shared with the freeze engine.
+        // Input analysis, shared with the freeze engine.
         const float mid = analyseInputSample (s, inL, inR, historySpan);
 
-        // 2. Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
+        // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
         // the wobble or by the Breathe walk.
         advanceDriftSources (s, breatheTargetMix, srf);
 
@@ -192,7 +192,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             b = cubicInterpolate (ringR, s.ringLength, index, fraction);
         }
 
-        // 3. Pitch: a linear crossfade into the shifter, which fades out and
+        // Pitch: a linear crossfade into the shifter, which fades out and
         // is skipped once the speed control is back at its centre.
         s.stakeoutPitchMix = onePole (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
         if (s.stakeoutPitchMix > 1.0e-4f)
@@ -207,20 +207,20 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             b = xR + (shiftedR.shifted - xR) * m;
         }
 
-        // 4. Texture, as in the freeze engine.
+        // Texture, as in the freeze engine.
         if (textureOn)
         {
             a = textureSample (s, a);
             b = textureSample (s, b);
         }
 
-        // 5. Gain of the chosen trigger; 6. smoothed and faded in by "arm".
+        // The gain of the chosen trigger, smoothed and faded in by "arm".
         const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mid);
         s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
         s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
         const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
 
-        // 7. Mixed with the dry input.
+        // Mixed with the dry input.
         left[i] = inL + (e * a - inL) * s.mix;
         right[i] = inR + (e * b - inR) * s.mix;
     }
