@@ -287,18 +287,11 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
     p2 = needNatural ? wrapPosition (nat + (T) scan + (T) c.jitterSamples, length) : T (0);
 }
 
-inline void readAt (const FreezeLayer& layer, double p, float& L, float& R) noexcept
+template <typename T>
+inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
 {
     const int i = (int) p;
-    const float f = (float) (p - (double) i);
-    L = cubicInterpolate (layer.samples[0].data(), layer.length, i, f);
-    R = cubicInterpolate (layer.samples[1].data(), layer.length, i, f);
-}
-
-inline void readAt (const FreezeLayer& layer, float p, float& L, float& R) noexcept
-{
-    const int i = (int) p;
-    const float f = p - (float) i;
+    const float f = (float) (p - (T) i);
     L = cubicInterpolate (layer.samples[0].data(), layer.length, i, f);
     R = cubicInterpolate (layer.samples[1].data(), layer.length, i, f);
 }
@@ -319,34 +312,27 @@ inline void readAt (const FreezeLayer& layer, float p, float& L, float& R) noexc
 
     const bool needNatural = headMix < 0.999f;
 
+    // The same read in float or double positions; T is the position type.
+    auto read = [&] (auto precision) noexcept
+    {
+        using T = decltype (precision);
+        T p1, p2;
+        readPositions (layer, c, bentRate, naturalRate, needNatural, scan, p1, p2);
+        readAt (layer, p1, L, R);
+        if (needNatural)
+        {
+            float nL, nR;
+            readAt (layer, p2, nL, nR);
+            const float a = std::sqrt (headMix), b = std::sqrt (1.0f - headMix);
+            L = nL * b + L * a;
+            R = nR * b + R * a;
+        }
+    };
+
     if (singlePrecision)
-    {
-        float p1, p2;
-        readPositions (layer, c, bentRate, naturalRate, needNatural, scan, p1, p2);
-        readAt (layer, p1, L, R);
-        if (needNatural)
-        {
-            float nL, nR;
-            readAt (layer, p2, nL, nR);
-            const float a = std::sqrt (headMix), b = std::sqrt (1.0f - headMix);
-            L = nL * b + L * a;
-            R = nR * b + R * a;
-        }
-    }
+        read (0.0f);
     else
-    {
-        double p1, p2;
-        readPositions (layer, c, bentRate, naturalRate, needNatural, scan, p1, p2);
-        readAt (layer, p1, L, R);
-        if (needNatural)
-        {
-            float nL, nR;
-            readAt (layer, p2, nL, nR);
-            const float a = std::sqrt (headMix), b = std::sqrt (1.0f - headMix);
-            L = nL * b + L * a;
-            R = nR * b + R * a;
-        }
-    }
+        read (0.0);
 }
 
 void publish (EngineState& s) noexcept
