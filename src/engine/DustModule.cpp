@@ -166,19 +166,12 @@ void NoiseSource::prepare (double newSampleRate, int maxBlockSize)
 {
     sampleRate = usableRate (newSampleRate);
 
+    // Preparing keeps the filter types and resonances the constructor set.
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maxBlockSize), 1 };
     for (auto& f : lowCut)
-    {
         f.prepare (spec);
-        f.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        f.setResonance (0.707f);
-    }
     for (auto& f : highCut)
-    {
         f.prepare (spec);
-        f.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        f.setResonance (0.707f);
-    }
 
     reset();
     setBand (20.0f, 20000.0f);
