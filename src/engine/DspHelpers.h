@@ -152,6 +152,33 @@ inline float crushLevelsForBits (float bits) noexcept
     return std::pow (2.0f, std::round (clampFinite (bits, 2.0f, 16.0f)) - 1.0f);
 }
 
+// A fractional read position in a ring of `size` samples: the two samples
+// around it and the fraction between them. The position is wrapped into
+// [0, size) first; it must be finite.
+struct RingPoint
+{
+    int i, j;
+    float f;
+};
+
+inline RingPoint ringPoint (float p, int size) noexcept
+{
+    const float length = (float) size;
+    while (p < 0.0f)
+        p += length;
+    while (p >= length)
+        p -= length;
+
+    const int i = std::min ((int) p, size - 1);
+    return { i, i + 1 >= size ? 0 : i + 1, p - (float) i };
+}
+
+// Linear interpolation in a ring at a read point.
+inline float readLinear (const float* ring, RingPoint t) noexcept
+{
+    return (1.0f - t.f) * ring[t.i] + t.f * ring[t.j];
+}
+
 // Catmull-Rom interpolation between buffer[index] and buffer[index + 1]
 // (indices modulo size) at fraction t.
 inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept

@@ -16,16 +16,9 @@ constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // 
 constexpr float dustAsymmetry = 0.18f;
 
 // Linear read `delay` samples behind `written` in a ring of `size`.
-float readLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
+float readBehindLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
 {
-    float p = (float) written - delay;
-    while (p < 0.0f)
-        p += (float) size;
-
-    const int i = std::min ((int) p, size - 1);
-    const float f = p - (float) i;
-    const int j = i + 1 >= size ? 0 : i + 1;
-    return (1.0f - f) * ring[(size_t) i] + f * ring[(size_t) j];
+    return readLinear (ring.data(), ringPoint ((float) written - delay, size));
 }
 } // namespace
 
@@ -102,7 +95,7 @@ void JitterDelay::reset() noexcept
 
 float JitterDelay::readBehind (int channel, int written, float delay) const noexcept
 {
-    return readLinear (rings[(size_t) channel], size, written, delay);
+    return readBehindLinear (rings[(size_t) channel], size, written, delay);
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
@@ -370,7 +363,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
         {
             const int written = wowWriteIndex[c];
             wowRings[c][(size_t) written] = in[c];
-            const float delayed = readLinear (wowRings[c], ringSize, written, d);
+            const float delayed = readBehindLinear (wowRings[c], ringSize, written, d);
             wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
             y[c] = jitterDelay.processSample ((int) c, delayed);
         }

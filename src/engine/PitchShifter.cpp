@@ -186,26 +186,9 @@ float PitchShifter::readTaps (int channel, int index, float x) const noexcept
     return tapB * g + tapA * (1.0f - g);
 }
 
-PitchShifter::TapPoint PitchShifter::tapPoint (float p) const noexcept
-{
-    const float size = (float) bufferSize;
-
-    while (p < 0.0f)
-        p += size;
-    while (p >= size)
-        p -= size;
-
-    const int i = std::min ((int) p, bufferSize - 1);
-    const float f = p - (float) i;
-    const int j = i + 1 >= bufferSize ? 0 : i + 1;
-    return { i, j, f };
-}
-
 float PitchShifter::readInterpolated (int channel, float p) const noexcept
 {
-    const auto& buffer = buffers[(size_t) channel];
-    const auto t = tapPoint (p);
-    return (1.0f - t.f) * buffer[(size_t) t.i] + t.f * buffer[(size_t) t.j];
+    return readLinear (buffers[(size_t) channel].data(), ringPoint (p, bufferSize));
 }
 
 PitchShifter::StereoOutput PitchShifter::processStereo (float left, float right, float r) noexcept
@@ -243,13 +226,13 @@ PitchShifter::StereoOutput PitchShifter::processStereo (float left, float right,
     float x2 = phase + 0.5f;
     if (x2 >= 1.0f)
         x2 -= 1.0f;
-    const auto a = tapPoint ((float) w - (window * x2 + minDelay));
-    const auto b = tapPoint ((float) w - (window * phase + minDelay));
+    const auto a = ringPoint ((float) w - (window * x2 + minDelay), bufferSize);
+    const auto b = ringPoint ((float) w - (window * phase + minDelay), bufferSize);
 
     auto shift = [&] (const std::vector<float>& buffer, float dry) noexcept
     {
-        const float tapA = (1.0f - a.f) * buffer[(size_t) a.i] + a.f * buffer[(size_t) a.j];
-        const float tapB = (1.0f - b.f) * buffer[(size_t) b.i] + b.f * buffer[(size_t) b.j];
+        const float tapA = readLinear (buffer.data(), a);
+        const float tapB = readLinear (buffer.data(), b);
         const float taps = tapB * g + tapA * (1.0f - g);
         return taps * (1.0f - near) + near * dry;
     };

@@ -55,14 +55,6 @@ public:
 private:
     float readTaps (int channel, int index, float tapPhase) const noexcept;
 
-    // A read position inside the ring: the two samples and the fraction
-    // between them.
-    struct TapPoint
-    {
-        int i, j;
-        float f;
-    };
-    TapPoint tapPoint (float position) const noexcept;
     float readInterpolated (int channel, float position) const noexcept;
     static float wrapUnit (float x) noexcept;
     static float nearness (float ratio) noexcept;
