@@ -2,6 +2,8 @@
 // modes, clear, transport and quantised capture, driven through processBlock
 // with a fake play head.
 
+#include "DspTestSignals.h"
+
 #include "engine/EngineMapping.h"
 #include "engine/FreezeCore.h"
 #include "processor/VellumineProcessor.h"
@@ -128,12 +130,10 @@ double meanAbsDifference (const std::vector<float>& x, size_t from, size_t count
     return sum / (double) count;
 }
 
+// RMS of `count` samples from `from` on.
 double rms (const std::vector<float>& x, size_t from, size_t count)
 {
-    double sum = 0.0;
-    for (size_t i = from; i < from + count; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / (double) count);
+    return test::rms (x, from, from + count);
 }
 
 // The lag in [lo, hi] at which the signal best repeats itself.
