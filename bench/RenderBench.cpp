@@ -6,6 +6,7 @@
 // references, so one run gives the ratios.
 
 #include "processor/VellumineProcessor.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -13,12 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace
 {
@@ -270,34 +268,23 @@ private:
 
 int main (int argc, char** argv)
 {
-    // The processor logs to the user's Music folder: point HOME at a
-    // throw-away folder so a benchmark run leaves nothing behind.
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellumine-bench-XXXXXX").string();
-    const char* home = mkdtemp (pattern.data());
-    if (home == nullptr)
+    // The processor logs to the user's Music folder: a throw-away HOME keeps
+    // a benchmark run from leaving anything behind.
+    const vlmn::test::TemporaryHome home ("vellumine-bench");
+    if (! home.isReady())
         return 2;
-    setenv ("HOME", home, 1);
-    for (const char* name : { "XDG_MUSIC_DIR", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        unsetenv (name);
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
+    juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
     {
-        result = 1;
-    }
-    else
-    {
-        RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks (&reporter);
-        reporter.printRatios();
-    }
-    benchmark::Shutdown();
+        benchmark::Shutdown();
+        return 1;
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return result;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
 }
