@@ -4,6 +4,7 @@
 // ratio table of the render benchmark lists these cases too.
 
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,12 +32,6 @@ struct BeatPlayHead final : juce::AudioPlayHead
     }
 };
 
-void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 enum class Engine { freeze, shaper, pump, pulse };
 
 void render (benchmark::State& state, Engine engine, int era)
@@ -49,12 +44,13 @@ void render (benchmark::State& state, Engine engine, int era)
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
              { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 }, { "mac_focus", 100 },
              { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 }, { "drift", 100 },
-             { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 } })
-        setParameter (processor, id, value);
-    setParameter (processor, "mac_era", (float) era);
-    setParameter (processor, "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f);
-    setParameter (processor, "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f);
-    setParameter (processor, "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f);
+             { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 },
+             { "mac_era", (float) era },
+             { "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f },
+             { "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f },
+             { "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f } })
+        if (! vlmn::test::setParameter (processor.parameters, id, value))
+            state.SkipWithError (id);
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> source (2, secondOfAudio);

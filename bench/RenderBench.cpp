@@ -7,6 +7,7 @@
 
 #include "processor/VellumineProcessor.h"
 #include "support/TemporaryHome.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -85,6 +86,7 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
+// A host playing at 128 BPM in 4/4, a little into the song.
 struct HeavyPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -97,12 +99,6 @@ struct HeavyPlayHead final : juce::AudioPlayHead
         return info;
     }
 };
-
-void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 void vellumine (benchmark::State& state, bool heavy)
 {
@@ -121,7 +117,8 @@ void vellumine (benchmark::State& state, bool heavy)
                  { "drift", 100 }, { "chase", 100 }, { "arm", 1 }, { "adv_musical_speed", 1 },
                  { "adv_musical_mode", 2 }, { "adv_sample_mode", 1 }, { "adv_quant", 2 },
                  { "adv_pitch_mode", 2 }, { "speed", 70 } })
-            setParameter (processor, id, value);
+            if (! vlmn::test::setParameter (processor.parameters, id, value))
+                state.SkipWithError (id);
     }
     processor.prepareToPlay (rate, blockSize);
 
@@ -148,7 +145,8 @@ void vellumineFreezeHeld (benchmark::State& state, float dust)
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
              { "arm", 1 }, { "chase", 100 }, { "adv_pitch_mode", 1 }, { "speed", 80 }, { "drift", 100 },
              { "adv_mode", 3 }, { "sustain", 100 }, { "adv_sample_time", 2000 }, { "mac_dust", dust } })
-        setParameter (processor, id, value);
+        if (! vlmn::test::setParameter (processor.parameters, id, value))
+            state.SkipWithError (id);
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> work (2, blockSize);
