@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
 namespace vlmn::test
 {
 
@@ -39,6 +41,18 @@ struct StubPlayHead final : juce::AudioPlayHead
         return false;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     return true;
+}
+
+// A framework state block ("VC2!", length, text, zero byte) around any text,
+// with a length field of our choice (-1: the text's own length).
+inline juce::MemoryBlock blockAround (const std::string& text, juce::int64 lengthField = -1)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) (lengthField < 0 ? (juce::int64) text.size() : lengthField));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 } // namespace vlmn::test
