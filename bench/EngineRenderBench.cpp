@@ -3,6 +3,8 @@
 // engine armed with each trigger and beat shape, and the Freeze engine. The
 // ratio table of the render benchmark lists these cases too.
 
+#include "RenderLoop.h"
+
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
 
@@ -14,8 +16,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int secondOfAudio = 48000;
+using vlmn::bench::rate;
+using vlmn::bench::secondOfAudio;
 
 struct BeatPlayHead final : juce::AudioPlayHead
 {
@@ -61,17 +63,11 @@ void render (benchmark::State& state, Engine engine, int era)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-    {
-        for (int start = 0; start < secondOfAudio; start += blockSize)
+        vlmn::bench::renderOneSecond (source, work, blockSize, [&] (juce::AudioBuffer<float>& block)
         {
-            const int n = std::min (blockSize, secondOfAudio - start);
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
-            block.copyFrom (0, 0, source, 0, start, n);
-            block.copyFrom (1, 0, source, 1, start, n);
-            playHead.ppq += (double) n / rate * 128.0 / 60.0;
+            playHead.ppq += (double) block.getNumSamples() / rate * 128.0 / 60.0;
             processor.processBlock (block, midi);
-        }
-    }
+        });
     state.SetItemsProcessed (state.iterations() * secondOfAudio);
     processor.setPlayHead (nullptr);
 }

@@ -5,6 +5,8 @@
 // in freeze mode. The end of the output lists each case against both
 // references, so one run gives the ratios.
 
+#include "RenderLoop.h"
+
 #include "processor/VellumineProcessor.h"
 #include "support/TemporaryHome.h"
 #include "support/TestSupport.h"
@@ -21,8 +23,9 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int secondOfAudio = 48000;
+using vlmn::bench::rate;
+using vlmn::bench::renderOneSecond;
+using vlmn::bench::secondOfAudio;
 
 juce::AudioBuffer<float> makeSource()
 {
@@ -38,21 +41,6 @@ const juce::AudioBuffer<float>& source()
 {
     static const auto buffer = makeSource();
     return buffer;
-}
-
-// Feeds one second of the source through `process` in host blocks.
-template <typename Process>
-void renderOneSecond (juce::AudioBuffer<float>& work, int blockSize, Process&& process)
-{
-    for (int start = 0; start < secondOfAudio; start += blockSize)
-    {
-        const int n = std::min (blockSize, secondOfAudio - start);
-        float* channels[2] = { work.getWritePointer (0), work.getWritePointer (1) };
-        juce::AudioBuffer<float> block (channels, 2, n);
-        block.copyFrom (0, 0, source(), 0, start, n);
-        block.copyFrom (1, 0, source(), 1, start, n);
-        process (block);
-    }
 }
 
 void reportSeconds (benchmark::State& state)
@@ -125,7 +113,7 @@ void vellumine (benchmark::State& state, bool heavy)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
     processor.setPlayHead (nullptr);
 }
@@ -152,12 +140,12 @@ void vellumineFreezeHeld (benchmark::State& state, float dust)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (int warmUp = 0; warmUp < 3; ++warmUp)  // capture and grow the layer first
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     if (! processor.getEngineDisplay().layerAvailable.load())
         state.SkipWithError ("no layer held");
 
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
     processor.setPlayHead (nullptr);
 }
@@ -173,7 +161,7 @@ void BM_PassThrough (benchmark::State& state)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
 }
 
@@ -188,7 +176,7 @@ void BM_JuceReverbFreeze (benchmark::State& state)
 
     juce::AudioBuffer<float> work (2, blockSize);
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block)
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block)
         {
             juce::dsp::AudioBlock<float> audio (block);
             reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
