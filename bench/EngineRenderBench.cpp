@@ -3,7 +3,10 @@
 // engine armed with each trigger and beat shape, and the Freeze engine. The
 // ratio table of the render benchmark lists these cases too.
 
+#include "RenderLoop.h"
+
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +16,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int secondOfAudio = 48000;
+using vlmn::bench::rate;
+using vlmn::bench::secondOfAudio;
 
 struct BeatPlayHead final : juce::AudioPlayHead
 {
@@ -31,12 +34,6 @@ struct BeatPlayHead final : juce::AudioPlayHead
     }
 };
 
-void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 enum class Engine { freeze, shaper, pump, pulse };
 
 void render (benchmark::State& state, Engine engine, int era)
@@ -49,12 +46,13 @@ void render (benchmark::State& state, Engine engine, int era)
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
              { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 }, { "mac_focus", 100 },
              { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 }, { "drift", 100 },
-             { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 } })
-        setParameter (processor, id, value);
-    setParameter (processor, "mac_era", (float) era);
-    setParameter (processor, "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f);
-    setParameter (processor, "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f);
-    setParameter (processor, "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f);
+             { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 },
+             { "mac_era", (float) era },
+             { "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f },
+             { "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f },
+             { "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f } })
+        if (! vlmn::test::setParameter (processor.parameters, id, value))
+            state.SkipWithError (id);
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> source (2, secondOfAudio);
@@ -65,17 +63,11 @@ void render (benchmark::State& state, Engine engine, int era)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-    {
-        for (int start = 0; start < secondOfAudio; start += blockSize)
+        vlmn::bench::renderOneSecond (source, work, blockSize, [&] (juce::AudioBuffer<float>& block)
         {
-            const int n = std::min (blockSize, secondOfAudio - start);
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, n);
-            block.copyFrom (0, 0, source, 0, start, n);
-            block.copyFrom (1, 0, source, 1, start, n);
-            playHead.ppq += (double) n / rate * 128.0 / 60.0;
+            playHead.ppq += (double) block.getNumSamples() / rate * 128.0 / 60.0;
             processor.processBlock (block, midi);
-        }
-    }
+        });
     state.SetItemsProcessed (state.iterations() * secondOfAudio);
     processor.setPlayHead (nullptr);
 }

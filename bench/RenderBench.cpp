@@ -5,7 +5,11 @@
 // in freeze mode. The end of the output lists each case against both
 // references, so one run gives the ratios.
 
+#include "RenderLoop.h"
+
 #include "processor/VellumineProcessor.h"
+#include "support/TemporaryHome.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -13,17 +17,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int secondOfAudio = 48000;
+using vlmn::bench::rate;
+using vlmn::bench::renderOneSecond;
+using vlmn::bench::secondOfAudio;
 
 juce::AudioBuffer<float> makeSource()
 {
@@ -39,21 +41,6 @@ const juce::AudioBuffer<float>& source()
 {
     static const auto buffer = makeSource();
     return buffer;
-}
-
-// Feeds one second of the source through `process` in host blocks.
-template <typename Process>
-void renderOneSecond (juce::AudioBuffer<float>& work, int blockSize, Process&& process)
-{
-    for (int start = 0; start < secondOfAudio; start += blockSize)
-    {
-        const int n = std::min (blockSize, secondOfAudio - start);
-        float* channels[2] = { work.getWritePointer (0), work.getWritePointer (1) };
-        juce::AudioBuffer<float> block (channels, 2, n);
-        block.copyFrom (0, 0, source(), 0, start, n);
-        block.copyFrom (1, 0, source(), 1, start, n);
-        process (block);
-    }
 }
 
 void reportSeconds (benchmark::State& state)
@@ -87,6 +74,7 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
+// A host playing at 128 BPM in 4/4, a little into the song.
 struct HeavyPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
@@ -99,12 +87,6 @@ struct HeavyPlayHead final : juce::AudioPlayHead
         return info;
     }
 };
-
-void setParameter (vlmn::VellumineProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 void vellumine (benchmark::State& state, bool heavy)
 {
@@ -123,14 +105,15 @@ void vellumine (benchmark::State& state, bool heavy)
                  { "drift", 100 }, { "chase", 100 }, { "arm", 1 }, { "adv_musical_speed", 1 },
                  { "adv_musical_mode", 2 }, { "adv_sample_mode", 1 }, { "adv_quant", 2 },
                  { "adv_pitch_mode", 2 }, { "speed", 70 } })
-            setParameter (processor, id, value);
+            if (! vlmn::test::setParameter (processor.parameters, id, value))
+                state.SkipWithError (id);
     }
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
     processor.setPlayHead (nullptr);
 }
@@ -150,18 +133,19 @@ void vellumineFreezeHeld (benchmark::State& state, float dust)
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
              { "arm", 1 }, { "chase", 100 }, { "adv_pitch_mode", 1 }, { "speed", 80 }, { "drift", 100 },
              { "adv_mode", 3 }, { "sustain", 100 }, { "adv_sample_time", 2000 }, { "mac_dust", dust } })
-        setParameter (processor, id, value);
+        if (! vlmn::test::setParameter (processor.parameters, id, value))
+            state.SkipWithError (id);
     processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (int warmUp = 0; warmUp < 3; ++warmUp)  // capture and grow the layer first
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     if (! processor.getEngineDisplay().layerAvailable.load())
         state.SkipWithError ("no layer held");
 
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
     processor.setPlayHead (nullptr);
 }
@@ -177,7 +161,7 @@ void BM_PassThrough (benchmark::State& state)
     juce::AudioBuffer<float> work (2, blockSize);
     juce::MidiBuffer midi;
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
 }
 
@@ -192,7 +176,7 @@ void BM_JuceReverbFreeze (benchmark::State& state)
 
     juce::AudioBuffer<float> work (2, blockSize);
     for (auto _ : state)
-        renderOneSecond (work, blockSize, [&] (juce::AudioBuffer<float>& block)
+        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block)
         {
             juce::dsp::AudioBlock<float> audio (block);
             reverb.process (juce::dsp::ProcessContextReplacing<float> (audio));
@@ -270,34 +254,23 @@ private:
 
 int main (int argc, char** argv)
 {
-    // The processor logs to the user's Music folder: point HOME at a
-    // throw-away folder so a benchmark run leaves nothing behind.
-    std::string pattern = (std::filesystem::temp_directory_path() / "vellumine-bench-XXXXXX").string();
-    const char* home = mkdtemp (pattern.data());
-    if (home == nullptr)
+    // The processor logs to the user's Music folder: a throw-away HOME keeps
+    // a benchmark run from leaving anything behind.
+    const vlmn::test::TemporaryHome home ("vellumine-bench");
+    if (! home.isReady())
         return 2;
-    setenv ("HOME", home, 1);
-    for (const char* name : { "XDG_MUSIC_DIR", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        unsetenv (name);
 
-    int result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI framework;
+    juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
     {
-        result = 1;
-    }
-    else
-    {
-        RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks (&reporter);
-        reporter.printRatios();
-    }
-    benchmark::Shutdown();
+        benchmark::Shutdown();
+        return 1;
     }
 
-    std::error_code ignored;
-    std::filesystem::remove_all (home, ignored);
-    return result;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -3,6 +3,7 @@
 // preset and one shuffle.
 
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,16 +11,6 @@
 
 namespace
 {
-juce::MemoryBlock blockAround (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 void restoreSavedState (benchmark::State& state)
 {
     vlmn::VellumineProcessor processor;
@@ -53,7 +44,7 @@ void refuseNestingBomb (benchmark::State& state)
     std::string text = "<PARAMS>";
     while (text.size() < (1 << 20) - 8)
         text += "<a>";
-    const auto block = blockAround (text);
+    const auto block = vlmn::test::blockAround (text);
     vlmn::VellumineProcessor processor;
 
     for (auto _ : state)

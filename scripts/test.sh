@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: unit tests,
-# host-level tests against the built Vellumine.vst3, and editor tests on a
-# virtual display.
+# host-level tests against the built Vellumine.vst3 and the real-time safety
+# tests, on a virtual display (every test program starts the framework's GUI
+# side).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 

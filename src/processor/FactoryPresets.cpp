@@ -54,14 +54,6 @@ std::vector<FactoryPreset> buildFactoryPresets()
                                     set (P::sustain, 60) } },
     };
 }
-
-// One complete host gesture for one write.
-void setAsGesture (juce::RangedAudioParameter& parameter, float normalised)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (normalised);
-    parameter.endChangeGesture();
-}
 } // namespace
 
 const std::vector<FactoryPreset>& getFactoryPresets()

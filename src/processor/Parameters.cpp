@@ -109,6 +109,13 @@ juce::NormalisableRange<float> rangeOf (ParamRange r)
     return { 0.0f, 1.0f };
 }
 
+void setAsGesture (juce::RangedAudioParameter& parameter, float normalised)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (normalised);
+    parameter.endChangeGesture();
+}
+
 QuantisedBool::QuantisedBool (const juce::String& id, const juce::String& name, bool defaultValue)
     : juce::AudioParameterBool (juce::ParameterID { id, 1 }, name, defaultValue)
 {

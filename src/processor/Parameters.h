@@ -58,6 +58,10 @@ juce::StringArray choiceItems (Param p);
 
 juce::NormalisableRange<float> rangeOf (ParamRange r);
 
+// A write of the plug-in's own (a preset, a shuffle): one complete host
+// gesture around one normalised value. Message thread.
+void setAsGesture (juce::RangedAudioParameter& parameter, float normalised);
+
 // Two-state parameter that reads back exactly 0 or 1, with the switch at 0.5,
 // whatever normalised value a host writes into it.
 class QuantisedBool final : public juce::AudioParameterBool

@@ -46,11 +46,7 @@ void VellumineProcessor::randomiseParameters()
     // parameters exist.
     const auto write = [this] (Param p, float value) {
         if (auto* parameter = parameters.getParameter (parameterId (p)))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->getNormalisableRange().convertTo0to1 (value));
-            parameter->endChangeGesture();
-        }
+            setAsGesture (*parameter, parameter->getNormalisableRange().convertTo0to1 (value));
     };
 
     const auto drawUniform = [&random, safe] (const Draw& d) {

@@ -13,14 +13,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-// Hosted parameters take normalised values.
-void setNormalised (juce::AudioPluginInstance& instance, const juce::String& name, float value)
-{
-    auto* parameter = test::findHostParameter (instance, name);
-    ASSERT_NE (parameter, nullptr) << name;
-    parameter->setValueNotifyingHost (value);
-}
-
 // Feeds `seconds` of a phrase (or silence) and returns the left output.
 std::vector<float> play (juce::AudioPluginInstance& instance, double seconds, bool phrase, long long& clock)
 {
@@ -61,9 +53,9 @@ TEST (FreezeHost, APhraseIsHeldInEveryMode)
         auto instance = test::loadBuiltModule (rate, blockSize);
         ASSERT_NE (instance, nullptr);
         instance->prepareToPlay (rate, blockSize);
-        setNormalised (*instance, "Arm Capture", 1.0f);
-        setNormalised (*instance, "Sustain", 1.0f);
-        setNormalised (*instance, "Freeze Mode", (float) mode / 4.0f);
+        test::setHostValue (*instance, "Arm Capture", 1.0f);
+        test::setHostValue (*instance, "Sustain", 1.0f);
+        test::setHostValue (*instance, "Freeze Mode", (float) mode / 4.0f);
 
         long long clock = 0;
         play (*instance, 1.5, true, clock);

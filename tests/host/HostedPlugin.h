@@ -39,4 +39,13 @@ inline juce::AudioProcessorParameter* findHostParameter (juce::AudioPluginInstan
     return nullptr;
 }
 
+// Writes a hosted parameter as a host's automation does: hosted parameters
+// know no ranges, so the value is the normalised one (0 .. 1).
+inline void setHostValue (juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+{
+    auto* parameter = findHostParameter (instance, name);
+    ASSERT_NE (parameter, nullptr) << name;
+    parameter->setValueNotifyingHost (normalised);
+}
+
 } // namespace vlmn::test

@@ -20,14 +20,6 @@ void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset)
             buffer.setSample (ch, i, amplitude * std::sin (0.013f * (float) (offset + i) + 0.5f * (float) ch));
 }
 
-void setHostParameter (juce::AudioPluginInstance& instance, const juce::String& name, float plainValue)
-{
-    auto* parameter = test::findHostParameter (instance, name);
-    ASSERT_NE (parameter, nullptr) << name;
-    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-    parameter->setValueNotifyingHost (ranged != nullptr ? ranged->convertTo0to1 (plainValue) : plainValue);
-}
-
 // Parameter changes reach the plug-in with the next processed block; one
 // silent block delivers them.
 void deliverParameterChanges (juce::AudioPluginInstance& instance, int channels)
@@ -46,7 +38,7 @@ TEST (RenderHost, BypassOnFromPreparationIsIdentityFromTheFirstSample)
     auto instance = test::loadBuiltModule (rate, blockSize);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (rate, blockSize);
-    setHostParameter (*instance, "Bypass", 1.0f);
+    test::setHostValue (*instance, "Bypass", 1.0f);
     deliverParameterChanges (*instance, 2);
     instance->releaseResources();
     instance->prepareToPlay (rate, blockSize);
@@ -89,7 +81,7 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
         }
     }
 
-    setHostParameter (*instance, "Bypass", 1.0f);
+    test::setHostValue (*instance, "Bypass", 1.0f);
     const int rampSamples = (int) (0.04 * rate);
     for (int block = 0; block < 8; ++block, offset += blockSize)
     {
@@ -113,9 +105,9 @@ TEST (RenderHost, OutputNeverExceedsTheCeiling)
     auto instance = test::loadBuiltModule (rate, blockSize);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (rate, blockSize);
-    setHostParameter (*instance, "Macro Output", 100.0f);
-    setHostParameter (*instance, "Output Trim", 24.0f);
-    setHostParameter (*instance, "Macro Blend", 20.0f);
+    test::setHostValue (*instance, "Macro Output", 1.0f);  // 100
+    test::setHostValue (*instance, "Output Trim", 1.0f);   // +24 dB
+    test::setHostValue (*instance, "Macro Blend", 0.2f);   // 20: dry and wet both sound
 
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -178,7 +170,7 @@ TEST (RenderHost, MonoLayoutsRender)
         EXPECT_GT (peak, 0.3f);
 
         // Bypassed: the mono input on every output channel.
-        setHostParameter (*instance, "Bypass", 1.0f);
+        test::setHostValue (*instance, "Bypass", 1.0f);
         deliverParameterChanges (*instance, channels);
         instance->releaseResources();
         instance->prepareToPlay (rate, blockSize);
@@ -202,10 +194,10 @@ TEST (RenderHost, StakeoutEngineTransposesAnOctave)
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (rate, blockSize);
     // Normalised values, as a host writes them.
-    setHostParameter (*instance, "Engine", 1.0f);        // "Stakeout"
-    setHostParameter (*instance, "Speed", 0.75f);
-    setHostParameter (*instance, "Mix", 1.0f);
-    setHostParameter (*instance, "Macro Blend", 1.0f);   // wet only
+    test::setHostValue (*instance, "Engine", 1.0f);        // "Stakeout"
+    test::setHostValue (*instance, "Speed", 0.75f);
+    test::setHostValue (*instance, "Mix", 1.0f);
+    test::setHostValue (*instance, "Macro Blend", 1.0f);   // wet only
     deliverParameterChanges (*instance, 2);
 
     juce::MidiBuffer midi;
@@ -264,17 +256,17 @@ TEST (RenderHost, StakeoutPumpFollowsTheHostsBeat)
     instance->setPlayHead (&transport);
     instance->prepareToPlay (rate, blockSize);
     // Normalised values, as a host writes them.
-    setHostParameter (*instance, "Engine", 1.0f);              // "Stakeout"
-    setHostParameter (*instance, "Stakeout Trigger", 1.0f);    // "Beat"
-    setHostParameter (*instance, "Stakeout Beat Shape", 0.0f); // "Pump"
-    setHostParameter (*instance, "Sync Length", 8.0f / 15.0f); // "1/4"
-    setHostParameter (*instance, "Attack", 0.0f);
-    setHostParameter (*instance, "Decay", 0.0f);
-    setHostParameter (*instance, "Sustain", 0.0f);
-    setHostParameter (*instance, "Release", 0.0f);
-    setHostParameter (*instance, "Mix", 1.0f);
-    setHostParameter (*instance, "Macro Blend", 1.0f);
-    setHostParameter (*instance, "Arm Capture", 1.0f);
+    test::setHostValue (*instance, "Engine", 1.0f);              // "Stakeout"
+    test::setHostValue (*instance, "Stakeout Trigger", 1.0f);    // "Beat"
+    test::setHostValue (*instance, "Stakeout Beat Shape", 0.0f); // "Pump"
+    test::setHostValue (*instance, "Sync Length", 8.0f / 15.0f); // "1/4"
+    test::setHostValue (*instance, "Attack", 0.0f);
+    test::setHostValue (*instance, "Decay", 0.0f);
+    test::setHostValue (*instance, "Sustain", 0.0f);
+    test::setHostValue (*instance, "Release", 0.0f);
+    test::setHostValue (*instance, "Mix", 1.0f);
+    test::setHostValue (*instance, "Macro Blend", 1.0f);
+    test::setHostValue (*instance, "Arm Capture", 1.0f);
     deliverParameterChanges (*instance, 2);
 
     // A 48-sample period divides the beat, so every beat sees the same wave.

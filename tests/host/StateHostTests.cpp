@@ -49,16 +49,6 @@ juce::MemoryBlock hostStateWithBlock (const juce::MemoryBlock& hostState, const 
     return result;
 }
 
-juce::MemoryBlock pluginBlockAround (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 std::vector<float> hostValues (juce::AudioPluginInstance& instance)
 {
     std::vector<float> values;
@@ -158,7 +148,7 @@ TEST (StateHost, StateOfTheFirstVersionMigrates)
     instance->getStateInformation (hostState);
 
     setHost (*instance, "Chase", 0.9f);  // not in the old state: back to its default
-    const auto old = pluginBlockAround ("<PARAMS><PARAM id=\"adv_sync_div\" value=\"3\"/>"
+    const auto old = test::blockAround ("<PARAMS><PARAM id=\"adv_sync_div\" value=\"3\"/>"
                                         "<PARAM id=\"mix\" value=\"20\"/></PARAMS>");
     const auto state = hostStateWithBlock (hostState, old);
     instance->setStateInformation (state.getData(), (int) state.getSize());
@@ -184,16 +174,16 @@ TEST (StateHost, DamagedStatesChangeNothing)
     for (int i = 0; i < 100000; ++i)
         bomb += "<PARAM>";
 
-    auto wrongLength = pluginBlockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/></PARAMS>");
+    auto wrongLength = test::blockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/></PARAMS>");
     static_cast<char*> (wrongLength.getData())[4] += 7;
 
     const std::pair<const char*, juce::MemoryBlock> damaged[] = {
-        { "value out of range", pluginBlockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/>"
+        { "value out of range", test::blockAround ("<PARAMS><PARAM id=\"mix\" value=\"20\"/>"
                                                    "<PARAM id=\"freeze\" value=\"101\"/></PARAMS>") },
-        { "other root", pluginBlockAround ("<STATE><PARAM id=\"mix\" value=\"20\"/></STATE>") },
-        { "nesting bomb", pluginBlockAround (bomb) },
+        { "other root", test::blockAround ("<STATE><PARAM id=\"mix\" value=\"20\"/></STATE>") },
+        { "nesting bomb", test::blockAround (bomb) },
         { "wrong length", wrongLength },
-        { "not XML", pluginBlockAround ("mix=20") },
+        { "not XML", test::blockAround ("mix=20") },
         { "too short", juce::MemoryBlock ("VC2!", 4) },
     };
 

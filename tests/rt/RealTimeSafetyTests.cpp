@@ -8,6 +8,7 @@
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 #include "vault/Vault.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -133,12 +134,6 @@ using namespace vlmn;
 
 namespace
 {
-struct FakePlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> position;
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-};
-
 juce::AudioPlayHead::PositionInfo hostAt (double bpm, double ppq, bool playing)
 {
     juce::AudioPlayHead::PositionInfo info;
@@ -170,9 +165,7 @@ protected:
 
     void set (const char* id, float value)
     {
-        auto* p = processor.parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
     }
 
     // Renders `blocks` host blocks of `length` samples with the watch on
@@ -206,7 +199,7 @@ protected:
     }
 
     VellumineProcessor processor;
-    FakePlayHead playHead;
+    test::StubPlayHead playHead;
     juce::AudioBuffer<float> storage { 2, 4096 };
     double ppq = 0.0;
 };

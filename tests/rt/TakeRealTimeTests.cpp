@@ -19,10 +19,7 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
 {
     VellumineProcessor processor;
     for (const auto& [id, value] : { std::pair { "vault_source", 1.0f }, std::pair { "vault_rec_mode", 0.0f } })
-    {
-        auto* p = processor.parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
+        ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
 
     constexpr int blockSize = 512;
     processor.prepareToPlay (48000.0, blockSize);

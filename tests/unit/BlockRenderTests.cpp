@@ -1,5 +1,6 @@
 #include "processor/Chunking.h"
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@ using namespace vlmn;
 
 namespace
 {
-// A play head whose answer the test sets; `position` empty means the host
-// gives no position at all.
-struct FakePlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> position;
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-};
-
 juce::AudioPlayHead::PositionInfo positionWith (juce::Optional<double> bpm, juce::Optional<juce::AudioPlayHead::TimeSignature> sig,
                                                 bool playing)
 {
@@ -32,9 +25,7 @@ juce::AudioPlayHead::PositionInfo positionWith (juce::Optional<double> bpm, juce
 
 void setParameter (VellumineProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
 }
 
 void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset = 0)
@@ -251,7 +242,7 @@ TEST (BlockRender, TempoAndTimeSignatureFromThePlayHead)
     {
         SCOPED_TRACE (c.name);
         VellumineProcessor processor;
-        FakePlayHead playHead;
+        test::StubPlayHead playHead;
         playHead.position = c.position;
         if (c.hasPlayHead)
             processor.setPlayHead (&playHead);
@@ -278,7 +269,7 @@ TEST (BlockRender, TempoAndTimeSignatureFromThePlayHead)
 TEST (BlockRender, TransportEventsInTheLog)
 {
     VellumineProcessor processor;
-    FakePlayHead playHead;
+    test::StubPlayHead playHead;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 64);
 
@@ -353,7 +344,7 @@ struct RenderTestAccess
 TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
 {
     VellumineProcessor processor;
-    FakePlayHead playHead;
+    test::StubPlayHead playHead;
     playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
     processor.setPlayHead (&playHead);
     setParameter (processor, "adv_sample_time", 1000.0f);

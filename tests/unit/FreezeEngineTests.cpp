@@ -7,6 +7,7 @@
 #include "engine/EngineMapping.h"
 #include "engine/FreezeCore.h"
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-struct FakePlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> position;
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-};
 
 using Signal = std::function<float (int channel, long long sample)>;
 
@@ -72,11 +67,7 @@ protected:
     void set (std::initializer_list<std::pair<const char*, float>> values)
     {
         for (const auto& [id, value] : values)
-        {
-            auto* p = processor.parameters.getParameter (id);
-            ASSERT_NE (p, nullptr) << id;
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-        }
+            ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
     }
 
     // Renders `samples` of `signal` in host blocks; appends the left output.
@@ -115,7 +106,7 @@ protected:
     const EngineDisplay& display() const { return processor.getEngineDisplay(); }
 
     VellumineProcessor processor;
-    FakePlayHead playHead;
+    test::StubPlayHead playHead;
     long long clock = 0;
     double ppq = 0.0;
     double tempo = 120.0;
@@ -506,8 +497,7 @@ TEST (FreezeEngineRates, CaptureRecutAndClearAtExtremeRates)
         VellumineProcessor processor;
         auto set = [&] (const char* id, float value)
         {
-            auto* p = processor.parameters.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
+            ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
         };
         set ("arm", 1);
         set ("sustain", 100);

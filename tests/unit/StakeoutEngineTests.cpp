@@ -8,6 +8,7 @@
 #include "engine/FreezeCore.h"
 #include "engine/StakeoutEngine.h"
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -255,9 +256,7 @@ protected:
 
     void set (const char* id, float value)
     {
-        auto* p = processor.parameters.getParameter (id);
-        ASSERT_NE (p, nullptr) << id;
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
     }
 
     // Renders x (mono, fed to both channels) in host blocks; returns the left output.

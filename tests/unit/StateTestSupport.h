@@ -5,6 +5,7 @@
 // and a listener that records what a host would be told.
 
 #include "processor/VellumineProcessor.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,6 @@ inline std::vector<float> defaultValues()
 inline juce::String snapshot (VellumineProcessor& processor)
 {
     return processor.parameters.copyState().toXmlString();
-}
-
-// A framework state block around any text, with a length field of our choice.
-inline juce::MemoryBlock blockAround (const std::string& text, juce::int64 lengthField = -1)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) (lengthField < 0 ? (juce::int64) text.size() : lengthField));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 inline juce::MemoryBlock savedBlock (VellumineProcessor& processor)

@@ -113,8 +113,7 @@ struct ProcessorRig
 
     void set (Param param, float value)
     {
-        auto* parameter = processor->parameters.getParameter (parameterId (param));
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        ASSERT_TRUE (test::setParameter (processor->parameters, parameterId (param), value)) << parameterId (param);
     }
 
     // Sends `numSamples` samples of a two-channel test signal through
