@@ -59,12 +59,7 @@ bool PreviewLoader::startLoad()
         return fail ("Capture file could not be read");
     if (facts.lengthInSamples <= 0 || facts.sampleRate <= 0.0)
         return fail ("Capture file is empty");
-    // The framework's reader decodes these sample sizes only; any other
-    // would leave samples undefined.
-    const auto bits = facts.bitsPerSample;
-    if (facts.sampleRate < minFileSampleRate || facts.sampleRate > maxFileSampleRate
-        || (double) facts.lengthInSamples > facts.sampleRate * maxFileSeconds
-        || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+    if (! isDecodableTake (facts))
         return fail ("Capture file could not be read");
 
     auto stream = std::make_unique<juce::FileInputStream> (requestFile);

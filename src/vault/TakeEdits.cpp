@@ -142,14 +142,13 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
         return false;
     }
 
-    // The header is outside input: its rate and length are checked before the
-    // framework's reader or the render allocates anything for them.
+    // The header is outside input: its rate, length and sample size are
+    // checked before the framework's reader or the render allocates anything
+    // for them.
     const auto facts = probeWavFile (take.file);
-    const bool inBounds = facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
-                          && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeSeconds;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (inBounds)
+    if (isDecodableTake (facts))
         reader.reset (juce::WavAudioFormat().createReaderFor (input.release(), true));
 
     if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)

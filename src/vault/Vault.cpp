@@ -303,6 +303,14 @@ WavFacts probeWavFile (const juce::File& file)
     return facts;
 }
 
+bool isDecodableTake (const WavFacts& facts) noexcept
+{
+    const auto bits = facts.bitsPerSample;
+    return facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
+           && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeFileSeconds
+           && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
 void trimAfterSamples (const juce::File& take)
 {
     const auto facts = probeWavFile (take);

@@ -90,6 +90,18 @@ struct WavFacts
 
 WavFacts probeWavFile (const juce::File& file);
 
+// Header bounds a take file must keep before a reader, samples or a render
+// are allocated for it: what our recorder can write, with room for files made
+// elsewhere (the recorder's 600-second limit with margin).
+inline constexpr double minTakeSampleRate = 8000.0;
+inline constexpr double maxTakeSampleRate = 384000.0;
+inline constexpr double maxTakeFileSeconds = 660.0;
+
+// True when the probed header is readable, keeps those bounds and has a
+// sample size the framework's WAV reader decodes (any other would leave the
+// samples it reads undefined). An empty take passes.
+bool isDecodableTake (const WavFacts& facts) noexcept;
+
 // Cuts whatever follows the samples of a take we wrote (the part of a block
 // the disk half accepted before it filled up).
 void trimAfterSamples (const juce::File& take);

@@ -266,7 +266,7 @@ TEST_F (TakeEditsTest, RenderRegionLimits)
 
 TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
 {
-    struct Case { std::uint32_t rate; std::uint32_t dataBytes; bool renders; };
+    struct Case { std::uint32_t rate; std::uint32_t dataBytes; bool renders; std::uint16_t bits = 8; };
     const Case cases[] = {
         { 4000, 200, false },
         { 7999, 200, false },
@@ -274,16 +274,19 @@ TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
         { 384000, 200, true },
         { 384001, 200, false },
         { 8000, 8000 * 661, false },    // more than the vault's longest take at that rate
+        { 8000, 200, false, 12 },       // a sample size the reader cannot decode: no render of garbage
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.dataBytes) + " bytes");
-        // Mono, 8 bits: one byte per sample. The long case is a sparse file.
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.dataBytes) + " bytes, "
+                      + juce::String (c.bits) + " bits");
+        // Mono, at most 8 bits a frame: one byte per sample. The long case is
+        // a sparse file.
         const auto file = vault.getChildFile ("outside.wav");
         file.deleteFile();
         RiffBuilder().tag ("RIFF").u32 (36 + c.dataBytes).tag ("WAVE")
-            .format (1, 1, c.rate, c.rate, 1, 8)
+            .format (1, 1, c.rate, c.rate, 1, c.bits)
             .tag ("data").u32 (c.dataBytes)
             .saveTo (file);
         std::filesystem::resize_file (file.getFullPathName().toStdString(), 44 + c.dataBytes);
