@@ -27,6 +27,16 @@ juce::int64 modifiedMsOf (const juce::File& f)
     return f.getLastModificationTime().toMilliseconds();
 }
 
+// The list's order on times and names already read: newer first, equal
+// times by descending file names.
+bool comesFirst (juce::int64 modifiedA, const juce::String& nameA, juce::int64 modifiedB, const juce::String& nameB)
+{
+    if (modifiedA != modifiedB)
+        return modifiedA > modifiedB;
+
+    return nameA.compare (nameB) > 0;
+}
+
 bool isTemporaryTakeName (const juce::String& name)
 {
     return name.startsWith (tempTakePrefix);
@@ -360,13 +370,7 @@ bool isLiveTake (const juce::File& file)
 
 bool isNewerTake (const juce::File& a, const juce::File& b)
 {
-    const auto ta = modifiedMsOf (a);
-    const auto tb = modifiedMsOf (b);
-
-    if (ta != tb)
-        return ta > tb;
-
-    return a.getFileName().compare (b.getFileName()) > 0;
+    return comesFirst (modifiedMsOf (a), a.getFileName(), modifiedMsOf (b), b.getFileName());
 }
 
 void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
@@ -415,11 +419,10 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
     for (const auto& f : files)
         entries.push_back ({ f, modifiedMsOf (f), f.getFileName() });
 
+    // Each time is read once: a file touched during the sort cannot upset it.
     std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
     {
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-        return a.fileName.compare (b.fileName) > 0;
+        return comesFirst (a.modified, a.fileName, b.modified, b.fileName);
     });
 
     list.reserve (entries.size());
