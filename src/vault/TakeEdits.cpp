@@ -20,12 +20,6 @@ bool isInList (const std::vector<TakeRecord>& list, int index) noexcept
     return index >= 0 && (size_t) index < list.size();
 }
 
-// An edit fraction the editor may have left out of range (or not finite).
-float fraction (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : fallback;
-}
-
 const juce::String& copyFailedSentence()
 {
     static const juce::String text (juce::CharPointer_UTF8 ("Copy failed \xe2\x80\x94 check the folder permissions"));
@@ -158,12 +152,12 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     }
 
     const auto total = std::min (reader->lengthInSamples, facts.lengthInSamples);
-    const auto s = (juce::int64) ((double) fraction (take.start, 0.0f) * (double) total);
-    const auto f = (juce::int64) ((double) fraction (take.end, 1.0f) * (double) total);
+    const auto s = (juce::int64) ((double) editFraction (take.start, 0.0f) * (double) total);
+    const auto f = (juce::int64) ((double) editFraction (take.end, 1.0f) * (double) total);
     const auto e = std::min (std::max (s + 64, f), total);
     const auto length = e - s;
-    const auto fadeIn = (juce::int64) ((double) fraction (take.fadeIn, 0.0f) * (double) length);
-    const auto fadeOut = (juce::int64) ((double) fraction (take.fadeOut, 0.0f) * (double) length);
+    const auto fadeIn = (juce::int64) ((double) editFraction (take.fadeIn, 0.0f) * (double) length);
+    const auto fadeOut = (juce::int64) ((double) editFraction (take.fadeOut, 0.0f) * (double) length);
 
     // The render goes to a hidden file beside `out` and takes its name only
     // when it is complete, so `out` never holds half a render.
