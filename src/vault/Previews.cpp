@@ -12,11 +12,11 @@ namespace vlmn
 
 namespace
 {
-// The longest preview in samples: 600 seconds at the session's rate, and
-// never more than 2^29 samples.
+// The longest preview in samples: the longest take at the session's rate,
+// and never more than 2^29 samples.
 int maxPreviewSamplesFor (double sampleRate) noexcept
 {
-    return (int) std::min (536870912.0, sampleRate * 600.0);
+    return (int) std::min (536870912.0, sampleRate * TakeRecorder::maxTakeSeconds);
 }
 
 constexpr int minimumRegion = 64;
