@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vlmn
 {
@@ -223,7 +222,7 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     if (! written.readable || written.numChannels != 2 || written.lengthInSamples != length)
         return writeFailed();
 
-    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8()) != 0)
+    if (! replaceWithTemporary (temp.getFile(), out))
     {
         error = "Could not open the render file";
         return false;

@@ -538,16 +538,14 @@ bool writeJsonFile (const juce::File& target, const juce::var& root, bool replac
     const auto utf8 = text.toUTF8();
 
     // A hidden temporary file of its own beside the target, so that a reader
-    // never sees half a file and two writers never share a temporary. The
-    // framework's overwriteTargetFileWithTemporary deletes the target before
-    // it renames; rename(2) replaces it in one step instead.
+    // never sees half a file and two writers never share a temporary.
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
     if (! writeCompletely (temp.getFile(), utf8.getAddress(), utf8.sizeInBytes() - 1, 16384))
         return false;
 
     if (replaceExisting)
-        return std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        return replaceWithTemporary (temp.getFile(), target);
 
     return moveFileWithoutReplacing (temp.getFile(), target) == MoveResult::moved;
 }
@@ -581,6 +579,11 @@ bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNam
     }
 
     return ! changed || writeEditsFile (folder, root);
+}
+
+bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
+{
+    return std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -115,6 +115,12 @@ enum class MoveResult { moved, nameTaken, failed };
 // Renames `from` to `to` only when nothing exists under `to`, atomically.
 MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
 
+// Gives a completely written temporary file the name `target` in one step,
+// replacing whatever is there: a reader sees the old file or the new one,
+// never neither. (The framework's overwriteTargetFileWithTemporary deletes
+// the target before it renames.)
+bool replaceWithTemporary (const juce::File& temp, const juce::File& target);
+
 // Copies `from` to `to` only when nothing exists under `to`: the copy is made
 // and flushed under a hidden temporary name beside `to`, then given its name.
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to);
