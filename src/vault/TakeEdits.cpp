@@ -128,8 +128,7 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     }
 
     const auto& take = list[(size_t) index];
-    auto input = std::make_unique<juce::FileInputStream> (take.file);
-    if (! take.file.existsAsFile() || ! input->openedOk())
+    if (! take.file.existsAsFile() || ! juce::FileInputStream (take.file).openedOk())
     {
         error = "Capture file is missing on disk";
         return false;
@@ -139,12 +138,9 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     // checked before the framework's reader or the render allocates anything
     // for them.
     const auto facts = probeWavFile (take.file);
+    const auto reader = openTakeReader (take.file, facts);
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (isDecodableTake (facts))
-        reader.reset (juce::WavAudioFormat().createReaderFor (input.release(), true));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
+    if (reader == nullptr)
     {
         error = "Capture file could not be read";
         return false;

@@ -321,6 +321,22 @@ bool isDecodableTake (const WavFacts& facts) noexcept
            && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
 }
 
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts)
+{
+    if (! isDecodableTake (facts))
+        return {};
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
+        return {};
+
+    return reader;
+}
+
 void trimAfterSamples (const juce::File& take)
 {
     const auto facts = probeWavFile (take);

@@ -5,6 +5,7 @@
 
 #include "TakeRecord.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -101,6 +102,12 @@ inline constexpr double maxTakeFileSeconds = 660.0;
 // sample size the framework's WAV reader decodes (any other would leave the
 // samples it reads undefined). An empty take passes.
 bool isDecodableTake (const WavFacts& facts) noexcept;
+
+// The framework's WAV reader on a take whose probed `facts` pass
+// isDecodableTake, once the reader agrees with them (the same rate, at least
+// one channel); null otherwise. Read no further than facts.lengthInSamples:
+// the reader may count samples that a cut-short file does not hold.
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts);
 
 // Cuts whatever follows the samples of a take we wrote (the part of a block
 // the disk half accepted before it filled up).
