@@ -278,9 +278,8 @@ void VellumineProcessor::seekPreview (int takeIndex, float position)
         seekAwaitedFile = juce::File();
         previewSeekRequest.postFor (currentPublication(), p);
     }
-    // Otherwise the take could not be started (a take being recorded, an
-    // index outside the list): there is nothing to move, and no other take
-    // is moved.
+    // previewTake leaves the take either playing or on its way, so one of
+    // the two holds; a seek never moves the preview of another take.
 }
 
 } // namespace vlmn
