@@ -1,5 +1,7 @@
 #include "FlightRecorder.h"
 
+#include "Vault.h"
+
 #include "../processor/SharedRandom.h"
 
 namespace vlmn
@@ -42,9 +44,9 @@ void FlightRecorder::push (int code, int a, int b) noexcept
 
 juce::File FlightRecorder::logFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-        .getChildFile ("Quorvane")
-        .getChildFile ("VLMN Logs");
+    // Beside the vault, so that both follow the same Music folder (and the
+    // same fallback when there is none).
+    return getVaultFolder().getParentDirectory().getChildFile ("VLMN Logs");
 }
 
 void FlightRecorder::openLog()

@@ -112,13 +112,6 @@ class PreviewLoader final : public juce::TimeSliceClient
 public:
     enum : int { idle = 0, requested = 1, done = 2 };
 
-    // Header bounds a take file must keep before anything is allocated for
-    // it: a real sample rate, and no more than the vault's longest take at
-    // that rate, with room to spare.
-    static constexpr double minFileSampleRate = 8000.0;
-    static constexpr double maxFileSampleRate = 384000.0;
-    static constexpr double maxFileSeconds = 660.0;
-
     // Output samples converted per slice, so the take writer's queue is
     // served between slices.
     static constexpr int sliceLength = 65536;

@@ -59,29 +59,14 @@ bool PreviewLoader::startLoad()
         return fail ("Capture file could not be read");
     if (facts.lengthInSamples <= 0 || facts.sampleRate <= 0.0)
         return fail ("Capture file is empty");
-    // The framework's reader decodes these sample sizes only; any other
-    // would leave samples undefined.
-    const auto bits = facts.bitsPerSample;
-    if (facts.sampleRate < minFileSampleRate || facts.sampleRate > maxFileSampleRate
-        || (double) facts.lengthInSamples > facts.sampleRate * maxFileSeconds
-        || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
-        return fail ("Capture file could not be read");
 
-    auto stream = std::make_unique<juce::FileInputStream> (requestFile);
-    if (! stream->openedOk())
-        return fail ("Capture file could not be read");
-
-    reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    reader = openTakeReader (requestFile, facts);
     if (reader == nullptr)
         return fail ("Capture file could not be read");
-
-    // The reader must agree with the header we checked; it never counts
-    // samples beyond those the file really holds.
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+    if (reader->lengthInSamples <= 0)
         return fail ("Capture file is empty");
-    if (reader->sampleRate != facts.sampleRate || reader->numChannels < 1)
-        return fail ("Capture file could not be read");
 
+    // Never more samples than the file really holds.
     fileLength = std::min (reader->lengthInSamples, facts.lengthInSamples);
 
     const double ratio = reader->sampleRate / requestSampleRate;

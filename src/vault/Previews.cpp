@@ -12,21 +12,14 @@ namespace vlmn
 
 namespace
 {
-// The longest preview in samples: 600 seconds at the session's rate, and
-// never more than 2^29 samples.
+// The longest preview in samples: the longest take at the session's rate,
+// and never more than 2^29 samples.
 int maxPreviewSamplesFor (double sampleRate) noexcept
 {
-    return (int) std::min (536870912.0, sampleRate * 600.0);
+    return (int) std::min (536870912.0, sampleRate * TakeRecorder::maxTakeSeconds);
 }
 
 constexpr int minimumRegion = 64;
-
-// An edit fraction as the region words may use it: inside 0..1, and the
-// fallback when it is not a number at all.
-float editFraction (float x, float fallback) noexcept
-{
-    return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : fallback;
-}
 } // namespace
 
 int VellumineProcessor::indexOfTake (const juce::File& file) const
@@ -225,12 +218,11 @@ void VellumineProcessor::setPreviewRegion (float start, float end, float fadeIn,
     e = e >= s + minimumRegion ? std::min (length, e) : s + minimumRegion;
 
     const auto span = (float) (e - s);
-    const auto clamp01 = [] (float x) { return std::isfinite (x) ? juce::jlimit (0.0f, 1.0f, x) : 0.0f; };
 
     previewRegionStart.exchange (s, std::memory_order_acq_rel);
     previewRegionEnd.exchange (e, std::memory_order_acq_rel);
-    previewFadeInSamples.exchange ((int) (span * clamp01 (fadeIn)), std::memory_order_acq_rel);
-    previewFadeOutSamples.exchange ((int) (span * clamp01 (fadeOut)), std::memory_order_acq_rel);
+    previewFadeInSamples.exchange ((int) (span * editFraction (fadeIn, 0.0f)), std::memory_order_acq_rel);
+    previewFadeOutSamples.exchange ((int) (span * editFraction (fadeOut, 0.0f)), std::memory_order_acq_rel);
 }
 
 void VellumineProcessor::stopPreview()
@@ -286,9 +278,8 @@ void VellumineProcessor::seekPreview (int takeIndex, float position)
         seekAwaitedFile = juce::File();
         previewSeekRequest.postFor (currentPublication(), p);
     }
-    // Otherwise the take could not be started (a take being recorded, an
-    // index outside the list): there is nothing to move, and no other take
-    // is moved.
+    // previewTake leaves the take either playing or on its way, so one of
+    // the two holds; a seek never moves the preview of another take.
 }
 
 } // namespace vlmn

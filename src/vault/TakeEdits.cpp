@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vlmn
 {
@@ -18,12 +17,6 @@ constexpr int renderBlockSamples = 65536;
 bool isInList (const std::vector<TakeRecord>& list, int index) noexcept
 {
     return index >= 0 && (size_t) index < list.size();
-}
-
-// An edit fraction the editor may have left out of range (or not finite).
-float fraction (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : fallback;
 }
 
 const juce::String& copyFailedSentence()
@@ -135,36 +128,31 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     }
 
     const auto& take = list[(size_t) index];
-    auto input = std::make_unique<juce::FileInputStream> (take.file);
-    if (! take.file.existsAsFile() || ! input->openedOk())
+    if (! take.file.existsAsFile() || ! juce::FileInputStream (take.file).openedOk())
     {
         error = "Capture file is missing on disk";
         return false;
     }
 
-    // The header is outside input: its rate and length are checked before the
-    // framework's reader or the render allocates anything for them.
+    // The header is outside input: its rate, length and sample size are
+    // checked before the framework's reader or the render allocates anything
+    // for them.
     const auto facts = probeWavFile (take.file);
-    const bool inBounds = facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
-                          && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeSeconds;
+    const auto reader = openTakeReader (take.file, facts);
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (inBounds)
-        reader.reset (juce::WavAudioFormat().createReaderFor (input.release(), true));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
+    if (reader == nullptr)
     {
         error = "Capture file could not be read";
         return false;
     }
 
     const auto total = std::min (reader->lengthInSamples, facts.lengthInSamples);
-    const auto s = (juce::int64) ((double) fraction (take.start, 0.0f) * (double) total);
-    const auto f = (juce::int64) ((double) fraction (take.end, 1.0f) * (double) total);
+    const auto s = (juce::int64) ((double) editFraction (take.start, 0.0f) * (double) total);
+    const auto f = (juce::int64) ((double) editFraction (take.end, 1.0f) * (double) total);
     const auto e = std::min (std::max (s + 64, f), total);
     const auto length = e - s;
-    const auto fadeIn = (juce::int64) ((double) fraction (take.fadeIn, 0.0f) * (double) length);
-    const auto fadeOut = (juce::int64) ((double) fraction (take.fadeOut, 0.0f) * (double) length);
+    const auto fadeIn = (juce::int64) ((double) editFraction (take.fadeIn, 0.0f) * (double) length);
+    const auto fadeOut = (juce::int64) ((double) editFraction (take.fadeOut, 0.0f) * (double) length);
 
     // The render goes to a hidden file beside `out` and takes its name only
     // when it is complete, so `out` never holds half a render.
@@ -230,7 +218,7 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     if (! written.readable || written.numChannels != 2 || written.lengthInSamples != length)
         return writeFailed();
 
-    if (std::rename (temp.getFile().getFullPathName().toRawUTF8(), out.getFullPathName().toRawUTF8()) != 0)
+    if (! replaceWithTemporary (temp.getFile(), out))
     {
         error = "Could not open the render file";
         return false;

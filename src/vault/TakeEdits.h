@@ -14,12 +14,6 @@
 namespace vlmn
 {
 
-// Bounds a take file must keep before it is rendered: what our recorder can
-// write, with room for files made elsewhere.
-inline constexpr double minTakeSampleRate = 8000.0;
-inline constexpr double maxTakeSampleRate = 384000.0;
-inline constexpr double maxTakeSeconds = 660.0;   // the 600-second limit with margin
-
 // A take counts as edited when it is trimmed or faded (the source override of
 // the edits file does not count for renders and exports).
 bool isEditedTake (const TakeRecord& take) noexcept;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace vlmn
 {
 
@@ -20,5 +22,12 @@ struct TakeRecord
     float fadeIn = 0.0f;          // fractions of the trimmed region
     float fadeOut = 0.0f;
 };
+
+// An edit fraction as previews and renders use it: inside 0..1, and
+// `fallback` when it is not a number at all (an editor may leave either).
+inline float editFraction (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : fallback;
+}
 
 } // namespace vlmn

@@ -84,7 +84,8 @@ public:
     // cancelled, else marked for deletion. Other states are left alone.
     void endActiveTake() noexcept;
 
-    // Preparation for a new rate on the vault thread. Call endActiveTake first.
+    // Preparation for a new rate, while the audio thread is not running; the
+    // writers of later takes run on `thread`. Call endActiveTake first.
     void prepare (double newSampleRate, juce::TimeSliceThread& thread);
 
     // Message thread, states finished or cancelled only: closes the writer

@@ -27,6 +27,16 @@ juce::int64 modifiedMsOf (const juce::File& f)
     return f.getLastModificationTime().toMilliseconds();
 }
 
+// The list's order on times and names already read: newer first, equal
+// times by descending file names.
+bool comesFirst (juce::int64 modifiedA, const juce::String& nameA, juce::int64 modifiedB, const juce::String& nameB)
+{
+    if (modifiedA != modifiedB)
+        return modifiedA > modifiedB;
+
+    return nameA.compare (nameB) > 0;
+}
+
 bool isTemporaryTakeName (const juce::String& name)
 {
     return name.startsWith (tempTakePrefix);
@@ -303,6 +313,30 @@ WavFacts probeWavFile (const juce::File& file)
     return facts;
 }
 
+bool isDecodableTake (const WavFacts& facts) noexcept
+{
+    const auto bits = facts.bitsPerSample;
+    return facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
+           && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeFileSeconds
+           && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts)
+{
+    if (! isDecodableTake (facts))
+        return {};
+
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return {};
+
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
+        return {};
+
+    return reader;
+}
+
 void trimAfterSamples (const juce::File& take)
 {
     const auto facts = probeWavFile (take);
@@ -352,13 +386,7 @@ bool isLiveTake (const juce::File& file)
 
 bool isNewerTake (const juce::File& a, const juce::File& b)
 {
-    const auto ta = modifiedMsOf (a);
-    const auto tb = modifiedMsOf (b);
-
-    if (ta != tb)
-        return ta > tb;
-
-    return a.getFileName().compare (b.getFileName()) > 0;
+    return comesFirst (modifiedMsOf (a), a.getFileName(), modifiedMsOf (b), b.getFileName());
 }
 
 void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
@@ -407,11 +435,10 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
     for (const auto& f : files)
         entries.push_back ({ f, modifiedMsOf (f), f.getFileName() });
 
+    // Each time is read once: a file touched during the sort cannot upset it.
     std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
     {
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-        return a.fileName.compare (b.fileName) > 0;
+        return comesFirst (a.modified, a.fileName, b.modified, b.fileName);
     });
 
     list.reserve (entries.size());
@@ -527,16 +554,14 @@ bool writeJsonFile (const juce::File& target, const juce::var& root, bool replac
     const auto utf8 = text.toUTF8();
 
     // A hidden temporary file of its own beside the target, so that a reader
-    // never sees half a file and two writers never share a temporary. The
-    // framework's overwriteTargetFileWithTemporary deletes the target before
-    // it renames; rename(2) replaces it in one step instead.
+    // never sees half a file and two writers never share a temporary.
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
     if (! writeCompletely (temp.getFile(), utf8.getAddress(), utf8.sizeInBytes() - 1, 16384))
         return false;
 
     if (replaceExisting)
-        return std::rename (temp.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+        return replaceWithTemporary (temp.getFile(), target);
 
     return moveFileWithoutReplacing (temp.getFile(), target) == MoveResult::moved;
 }
@@ -570,6 +595,11 @@ bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNam
     }
 
     return ! changed || writeEditsFile (folder, root);
+}
+
+bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
+{
+    return std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -5,6 +5,7 @@
 
 #include "TakeRecord.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -90,6 +91,24 @@ struct WavFacts
 
 WavFacts probeWavFile (const juce::File& file);
 
+// Header bounds a take file must keep before a reader, samples or a render
+// are allocated for it: what our recorder can write, with room for files made
+// elsewhere (the recorder's 600-second limit with margin).
+inline constexpr double minTakeSampleRate = 8000.0;
+inline constexpr double maxTakeSampleRate = 384000.0;
+inline constexpr double maxTakeFileSeconds = 660.0;
+
+// True when the probed header is readable, keeps those bounds and has a
+// sample size the framework's WAV reader decodes (any other would leave the
+// samples it reads undefined). An empty take passes.
+bool isDecodableTake (const WavFacts& facts) noexcept;
+
+// The framework's WAV reader on a take whose probed `facts` pass
+// isDecodableTake, once the reader agrees with them (the same rate, at least
+// one channel); null otherwise. Read no further than facts.lengthInSamples:
+// the reader may count samples that a cut-short file does not hold.
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts);
+
 // Cuts whatever follows the samples of a take we wrote (the part of a block
 // the disk half accepted before it filled up).
 void trimAfterSamples (const juce::File& take);
@@ -102,6 +121,12 @@ enum class MoveResult { moved, nameTaken, failed };
 
 // Renames `from` to `to` only when nothing exists under `to`, atomically.
 MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& to);
+
+// Gives a completely written temporary file the name `target` in one step,
+// replacing whatever is there: a reader sees the old file or the new one,
+// never neither. (The framework's overwriteTargetFileWithTemporary deletes
+// the target before it renames.)
+bool replaceWithTemporary (const juce::File& temp, const juce::File& target);
 
 // Copies `from` to `to` only when nothing exists under `to`: the copy is made
 // and flushed under a hidden temporary name beside `to`, then given its name.

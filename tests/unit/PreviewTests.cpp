@@ -56,22 +56,10 @@ namespace
 {
 float limit (float x) { return std::tanh (x / 0.977f) * 0.977f; }
 
-using SampleFunction = std::function<float (int channel, int index)>;
-
 // A 32-bit float WAV file in the vault folder.
 juce::File writeWav (const juce::String& name, double rate, int length, const SampleFunction& sample, int channels = 2)
 {
-    const auto file = getVaultFolder().getChildFile (name);
-    file.deleteFile();
-    auto* stream = new juce::FileOutputStream (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream, rate, juce::AudioChannelSet::canonicalChannelSet (channels), 32, {}, 0));
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (ch, i, sample (ch, i));
-    writer->writeFromAudioSampleBuffer (buffer, 0, length);
-    return file;
+    return writeWavFile (getVaultFolder().getChildFile (name), rate, length, channels, 32, sample);
 }
 
 struct PreviewRig

@@ -24,33 +24,11 @@ juce::File trashFolder()
     return homeFolder().getChildFile (".local/share/Trash");
 }
 
-// A WAV take holding `value` in every sample.
+// A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
 juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
                               double rate = 44100.0)
 {
-    file.deleteFile();
-    auto* stream = new juce::FileOutputStream (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        stream, rate, juce::AudioChannelSet::canonicalChannelSet (channels), 24, {}, 0));
-    juce::AudioBuffer<float> buffer (channels, std::max (1, numSamples));
-    for (int c = 0; c < channels; ++c)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), c == 0 ? value : -value, numSamples);
-    if (numSamples > 0)
-        writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
-    return file;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return {};
-    if (rate != nullptr)
-        *rate = reader->sampleRate;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-    return buffer;
+    return writeWavFile (file, rate, numSamples, channels, 24, [value] (int c, int) { return c == 0 ? value : -value; });
 }
 
 // Makes every write past `bytes` fail for this process, the way a full disk
@@ -214,11 +192,11 @@ TEST_F (TakeEditsTest, RenderOfATrimmedFadedTakeHasTheRegionLengthAndFadeShapes)
     juce::String error;
     ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
 
-    double rate = 0.0;
-    const auto rendered = readWav (out, &rate);
+    const auto wav = readWav (out);
+    const auto& rendered = wav.samples;
     ASSERT_EQ (rendered.getNumChannels(), 2);
     ASSERT_EQ (rendered.getNumSamples(), 2000);
-    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
 
     // Fade in over 1000 samples, fade out over the last 500.
     constexpr float tolerance = 2.0e-6f;
@@ -254,7 +232,7 @@ TEST_F (TakeEditsTest, RenderRegionLimits)
         const auto out = vault.getChildFile ("render.wav");
         juce::String error;
         ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
-        const auto rendered = readWav (out);
+        const auto rendered = readWav (out).samples;
         ASSERT_EQ (rendered.getNumChannels(), 2);
         EXPECT_EQ (rendered.getNumSamples(), c.expectedLength);
         if (c.expectedLength > 0)
@@ -266,7 +244,7 @@ TEST_F (TakeEditsTest, RenderRegionLimits)
 
 TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
 {
-    struct Case { std::uint32_t rate; std::uint32_t dataBytes; bool renders; };
+    struct Case { std::uint32_t rate; std::uint32_t dataBytes; bool renders; std::uint16_t bits = 8; };
     const Case cases[] = {
         { 4000, 200, false },
         { 7999, 200, false },
@@ -274,16 +252,19 @@ TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
         { 384000, 200, true },
         { 384001, 200, false },
         { 8000, 8000 * 661, false },    // more than the vault's longest take at that rate
+        { 8000, 200, false, 12 },       // a sample size the reader cannot decode: no render of garbage
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.dataBytes) + " bytes");
-        // Mono, 8 bits: one byte per sample. The long case is a sparse file.
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.dataBytes) + " bytes, "
+                      + juce::String (c.bits) + " bits");
+        // Mono, at most 8 bits a frame: one byte per sample. The long case is
+        // a sparse file.
         const auto file = vault.getChildFile ("outside.wav");
         file.deleteFile();
         RiffBuilder().tag ("RIFF").u32 (36 + c.dataBytes).tag ("WAVE")
-            .format (1, 1, c.rate, c.rate, 1, 8)
+            .format (1, 1, c.rate, c.rate, 1, c.bits)
             .tag ("data").u32 (c.dataBytes)
             .saveTo (file);
         std::filesystem::resize_file (file.getFullPathName().toStdString(), 44 + c.dataBytes);
@@ -348,11 +329,11 @@ TEST_F (TakeEditsTest, EditedTakeFileIsTheTakeItselfOrAFreshRenderInEdits)
     list[0].end = 0.5f;
     const auto first = editedTakeFile (list, 0, error);
     EXPECT_EQ (first, vault.getChildFile ("Edits").getChildFile ("Vellumine_002_WET_edit.wav"));
-    EXPECT_EQ (readWav (first).getNumSamples(), 500);
+    EXPECT_EQ (readWav (first).samples.getNumSamples(), 500);
 
     list[0].end = 0.25f;
     EXPECT_EQ (editedTakeFile (list, 0, error), first);
-    EXPECT_EQ (readWav (first).getNumSamples(), 250) << "made anew on every call";
+    EXPECT_EQ (readWav (first).samples.getNumSamples(), 250) << "made anew on every call";
 
     EXPECT_EQ (editedTakeFile (list, 2, error), juce::File());
     EXPECT_EQ (error, "No capture selected");
@@ -444,7 +425,7 @@ TEST_F (TakeEditsTest, ExportCopiesUnderTheTakeNameAndNeverOverwrites)
     EXPECT_TRUE (folder.getChildFile ("Vellumine_001_WET(2).wav").hasIdenticalContentTo (list[1].file));
 
     ASSERT_TRUE (exportTakes (list, 0, folder, error)) << error;
-    EXPECT_EQ (readWav (folder.getChildFile ("Vellumine_002_WET.wav")).getNumSamples(), 750)
+    EXPECT_EQ (readWav (folder.getChildFile ("Vellumine_002_WET.wav")).samples.getNumSamples(), 750)
         << "an edited take is exported as its render, under the take's own name";
 
     EXPECT_EQ (namesIn (folder, true),

@@ -21,30 +21,6 @@ namespace
 // One 24-bit step, and a little room for the rounding on the way in and out.
 constexpr float tolerance24 = 2.5f / 8388608.0f;
 
-struct WavContents
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    int bitsPerSample = 0;
-    int numChannels = 0;
-};
-
-WavContents readWav (const juce::File& file)
-{
-    WavContents c;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return c;
-
-    c.sampleRate = reader->sampleRate;
-    c.bitsPerSample = (int) reader->bitsPerSample;
-    c.numChannels = (int) reader->numChannels;
-    c.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&c.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-    return c;
-}
-
 // The gain the recorder gives sample r of a take that ends at `end`.
 float fadeGain (int r, int end, int fade)
 {

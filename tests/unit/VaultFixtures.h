@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vlmn::test
@@ -21,19 +22,57 @@ inline juce::File freshVault()
     return folder;
 }
 
-// A stereo 24-bit WAV file of `numSamples` samples of a quiet ramp.
-inline juce::File writeTake (const juce::File& file, int numSamples, double rate = 44100.0)
+using SampleFunction = std::function<float (int channel, int index)>;
+
+// A new WAV file of `numSamples` frames holding sample (channel, index).
+inline juce::File writeWavFile (const juce::File& file, double rate, int numSamples, int channels, int bits,
+                                const SampleFunction& sample)
 {
     file.deleteFile();
     auto* stream = new juce::FileOutputStream (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream, rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-    juce::AudioBuffer<float> buffer (2, std::max (1, numSamples));
-    for (int i = 0; i < numSamples; ++i)
-        buffer.setSample (0, i, 0.001f * (float) (i % 100)), buffer.setSample (1, i, -0.001f * (float) (i % 100));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        stream, rate, juce::AudioChannelSet::canonicalChannelSet (channels), bits, {}, 0));
+    juce::AudioBuffer<float> buffer (channels, std::max (1, numSamples));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, sample (c, i));
     if (numSamples > 0)
         writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
     return file;
+}
+
+// A stereo 24-bit WAV file of `numSamples` samples of a quiet ramp.
+inline juce::File writeTake (const juce::File& file, int numSamples, double rate = 44100.0)
+{
+    return writeWavFile (file, rate, numSamples, 2, 24, [] (int c, int i)
+    {
+        return (c == 0 ? 0.001f : -0.001f) * (float) (i % 100);
+    });
+}
+
+// What the framework's reader finds in a WAV file; empty when it cannot read it.
+struct WavContents
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    int numChannels = 0;
+};
+
+inline WavContents readWav (const juce::File& file)
+{
+    WavContents c;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return c;
+
+    c.sampleRate = reader->sampleRate;
+    c.bitsPerSample = (int) reader->bitsPerSample;
+    c.numChannels = (int) reader->numChannels;
+    c.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&c.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    return c;
 }
 
 inline void setAge (const juce::File& file, juce::int64 millisecondsAgo)
