@@ -1,4 +1,5 @@
 #include "Chunking.h"
+#include "OutputLimiter.h"
 #include "VellumineProcessor.h"
 
 #include "../engine/FreezeCore.h"
@@ -11,11 +12,7 @@ namespace vlmn
 
 namespace
 {
-constexpr float ceiling = 0.977f;
-
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
-inline float limit (float x) noexcept { return std::tanh (x / ceiling) * ceiling; }
 
 // Leaves the full-scale range alone and bends what lies beyond it smoothly
 // toward 2, so the era stage never sees a runaway engine output.
@@ -219,12 +216,12 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         {
             const float d = dry[ch][j];
             const float wet = eraStage.focusFilters[(size_t) ch].process (m * wetIn[ch][j]);
-            const float limited = limit (h * t * (l * d + wet));
+            const float limited = limitToCeiling (h * t * (l * d + wet));
 
             if (captureWet)
             {
                 const float w = wet * t * h;
-                capture[ch][j] = std::isfinite (w) ? limit (w) : 0.0f;
+                capture[ch][j] = std::isfinite (w) ? limitToCeiling (w) : 0.0f;
             }
 
             out[ch] = finiteOr0 ((1.0f - o) * d + o * limited);

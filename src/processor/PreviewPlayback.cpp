@@ -3,6 +3,7 @@
 // or holding at the region's end, the mix onto the output and the published
 // play position. Nothing here allocates, locks or touches a file.
 
+#include "OutputLimiter.h"
 #include "VellumineProcessor.h"
 
 #include "../engine/DspHelpers.h"
@@ -17,7 +18,6 @@ namespace
 {
 constexpr float previewLevel = 0.9f;
 constexpr float silentGain = 0.0001f;
-constexpr float ceiling = 0.977f;
 
 struct Region
 {
@@ -161,8 +161,8 @@ void VellumineProcessor::previewSample (float& left, float& right) noexcept
         }
         audioPreviewCursor = cursor;
 
-        left = std::tanh ((left + g * l) / ceiling) * ceiling;
-        right = std::tanh ((right + g * r) / ceiling) * ceiling;
+        left = limitToCeiling (left + g * l);
+        right = limitToCeiling (right + g * r);
     }
 
     if (previewGainTarget <= 0.0f && previewGain < silentGain)
