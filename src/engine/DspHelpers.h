@@ -213,4 +213,14 @@ inline float cubicInterpolate (const float* buffer, int size, int index, float t
          + y0;
 }
 
+// A linear smoother "reset to ramp t, value v": its ramp becomes floor(t x
+// sampleRate) samples, no ramp runs, and both current value and target are v.
+// (A template so this header needs no framework include.)
+template <typename Smoothed>
+inline void resetRamp (Smoothed& smoother, double sampleRate, double seconds, float value) noexcept
+{
+    smoother.reset (sampleRate, seconds);
+    smoother.setCurrentAndTargetValue (value);
+}
+
 } // namespace vlmn

@@ -65,8 +65,7 @@ void FreezeCoreState::prepare (double sr)
     fastReleasePending = false;
 
     speedRate.reset (sr, 0.08);
-    speedBlend.reset (sr, 0.05);
-    speedBlend.setCurrentAndTargetValue (1.0f);
+    resetRamp (speedBlend, sr, 0.05, 1.0f);
 
     toneCoefL = onePoleCoefficient (16000.0f, sr);
     toneStateL = 0.0f;

@@ -126,12 +126,9 @@ void DamageModule::prepare (double newSampleRate, int)
 
     squashCoef = smoothingCoefficient (0.02f, (float) sampleRate);
 
-    mixSmoother.reset (sampleRate, 0.03);
-    mixSmoother.setCurrentAndTargetValue (0.0f);
-    driveSmoother.reset (sampleRate, 0.03);
-    driveSmoother.setCurrentAndTargetValue (1.0f);
-    gainSmoother.reset (sampleRate, 0.03);
-    gainSmoother.setCurrentAndTargetValue (1.0f);
+    resetRamp (mixSmoother, sampleRate, 0.03, 0.0f);
+    resetRamp (driveSmoother, sampleRate, 0.03, 1.0f);
+    resetRamp (gainSmoother, sampleRate, 0.03, 1.0f);
 }
 
 void DamageModule::setAmount (float amount01) noexcept
@@ -241,8 +238,7 @@ void MotionModule::prepare (double newSampleRate, int)
     sweepCoef = { coefficient, coefficient };
     sweepState = {};
 
-    mixSmoother.reset (sampleRate, 0.05);
-    mixSmoother.setCurrentAndTargetValue (0.0f);
+    resetRamp (mixSmoother, sampleRate, 0.05, 0.0f);
 
     lfoPhase1 = lfoPhase2 = sweepPhase = 0.0f;
 }
@@ -323,12 +319,9 @@ void FocusModule::prepare (double newSampleRate, int)
         for (auto& biquad : channel)
             biquad.clear();
 
-    widthSmoother.reset (sampleRate, 0.03);
-    widthSmoother.setCurrentAndTargetValue (1.0f);
-    gainSmoother.reset (sampleRate, 0.03);
-    gainSmoother.setCurrentAndTargetValue (1.0f);
-    focusSmoother.reset (sampleRate, 0.03);
-    focusSmoother.setCurrentAndTargetValue (50.0f);
+    resetRamp (widthSmoother, sampleRate, 0.03, 1.0f);
+    resetRamp (gainSmoother, sampleRate, 0.03, 1.0f);
+    resetRamp (focusSmoother, sampleRate, 0.03, 50.0f);
 
     neutral = true;
 }

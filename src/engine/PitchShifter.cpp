@@ -29,8 +29,7 @@ void PitchShifter::prepare (double newSampleRate)
         buffer.assign ((size_t) bufferSize, 0.0f);
     writeIndex = {};
 
-    ratio.reset (sampleRate, 0.04);
-    ratio.setCurrentAndTargetValue (targetRatio);
+    resetRamp (ratio, sampleRate, 0.04, targetRatio);
 }
 
 void PitchShifter::setTargetRatio (float newRatio) noexcept

@@ -34,16 +34,11 @@ void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     // parameters are, so a preparation neither ramps the trim nor fades the
     // bypass in.
     const auto params = readParameters();
-    wetGain.reset (sampleRate, 0.03);
-    wetGain.setCurrentAndTargetValue (1.0f);
-    dryGain.reset (sampleRate, 0.03);
-    dryGain.setCurrentAndTargetValue (0.0f);
-    outputGain.reset (sampleRate, 0.03);
-    outputGain.setCurrentAndTargetValue (1.0f);
-    trimGain.reset (sampleRate, 0.02);
-    trimGain.setCurrentAndTargetValue (trimGainForDecibels (params[Param::outTrim]));
-    bypassMix.reset (sampleRate, 0.04);
-    bypassMix.setCurrentAndTargetValue (processedAmountFor (params.on (Param::bypass)));
+    resetRamp (wetGain, sampleRate, 0.03, 1.0f);
+    resetRamp (dryGain, sampleRate, 0.03, 0.0f);
+    resetRamp (outputGain, sampleRate, 0.03, 1.0f);
+    resetRamp (trimGain, sampleRate, 0.02, trimGainForDecibels (params[Param::outTrim]));
+    resetRamp (bypassMix, sampleRate, 0.04, processedAmountFor (params.on (Param::bypass)));
 
     meterDecayLength = 0;
 
