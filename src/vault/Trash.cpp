@@ -1,6 +1,8 @@
-#include <gio/gio.h>
-
 #include "Trash.h"
+
+#if ! JUCE_WINDOWS
+
+#include <gio/gio.h>
 
 namespace vlmn
 {
@@ -36,3 +38,5 @@ TrashResult moveFileToTrash (const juce::File& file)
 }
 
 } // namespace vlmn
+
+#endif

@@ -6,8 +6,15 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #define NOMINMAX
+ #define WIN32_LEAN_AND_MEAN
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace vlmn
 {
@@ -496,6 +503,15 @@ juce::String takeFileName (int number, int source)
 
 MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
 {
+#if JUCE_WINDOWS
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+    if (MoveFileExW (from.getFullPathName().toWideCharPointer(), to.getFullPathName().toWideCharPointer(),
+                     MOVEFILE_WRITE_THROUGH))
+        return MoveResult::moved;
+
+    const auto error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? MoveResult::nameTaken : MoveResult::failed;
+#else
     const auto src = from.getFullPathName().toRawUTF8();
     const auto dst = to.getFullPathName().toRawUTF8();
 
@@ -526,6 +542,7 @@ MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& t
 
     ::unlink (dst);
     return MoveResult::failed;
+#endif
 }
 
 void setTakeFileMover (TakeFileMover mover) noexcept
@@ -599,7 +616,13 @@ bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNam
 
 bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
 {
+#if JUCE_WINDOWS
+    // The C library's rename refuses an existing target here.
+    return MoveFileExW (temp.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
     return std::rename (temp.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+#endif
 }
 
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)

@@ -7,7 +7,14 @@
 #include "Vault.h"
 
 #include <cerrno>
-#include <sys/stat.h>
+
+#if JUCE_WINDOWS
+ #define NOMINMAX
+ #define WIN32_LEAN_AND_MEAN
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+#endif
 
 namespace vlmn
 {
@@ -23,10 +30,17 @@ juce::File createFreshFolder (const juce::File& parent, const juce::String& name
     for (int n = 1; n < 1000; ++n)
     {
         const auto folder = parent.getChildFile (n == 1 ? name : name + " (" + juce::String (n) + ")");
+#if JUCE_WINDOWS
+        if (CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), nullptr))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return {};
+#else
         if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
             return folder;
         if (errno != EEXIST)
             return {};
+#endif
     }
 
     return {};

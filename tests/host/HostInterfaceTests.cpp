@@ -8,8 +8,8 @@ using juce::AudioChannelSet;
 
 TEST (HostInterface, ModuleDescribesItselfAsAStereoEffect)
 {
-    ASSERT_TRUE (test::builtModule().isDirectory()) << test::builtModule().getFullPathName();
-    EXPECT_TRUE (test::builtModule().getChildFile ("Contents/x86_64-linux/Vellumine.so").existsAsFile());
+    ASSERT_TRUE (test::builtBundle().isDirectory()) << test::builtBundle().getFullPathName();
+    EXPECT_TRUE (test::builtBinary().existsAsFile()) << test::builtBinary().getFullPathName();
 
     const auto desc = test::describeBuiltModule();
     EXPECT_EQ (desc.name, "Vellumine");

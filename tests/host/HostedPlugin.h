@@ -9,7 +9,29 @@
 namespace vlmn::test
 {
 
-inline juce::File builtModule() { return juce::File (VELLUMINE_VST3_PATH); }
+// The built bundle, Vellumine.vst3, a folder.
+inline juce::File builtBundle() { return juce::File (VELLUMINE_VST3_PATH); }
+
+// The binary inside the bundle for this platform.
+inline juce::File builtBinary()
+{
+#if JUCE_WINDOWS
+    return builtBundle().getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile ("Vellumine.vst3");
+#else
+    return builtBundle().getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile ("Vellumine.so");
+#endif
+}
+
+// What the framework's hosting loads: the bundle, except on Windows, where
+// JUCE 7.0.5 takes only the DLL inside it.
+inline juce::File builtModule()
+{
+#if JUCE_WINDOWS
+    return builtBinary();
+#else
+    return builtBundle();
+#endif
+}
 
 inline juce::PluginDescription describeBuiltModule()
 {

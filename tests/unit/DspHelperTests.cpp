@@ -216,16 +216,25 @@ TEST (DspHelpers, AsymmetricDriveAndItsNormaliser)
         }
 }
 
-// The library-free rounding gives exactly what std::round gives, signed zeros,
-// halves, the edge of the integral range and non-finite values included.
-TEST (DspHelpers, RoundHalfAwayMatchesTheLibrary)
+// The library-free rounding gives what std::round is specified to give, signed
+// zeros, halves, the edge of the integral range and non-finite values
+// included. The reference works in double, where |x| + 0.5 is exact for every
+// float below 2^52: the C library itself is no reference, as mingw-w64's
+// roundf rounds the float just below one half up to 1.
+TEST (DspHelpers, RoundHalfAwayRoundsHalvesAwayFromZero)
 {
+    const auto reference = [] (float x)
+    {
+        return (float) std::copysign (std::floor (std::fabs ((double) x) + 0.5), (double) x);
+    };
+
     const float cases[] = { 0.0f, -0.0f, 0.3f, -0.3f, 0.5f, -0.5f, 1.5f, -2.5f, 2.4999998f, 32767.5f, -32768.5f,
                             8388607.5f, 8388608.0f, -8388609.0f, 1.0e20f, std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), std::nextafter (0.5f, 0.0f) };
+                            -std::numeric_limits<float>::infinity(), std::nextafter (0.5f, 0.0f),
+                            std::nextafter (-0.5f, 0.0f) };
     for (float x : cases)
     {
-        const float got = roundHalfAway (x), want = std::round (x);
+        const float got = roundHalfAway (x), want = reference (x);
         EXPECT_EQ (got, want) << x;
         EXPECT_EQ (std::signbit (got), std::signbit (want)) << x;
     }
@@ -235,6 +244,6 @@ TEST (DspHelpers, RoundHalfAwayMatchesTheLibrary)
     for (int i = 0; i < 100000; ++i)
     {
         const float x = nextRandom (seed) * 40000.0f;
-        ASSERT_EQ (roundHalfAway (x), std::round (x)) << x;
+        ASSERT_EQ (roundHalfAway (x), reference (x)) << x;
     }
 }

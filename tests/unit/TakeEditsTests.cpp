@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -19,10 +22,22 @@ juce::File homeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
+#if JUCE_WINDOWS
+// Under wine the Recycle Bin is the desktop trash of the Unix home that
+// scripts/wine-run.sh gives the program, which wine names in WINEHOMEDIR as
+// "\??\Z:\...".
+juce::File trashFolder()
+{
+    const auto unixHome = juce::SystemStats::getEnvironmentVariable ("WINEHOMEDIR", {}).fromFirstOccurrenceOf ("\\??\\", false, false);
+    jassert (juce::File::isAbsolutePath (unixHome));
+    return juce::File (unixHome).getChildFile (".local").getChildFile ("share").getChildFile ("Trash");
+}
+#else
 juce::File trashFolder()
 {
     return homeFolder().getChildFile (".local/share/Trash");
 }
+#endif
 
 // A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
 juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
@@ -31,6 +46,7 @@ juce::File writeConstantTake (const juce::File& file, int numSamples, float valu
     return writeWavFile (file, rate, numSamples, channels, 24, [value] (int c, int) { return c == 0 ? value : -value; });
 }
 
+#if ! JUCE_WINDOWS
 // Makes every write past `bytes` fail for this process, the way a full disk
 // does, until it goes out of scope.
 struct FileSizeLimit
@@ -53,6 +69,7 @@ struct FileSizeLimit
     rlimit previous {};
     void (*previousHandler) (int) = nullptr;
 };
+#endif
 
 juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
 {
@@ -69,14 +86,25 @@ struct TakeEditsTest : ::testing::Test
     void SetUp() override
     {
         vault = freshVault();
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
+        emptyTrash();
     }
 
     void TearDown() override
     {
+        emptyTrash();
+    }
+
+    static void emptyTrash()
+    {
+#if JUCE_WINDOWS
+        // Wine makes its trash folders once per process and fails without them.
+        for (const auto* part : { "files", "info" })
+            for (const auto& f : trashFolder().getChildFile (part).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                f.deleteRecursively();
+#else
         trashFolder().deleteRecursively();
         trashFolder().deleteFile();
+#endif
     }
 
     // Writes takes (oldest last) and scans them into `list`.
@@ -153,8 +181,15 @@ TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
     EXPECT_FALSE (object->hasProperty ("~Theirs.wav"));
 }
 
+// A full disk is played by a per-process file size limit, which Windows does
+// not have: these tests run on Linux only.
+constexpr const char* noFileSizeLimit = "Windows has no per-process file size limit to play a full disk";
+
 TEST_F (TakeEditsTest, EditsFileIsReplacedOnlyByACompletelyWrittenFile)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noFileSizeLimit;
+#else
     makeTakes ({ "a.wav", "b.wav", "c.wav", "d.wav" });
     list[0].start = 0.5f;
     saveTakeEdits (list);
@@ -177,6 +212,7 @@ TEST_F (TakeEditsTest, EditsFileIsReplacedOnlyByACompletelyWrittenFile)
 
     saveTakeEdits (list);
     EXPECT_TRUE (editsFile.loadFileAsString().contains ("d.wav"));
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -288,8 +324,11 @@ TEST_F (TakeEditsTest, RenderRefusesHeadersOutsideTheTakeBounds)
     }
 }
 
-TEST_F (TakeEditsTest, RenderFailuresLeaveNoPartialFileAndKeepThePreviousRender)
+TEST_F (TakeEditsTest, ARenderThatFillsTheDiskLeavesNoPartialFileAndKeepsThePreviousRender)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noFileSizeLimit;
+#else
     makeTakes ({ "take.wav" }, 100000);
     list[0].start = 0.1f;
     const auto out = vault.getChildFile ("render.wav");
@@ -303,6 +342,16 @@ TEST_F (TakeEditsTest, RenderFailuresLeaveNoPartialFileAndKeepThePreviousRender)
     EXPECT_EQ (error, "Render write failed (disk full?)");
     EXPECT_EQ (out.loadFileAsString(), "previous render");
     EXPECT_EQ (namesIn (vault, true), juce::StringArray ({ "render.wav", "take.wav" }));
+#endif
+}
+
+TEST_F (TakeEditsTest, RenderFailuresLeaveThePreviousRender)
+{
+    makeTakes ({ "take.wav" }, 100000);
+    list[0].start = 0.1f;
+    const auto out = vault.getChildFile ("render.wav");
+    out.replaceWithText ("previous render");
+    juce::String error;
 
     struct Case { int index; const char* sentence; };
     vault.getChildFile ("take.wav").deleteFile();
@@ -318,6 +367,7 @@ TEST_F (TakeEditsTest, RenderFailuresLeaveNoPartialFileAndKeepThePreviousRender)
     error.clear();
     EXPECT_FALSE (renderTakeEdit (list, 0, vault.getChildFile ("no such folder").getChildFile ("r.wav"), error));
     EXPECT_EQ (error, "Could not open the render file");
+    EXPECT_EQ (out.loadFileAsString(), "previous render");
 }
 
 TEST_F (TakeEditsTest, EditedTakeFileIsTheTakeItselfOrAFreshRenderInEdits)
@@ -430,6 +480,43 @@ TEST_F (TakeEditsTest, ExportCopiesUnderTheTakeNameAndNeverOverwrites)
 
     EXPECT_EQ (namesIn (folder, true),
                juce::StringArray ({ "Vellumine_001_WET(2).wav", "Vellumine_001_WET.wav", "Vellumine_002_WET.wav" }));
+}
+
+// Paths are UTF-8 in our code and must reach the system whole: on Windows
+// only the wide calls carry these names.
+TEST_F (TakeEditsTest, NonAsciiNamesSurviveEditsExportMovesAndArchive)
+{
+    const auto take = juce::String (juce::CharPointer_UTF8 ("\xc3\x9c" "bung \xe2\x80\x93 \xe6\x97\xa5\xe6\x9c\xac.wav"));
+    makeTakes ({ take.toRawUTF8(), "Vellumine_001_WET.wav" });
+    ASSERT_EQ (list.size(), 2u);
+    ASSERT_EQ (list[0].file.getFileName(), take);
+
+    list[0].start = 0.5f;
+    saveTakeEdits (list);
+    list[0].fadeIn = 0.25f;
+    saveTakeEdits (list);   // the edits file is replaced
+    const auto edits = readEditsFile (vault);
+    EXPECT_EQ ((double) edits[juce::Identifier (take)]["fi"], 0.25);
+
+    const auto folder = homeFolder().getChildFile (juce::CharPointer_UTF8 ("Ausg\xc3\xa4nge \xe6\x97\xa5\xe6\x9c\xac"));
+    ASSERT_TRUE (folder.createDirectory());
+    juce::String error;
+    ASSERT_TRUE (exportTakes (list, 1, folder, error)) << error;
+    const auto exported = folder.getChildFile ("Vellumine_001_WET.wav");
+    EXPECT_TRUE (exported.hasIdenticalContentTo (list[1].file));
+
+    const auto moved = folder.getChildFile (take);
+    EXPECT_EQ (moveFileWithoutReplacing (exported, moved), MoveResult::moved);
+    EXPECT_TRUE (moved.existsAsFile());
+    writeConstantTake (exported, 100, 0.5f);
+    EXPECT_EQ (moveFileWithoutReplacing (exported, moved), MoveResult::nameTaken);
+    EXPECT_TRUE (exported.existsAsFile());
+
+    EXPECT_EQ (archiveTakes (list, true, error), 2);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    const auto archives = vault.findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    EXPECT_TRUE (archives[0].getChildFile (take).existsAsFile());
 }
 
 TEST_F (TakeEditsTest, ExportAllStopsAtTheFirstFailure)
@@ -666,7 +753,13 @@ TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
     for (const auto& line : lines)
         if (line.startsWith ("Path="))
             path = juce::URL::removeEscapeChars (line.fromFirstOccurrenceOf ("Path=", false, false));
+#if JUCE_WINDOWS
+    // Wine writes the file's Unix path: the Windows one below its drive.
+    const auto belowDrive = original.getFullPathName().fromFirstOccurrenceOf (":", false, false).replaceCharacter ('\\', '/');
+    EXPECT_TRUE (path.endsWith (belowDrive)) << belowDrive << "\n" << lines.joinIntoString ("\n");
+#else
     EXPECT_EQ (path, original.getFullPathName()) << lines.joinIntoString ("\n");
+#endif
 
     const auto left = readEditsFile (vault);
     ASSERT_NE (left.getDynamicObject(), nullptr);
@@ -675,6 +768,9 @@ TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
 
 TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "The Recycle Bin cannot be taken away from one test; wine, like Windows, then deletes outright";
+#endif
     makeTakes ({ "Vellumine_001_WET.wav" });
     list[0].start = 0.5f;
     saveTakeEdits (list);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs one Windows program under wine inside a throw-away profile: a fresh wine
+# prefix (its own Documents, Music and AppData folders) and a fresh HOME
+# (wine's Recycle Bin is the desktop trash under HOME), on a virtual display
+# because message loops and editors need one. Both are removed afterwards; the
+# program's exit code is returned.
+#   scripts/wine-run.sh program.exe [arguments...]
+set -euo pipefail
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/vellumine-wine-XXXXXX")"
+export WINEPREFIX="$scratch/prefix" HOME="$scratch/home"
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Quiet wine, no Mono or Gecko installer prompts, and nothing of the caller's
+# desktop folders.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VELLUMINE_THROWAWAY_PROFILE=1
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_MUSIC_DIR XDG_DOCUMENTS_DIR DISPLAY
+mkdir -p "$HOME"
+
+wine wineboot --init >/dev/null 2>&1
+wineserver -w
+
+xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
