@@ -1,7 +1,100 @@
 #include "TakeWavFile.h"
 
+#include <algorithm>
+
 namespace vlmn
 {
+
+namespace
+{
+constexpr int fourCC (const char (&s)[5]) noexcept
+{
+    return (int) ((juce::uint32) (juce::uint8) s[0] | ((juce::uint32) (juce::uint8) s[1] << 8)
+                  | ((juce::uint32) (juce::uint8) s[2] << 16) | ((juce::uint32) (juce::uint8) s[3] << 24));
+}
+
+// Reads the PCM frames of a probed take straight from its data region. The
+// framework's WAV reader is never used on a vault file: it parses the whole
+// chunk list again, trusting lengths and counts the probe has refused.
+// Produces floats whatever the file holds.
+class ProbedTakeReader final : public juce::AudioFormatReader
+{
+public:
+    ProbedTakeReader (juce::FileInputStream* stream, const WavFacts& probed)
+        : juce::AudioFormatReader (stream, "WAV file"), facts (probed)
+    {
+        sampleRate = facts.sampleRate;
+        numChannels = (unsigned int) facts.numChannels;
+        bitsPerSample = (unsigned int) facts.bitsPerSample;
+        lengthInSamples = facts.lengthInSamples;
+        usesFloatingPointData = true;
+        frameBytes = facts.numChannels * (facts.bitsPerSample / 8);
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                           numSamples, lengthInSamples);
+
+        while (numSamples > 0)
+        {
+            const auto frames = std::min (numSamples, piece);
+            const auto bytes = (size_t) frames * (size_t) frameBytes;
+            raw.ensureSize (bytes);
+
+            if (! input->setPosition (facts.dataStart + startSampleInFile * frameBytes))
+                return false;
+
+            const auto got = input->read (raw.getData(), (int) bytes);
+            if (got < (int) bytes)
+                std::fill (static_cast<char*> (raw.getData()) + std::max (0, got), static_cast<char*> (raw.getData()) + bytes,
+                           (char) (facts.bitsPerSample == 8 ? 0x80 : 0));
+
+            convert (destChannels, numDestChannels, startOffsetInDestBuffer, frames);
+
+            if (got < (int) bytes)
+                return false;
+
+            numSamples -= frames;
+            startSampleInFile += frames;
+            startOffsetInDestBuffer += frames;
+        }
+
+        return true;
+    }
+
+private:
+    template <typename Source>
+    void convertFrom (int* const* dest, int numDest, int offset, int frames) const noexcept
+    {
+        ReadHelper<juce::AudioData::Float32, Source, juce::AudioData::LittleEndian>::read (
+            dest, offset, numDest, raw.getData(), facts.numChannels, frames);
+    }
+
+    void convert (int* const* dest, int numDest, int offset, int frames) const noexcept
+    {
+        if (facts.isFloat)
+            convertFrom<juce::AudioData::Float32> (dest, numDest, offset, frames);
+        else if (facts.bitsPerSample == 8)
+            convertFrom<juce::AudioData::UInt8> (dest, numDest, offset, frames);
+        else if (facts.bitsPerSample == 16)
+            convertFrom<juce::AudioData::Int16> (dest, numDest, offset, frames);
+        else if (facts.bitsPerSample == 24)
+            convertFrom<juce::AudioData::Int24> (dest, numDest, offset, frames);
+        else
+            convertFrom<juce::AudioData::Int32> (dest, numDest, offset, frames);
+    }
+
+    // Frames read from the file at a time: bounds the raw block whatever the
+    // caller asks for.
+    static constexpr int piece = 8192;
+
+    const WavFacts facts;
+    int frameBytes = 0;
+    juce::MemoryBlock raw;
+};
+} // namespace
 
 WavFacts probeWavFile (const juce::File& file)
 {
@@ -18,10 +111,9 @@ WavFacts probeWavFile (const juce::File& file)
     const auto riff = in.readInt();
     in.readInt();
     const auto wave = in.readInt();
-    const bool rf64 = riff == (int) juce::ByteOrder::littleEndianInt ("RF64");
+    const bool rf64 = riff == fourCC ("RF64");
 
-    if ((riff != (int) juce::ByteOrder::littleEndianInt ("RIFF") && ! rf64)
-        || wave != (int) juce::ByteOrder::littleEndianInt ("WAVE"))
+    if ((riff != fourCC ("RIFF") && ! rf64) || wave != fourCC ("WAVE"))
         return facts;
 
     bool haveFormat = false;
@@ -39,11 +131,16 @@ WavFacts probeWavFile (const juce::File& file)
         const auto body = pos + 8;
         const auto available = size - body;
 
-        if (id == (int) juce::ByteOrder::littleEndianInt ("data"))
+        if (id == fourCC ("data"))
         {
+            // Only the first data chunk holds the take.
+            if (dataBytes >= 0)
+                break;
+
             // A truncated take (or the open-ended data chunk of RF64) counts
             // what the file really holds.
             dataBytes = (length > available || (rf64 && length == 0xffffffff)) ? available : length;
+            facts.dataStart = body;
             facts.dataEnd = body + dataBytes;
             if (length > available)
                 break;
@@ -59,22 +156,41 @@ WavFacts probeWavFile (const juce::File& file)
                 return facts;
             }
 
-            if (id == (int) juce::ByteOrder::littleEndianInt ("fmt ") && length >= 16)
+            if (id == fourCC ("fmt ") && ! haveFormat)
             {
+                // A format chunk too short to hold a format is not one.
+                if (length < 16)
+                    return facts;
+
                 const auto format = (int) (juce::uint16) in.readShort();
                 const auto channels = (int) (juce::uint16) in.readShort();
                 const auto rate = in.readInt();
                 in.readInt();
                 in.readShort();
                 const auto bits = (int) (juce::uint16) in.readShort();
+                auto encoding = format;
 
-                if ((format != 1 && format != 3 && format != 0xfffe) || channels < 1 || channels > 256
-                    || rate <= 0 || bits < 8 || bits > 64)
+                if (format == 0xfffe)
+                {
+                    // The extensible form names its encoding in the first
+                    // word of the sub-format.
+                    if (length < 40)
+                        return facts;
+
+                    in.readShort();
+                    in.readShort();
+                    in.readInt();
+                    encoding = in.readInt();
+                }
+
+                if ((encoding != 1 && encoding != 3) || channels < 1 || channels > 256 || rate <= 0 || bits < 8
+                    || bits > 64)
                     return facts;
 
                 facts.numChannels = channels;
                 facts.sampleRate = (double) rate;
                 facts.bitsPerSample = bits;
+                facts.isFloat = encoding == 3;
                 frameBytes = (juce::int64) channels * bits / 8;
                 haveFormat = true;
             }
@@ -96,9 +212,9 @@ WavFacts probeWavFile (const juce::File& file)
 bool isDecodableTake (const WavFacts& facts) noexcept
 {
     const auto bits = facts.bitsPerSample;
+    const auto sampleSizeKnown = facts.isFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     return facts.readable && facts.sampleRate >= minTakeSampleRate && facts.sampleRate <= maxTakeSampleRate
-           && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeFileSeconds
-           && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+           && (double) facts.lengthInSamples <= facts.sampleRate * maxTakeFileSeconds && sampleSizeKnown;
 }
 
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts)
@@ -110,11 +226,7 @@ std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file,
     if (! stream->openedOk())
         return {};
 
-    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (stream.release(), true));
-    if (reader == nullptr || reader->numChannels < 1 || reader->sampleRate != facts.sampleRate)
-        return {};
-
-    return reader;
+    return std::make_unique<ProbedTakeReader> (stream.release(), facts);
 }
 
 void trimAfterSamples (const juce::File& take)

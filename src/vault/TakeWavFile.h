@@ -20,7 +20,9 @@ struct WavFacts
     double sampleRate = 0.0;
     int numChannels = 0;
     int bitsPerSample = 0;
+    bool isFloat = false;      // 32-bit float samples; otherwise integers
     juce::int64 lengthInSamples = 0;
+    juce::int64 dataStart = 0; // file offset of the first sample
     juce::int64 dataEnd = 0;   // file offset just after the samples
     juce::int64 fileSize = 0;
 };
@@ -35,14 +37,15 @@ inline constexpr double maxTakeSampleRate = 384000.0;
 inline constexpr double maxTakeFileSeconds = 660.0;
 
 // True when the probed header is readable, keeps those bounds and has a
-// sample size the framework's WAV reader decodes (any other would leave the
-// samples it reads undefined). An empty take passes.
+// sample form the take reader decodes: 8, 16, 24 or 32-bit integers or
+// 32-bit floats. An empty take passes.
 bool isDecodableTake (const WavFacts& facts) noexcept;
 
-// The framework's WAV reader on a take whose probed `facts` pass
-// isDecodableTake, once the reader agrees with them (the same rate, at least
-// one channel); null otherwise. Read no further than facts.lengthInSamples:
-// the reader may count samples that a cut-short file does not hold.
+// A reader of the samples of a take whose probed `facts` pass
+// isDecodableTake; null otherwise. It reads the frames of the probed data
+// region and nothing else of the file (the framework's WAV reader would parse
+// the chunk list again and believe what the probe refused); it delivers
+// floats and counts exactly facts.lengthInSamples samples.
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts);
 
 // Cuts whatever follows the samples of a take we wrote (the part of a block
