@@ -13,30 +13,37 @@ namespace
 // An edits file that nests deeper than this is not ours; refusing it keeps
 // the parser's recursion short.
 constexpr int maxEditsNesting = 32;
-constexpr juce::int64 maxEditsFileBytes = 16 * 1024 * 1024;
 
+// Far above the edits of any real vault (about 80 bytes a take); parsing and
+// rewriting grow faster than the file, so a larger one would stall every
+// scan and save.
+constexpr juce::int64 maxEditsFileBytes = 1024 * 1024;
+
+// The deepest nesting of arrays and objects, with strings read as the
+// framework's parser reads them: quoted by '"' or by '\''.
 int nestingDepth (const juce::String& text)
 {
     int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
 
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
             continue;
         }
 
-        if (c == '"')
-            inString = true;
+        if (c == '"' || c == '\'')
+            quote = c;
         else if (c == '{' || c == '[')
             deepest = std::max (deepest, ++depth);
         else if (c == '}' || c == ']')
