@@ -53,6 +53,66 @@ int nestingDepth (const juce::String& text)
     return deepest;
 }
 
+int hexValue (const char* p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The framework's JSON writer escapes a character beyond the Basic
+// Multilingual Plane as the two \u escapes of its UTF-16 surrogates, and its
+// parser reads them back as two broken characters: a file name with an emoji
+// would never match its member again. Every such pair becomes the character
+// itself, which JSON allows unescaped.
+juce::String joinSurrogateEscapes (const juce::String& json)
+{
+    const auto in = json.toStdString();
+    if (in.find ("\\u") == std::string::npos)
+        return json;
+
+    std::string out;
+    out.reserve (in.size());
+
+    for (size_t i = 0; i < in.size();)
+    {
+        if (in[i] != '\\' || i + 1 >= in.size())
+        {
+            out += in[i++];
+            continue;
+        }
+
+        if (in[i + 1] == 'u' && i + 12 <= in.size() && in[i + 6] == '\\' && in[i + 7] == 'u')
+        {
+            const auto high = hexValue (in.data() + i + 2);
+            const auto low = hexValue (in.data() + i + 8);
+
+            if (high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff)
+            {
+                const auto c = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+                char utf8[4];
+                juce::CharPointer_UTF8 (utf8).write (c);
+                out.append (utf8, 4);
+                i += 12;
+                continue;
+            }
+        }
+
+        // Any other escape, "\\" included, is kept whole.
+        out += in[i];
+        out += in[i + 1];
+        i += 2;
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
 float readEditValue (const juce::var& object, const char* key)
 {
     const auto* dyn = object.getDynamicObject();
@@ -97,7 +157,7 @@ juce::var readEditsFile (const juce::File& folder)
     if (! file.existsAsFile() || file.getSize() > maxEditsFileBytes)
         return {};
 
-    const auto text = file.loadFileAsString();
+    const auto text = joinSurrogateEscapes (file.loadFileAsString());
     if (nestingDepth (text) > maxEditsNesting)
         return {};
 
@@ -107,7 +167,7 @@ juce::var readEditsFile (const juce::File& folder)
 
 bool writeJsonFile (const juce::File& target, const juce::var& root, bool replaceExisting)
 {
-    auto text = juce::JSON::toString (root, false, 15);
+    auto text = joinSurrogateEscapes (juce::JSON::toString (root, false, 15));
     text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
     const auto utf8 = text.toUTF8();
 
