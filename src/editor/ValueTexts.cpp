@@ -1,70 +1,37 @@
 #include "ValueTexts.h"
 
+#include "Readouts.h"
+
 #include "../engine/MusicalTime.h"
 
 #include <cmath>
-#include <limits>
-#include <locale>
-#include <sstream>
 
 namespace vlmn
 {
 
-int nearestInteger (double value) noexcept
-{
-    if (std::isnan (value))
-        return 0;
+juce::String oneDecimalText (double value) { return fixedDecimals (value, 1); }
 
-    // std::round takes halves away from zero; the limits keep the conversion
-    // defined for values no control can hold.
-    const auto rounded = std::round (value);
-    if (rounded >= (double) std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (rounded <= (double) std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return (int) rounded;
-}
-
-juce::String fixedText (double value, int decimals)
-{
-    std::ostringstream out;
-    out.imbue (std::locale::classic());
-    out.setf (std::ios::fixed, std::ios::floatfield);
-    out.precision (decimals);
-    out << value;
-    return out.str();
-}
-
-juce::String oneDecimalText (double value) { return fixedText (value, 1); }
-
-juce::String percentText (double value) { return juce::String (nearestInteger (value)) + " %"; }
+juce::String percentText (double value) { return juce::String (nearestInt (value)) + " %"; }
 
 juce::String speedRatioText (double value)
 {
-    return fixedText (0.25 * std::pow (16.0, value / 100.0), 2) + "x";
+    return fixedDecimals (0.25 * std::pow (16.0, value / 100.0), 2) + "x";
 }
 
-juce::String wholeNumberText (double value) { return juce::String (nearestInteger (value)); }
+juce::String wholeNumberText (double value) { return juce::String (nearestInt (value)); }
 
-juce::String decibelText (double value) { return fixedText (value, 1) + " dB"; }
+juce::String decibelText (double value) { return fixedDecimals (value, 1) + " dB"; }
 
-juce::String timeText (double value)
-{
-    // The comparison comes first: 999.6 shows "1000 ms", not "1.00 s".
-    if (value < 1000.0)
-        return millisecondsText (value);
-
-    return fixedText (value / 1000.0, 2) + " s";
-}
+juce::String timeText (double value) { return sampleTimeText (value); }
 
 juce::String divisionText (double value)
 {
-    const auto index = juce::jlimit (0, numSyncDivisions - 1, nearestInteger (value));
+    const auto index = juce::jlimit (0, numSyncDivisions - 1, nearestInt (value));
     const auto name = syncDivisions[(size_t) index].name;
     return juce::String (name.data(), name.size());
 }
 
-juce::String millisecondsText (double value) { return juce::String (nearestInteger (value)) + " ms"; }
+juce::String millisecondsText (double value) { return juce::String (nearestInt (value)) + " ms"; }
 
 double parseSpeedRatio (const juce::String& text)
 {

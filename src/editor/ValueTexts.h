@@ -9,13 +9,9 @@
 namespace vlmn
 {
 
-// The nearest integer, halves away from zero (2.5 gives 3, -2.5 gives -3),
-// limited to the 32-bit range; not-a-number gives 0.
-int nearestInteger (double value) noexcept;
-
-// `value` in fixed notation with exactly `decimals` decimals (no exponent,
-// trailing zeros kept, a point whatever the locale).
-juce::String fixedText (double value, int decimals);
+// Nearest integers take halves away from zero and fixed decimals round the
+// last one the same way (nearestInt and fixedDecimals of the readouts), so a
+// knob's text box and the readouts never disagree on a value.
 
 // "37.5", "100.0": envelope, texture, drift, mix and chase.
 juce::String oneDecimalText (double value);
@@ -27,7 +23,8 @@ juce::String speedRatioText (double value);
 juce::String wholeNumberText (double value);
 // "-6.0 dB": output trim.
 juce::String decibelText (double value);
-// "250 ms" below 1000, "1.50 s" from 1000 on: sample time.
+// "250 ms" below 1000 (999.6 shows "1000 ms"), "1.50 s" from 1000 on:
+// sample time, as its readout shows it.
 juce::String timeText (double value);
 // The name of the nearest sync division, "1/32" .. "4 Bars".
 juce::String divisionText (double value);

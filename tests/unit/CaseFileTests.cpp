@@ -41,16 +41,11 @@ protected:
         return f;
     }
 
-    // A processor whose parameters differ from the defaults, with a preset
-    // index the load must replace.
+    // A processor far from the defaults, with a preset index a load must replace.
     static void makeDistinct (VellumineProcessor& p)
     {
-        setValue (p, Param::freeze, 83.5f);
-        setValue (p, Param::mix, 12.0f);
-        setValue (p, Param::bypass, 1.0f);
-        setValue (p, Param::advSampleTime, 2300.0f);
+        test::makeDistinct (p);
         setValue (p, Param::advLoopXfade, 37.0f);
-        setValue (p, Param::vaultManualLen, 6.0f);
         p.setFactoryPresetIndex (3);
     }
 

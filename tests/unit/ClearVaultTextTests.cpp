@@ -11,27 +11,8 @@ using namespace vlmn::test;
 
 namespace
 {
-juce::File trashFolder()
+struct ClearVaultTest : VaultAndTrashTest
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
-}
-
-struct ClearVaultTest : ::testing::Test
-{
-    void SetUp() override
-    {
-        vault = freshVault();
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
-    void TearDown() override
-    {
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-        vault.deleteRecursively();
-    }
-
     // Two takes in the vault, the older one trimmed, scanned into the processor.
     void makeTwoTakes()
     {
@@ -50,7 +31,6 @@ struct ClearVaultTest : ::testing::Test
         return processor.getFlightLogFile().loadFileAsString();
     }
 
-    juce::File vault;
     VellumineProcessor processor;
 };
 } // namespace

@@ -19,11 +19,6 @@ juce::File homeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-juce::File trashFolder()
-{
-    return homeFolder().getChildFile (".local/share/Trash");
-}
-
 // A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
 juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
                               double rate = 44100.0)
@@ -64,21 +59,8 @@ juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
     return names;
 }
 
-struct TakeEditsTest : ::testing::Test
+struct TakeEditsTest : VaultAndTrashTest
 {
-    void SetUp() override
-    {
-        vault = freshVault();
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
-    void TearDown() override
-    {
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
     // Writes takes (oldest last) and scans them into `list`.
     void makeTakes (std::initializer_list<const char*> names, int samples = 1000)
     {
@@ -91,7 +73,6 @@ struct TakeEditsTest : ::testing::Test
         scanTakes (list, {});
     }
 
-    juce::File vault;
     std::vector<TakeRecord> list;
 };
 } // namespace

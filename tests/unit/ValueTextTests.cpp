@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 
 using namespace vlmn;
 
@@ -25,6 +23,7 @@ TEST (ValueTexts, TextsShownForValues)
         { wholeNumberText, 64.5, "65" },
         { wholeNumberText, 64.0, "64" },
         { wholeNumberText, -2.5, "-3" },
+        { wholeNumberText, 2.5, "3" },
         { decibelText, -6.0, "-6.0 dB" },
         { decibelText, 12.34, "12.3 dB" },
         { speedRatioText, 0.0, "0.25x" },
@@ -48,16 +47,6 @@ TEST (ValueTexts, TextsShownForValues)
 
     for (const auto& c : cases)
         EXPECT_EQ (c.text (c.value), c.shown) << c.value << " -> " << c.shown;
-}
-
-TEST (ValueTexts, NearestIntegerTakesHalvesAwayFromZero)
-{
-    EXPECT_EQ (nearestInteger (2.5), 3);
-    EXPECT_EQ (nearestInteger (-2.5), -3);
-    EXPECT_EQ (nearestInteger (0.49), 0);
-    EXPECT_EQ (nearestInteger (std::nan ("")), 0);
-    EXPECT_EQ (nearestInteger (1.0e12), std::numeric_limits<int>::max());
-    EXPECT_EQ (nearestInteger (-1.0e12), std::numeric_limits<int>::min());
 }
 
 TEST (ValueTexts, SpeedRatioParser)
