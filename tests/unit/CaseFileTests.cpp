@@ -131,7 +131,13 @@ TEST_F (CaseFileTest, NameRuleAndTheQuestionBeforeReplacing)
 
     EXPECT_FALSE (planCaseFileSave (file ("Live.v2")).needsConfirmation);
 
+    // A cancelled chooser gives no file: nothing to ask, nothing written.
     VellumineProcessor processor;
+    EXPECT_EQ (caseFileTarget (juce::File()), juce::File());
+    EXPECT_FALSE (planCaseFileSave (juce::File()).needsConfirmation);
+    EXPECT_FALSE (saveCaseFile (processor, juce::File()));
+    EXPECT_FALSE (loadCaseFile (processor, juce::File()));
+
     ASSERT_TRUE (saveCaseFile (processor, file ("Live")));
 
     const auto plan = planCaseFileSave (file ("Live.v2"));
