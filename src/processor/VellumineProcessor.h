@@ -61,9 +61,15 @@ public:
     static void applyStateTree (juce::ValueTree& tree);
     // Restores a framework state block; a refused block changes nothing.
     juce::Result restoreState (const void* data, int sizeInBytes);
+    // How an installed state reaches the host: a host restore changes the
+    // parameters without gestures, as the host itself asked for the state;
+    // a state the user loads gives one complete gesture per changed
+    // parameter and nothing for the unchanged ones.
+    enum class StateWrites { asRestore, asGestures };
+
     // Checks, migrates and installs a state tree (from a block or a case file);
     // a refused tree changes nothing.
-    juce::Result installStateTree (const juce::ValueTree& tree);
+    juce::Result installStateTree (const juce::ValueTree& tree, StateWrites writes = StateWrites::asRestore);
 
     void applyFactoryPreset (int index);
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
@@ -177,6 +183,8 @@ public:
 private:
     // Tests reach the render's internals through this one door.
     friend struct RenderTestAccess;
+
+    void writeChangesAsGestures (juce::ValueTree& installed);
 
     TakeLengthInputs takeLengthInputs() const;
     float parameterValue (Param p) const;

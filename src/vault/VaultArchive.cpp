@@ -4,17 +4,9 @@
 #include "TakeEdits.h"
 
 #include "Trash.h"
+#include "PlatformFiles.h"
 #include "Vault.h"
 
-#include <cerrno>
-
-#if JUCE_WINDOWS
- #define NOMINMAX
- #define WIN32_LEAN_AND_MEAN
- #include <windows.h>
-#else
- #include <sys/stat.h>
-#endif
 
 namespace vlmn
 {
@@ -30,17 +22,12 @@ juce::File createFreshFolder (const juce::File& parent, const juce::String& name
     for (int n = 1; n < 1000; ++n)
     {
         const auto folder = parent.getChildFile (n == 1 ? name : name + " (" + juce::String (n) + ")");
-#if JUCE_WINDOWS
-        if (CreateDirectoryW (folder.getFullPathName().toWideCharPointer(), nullptr))
-            return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return {};
-#else
-        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
-            return folder;
-        if (errno != EEXIST)
-            return {};
-#endif
+        switch (platform::createFolderExclusively (folder))
+        {
+            case platform::NameResult::done:      return folder;
+            case platform::NameResult::nameTaken: break;
+            case platform::NameResult::failed:    return {};
+        }
     }
 
     return {};

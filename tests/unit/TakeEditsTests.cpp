@@ -22,23 +22,6 @@ juce::File homeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-#if JUCE_WINDOWS
-// Under wine the Recycle Bin is the desktop trash of the Unix home that
-// scripts/wine-run.sh gives the program, which wine names in WINEHOMEDIR as
-// "\??\Z:\...".
-juce::File trashFolder()
-{
-    const auto unixHome = juce::SystemStats::getEnvironmentVariable ("WINEHOMEDIR", {}).fromFirstOccurrenceOf ("\\??\\", false, false);
-    jassert (juce::File::isAbsolutePath (unixHome));
-    return juce::File (unixHome).getChildFile (".local").getChildFile ("share").getChildFile ("Trash");
-}
-#else
-juce::File trashFolder()
-{
-    return homeFolder().getChildFile (".local/share/Trash");
-}
-#endif
-
 // A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
 juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
                               double rate = 44100.0)
@@ -81,32 +64,8 @@ juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
     return names;
 }
 
-struct TakeEditsTest : ::testing::Test
+struct TakeEditsTest : VaultAndTrashTest
 {
-    void SetUp() override
-    {
-        vault = freshVault();
-        emptyTrash();
-    }
-
-    void TearDown() override
-    {
-        emptyTrash();
-    }
-
-    static void emptyTrash()
-    {
-#if JUCE_WINDOWS
-        // Wine makes its trash folders once per process and fails without them.
-        for (const auto* part : { "files", "info" })
-            for (const auto& f : trashFolder().getChildFile (part).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-                f.deleteRecursively();
-#else
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-#endif
-    }
-
     // Writes takes (oldest last) and scans them into `list`.
     void makeTakes (std::initializer_list<const char*> names, int samples = 1000)
     {
@@ -119,7 +78,6 @@ struct TakeEditsTest : ::testing::Test
         scanTakes (list, {});
     }
 
-    juce::File vault;
     std::vector<TakeRecord> list;
 };
 } // namespace
@@ -153,6 +111,43 @@ TEST_F (TakeEditsTest, EditsRoundTripThroughTheEditsFile)
     const auto root = readEditsFile (vault);
     EXPECT_FALSE (root["Vellumine_003_WET.wav"].getDynamicObject()->hasProperty ("src"));
     EXPECT_EQ ((int) root["Vellumine_002_OUT.wav"]["src"], 0);
+}
+
+// Names typed in a rename may hold any character, those outside the Basic
+// Multilingual Plane included.
+TEST_F (TakeEditsTest, EditsOfEveryValidFileNameRoundTrip)
+{
+    const juce::String names[] = {
+        juce::String::fromUTF8 ("Take \xf0\x9f\x98\x80.wav"),          // an emoji
+        juce::String::fromUTF8 ("\xf0\x9d\x84\x9e clef \xe2\x82\xac.wav"),  // a musical symbol and a euro sign
+#if ! JUCE_WINDOWS
+        // A backslash and a double quote are not allowed in Windows file names.
+        juce::String::fromUTF8 ("back\\u0041slash.wav"),                  // a backslash before "u"
+        "quote\" and 'apostrophe'.wav",
+#endif
+        "apostrophe's.wav",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        freshVault();
+        writeConstantTake (vault.getChildFile (name), 1000, 0.5f);
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        list[0].start = 0.25f;
+        saveTakeEdits (list);
+
+        std::vector<TakeRecord> again;
+        scanTakes (again, {});
+        ASSERT_EQ (again.size(), 1u);
+        EXPECT_EQ (again[0].start, 0.25f);
+
+        // A second save keeps the member.
+        saveTakeEdits (again);
+        scanTakes (again, {});
+        EXPECT_EQ (again[0].start, 0.25f);
+    }
 }
 
 TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
@@ -769,7 +764,7 @@ TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
 TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
 {
 #if JUCE_WINDOWS
-    GTEST_SKIP() << "The Recycle Bin cannot be taken away from one test; wine, like Windows, then deletes outright";
+    GTEST_SKIP() << noTrashToTakeAway;
 #endif
     makeTakes ({ "Vellumine_001_WET.wav" });
     list[0].start = 0.5f;

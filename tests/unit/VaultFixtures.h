@@ -4,6 +4,7 @@
 
 #include "vault/Vault.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
@@ -21,6 +22,59 @@ inline juce::File freshVault()
     folder.createDirectory();
     return folder;
 }
+
+#if JUCE_WINDOWS
+// Under wine the Recycle Bin is the desktop trash of the Unix home that
+// scripts/wine-run.sh gives the program, which wine names in WINEHOMEDIR as
+// "\??\Z:\...".
+inline juce::File trashFolder()
+{
+    const auto unixHome = juce::SystemStats::getEnvironmentVariable ("WINEHOMEDIR", {}).fromFirstOccurrenceOf ("\\??\\", false, false);
+    jassert (juce::File::isAbsolutePath (unixHome));
+    return juce::File (unixHome).getChildFile (".local").getChildFile ("share").getChildFile ("Trash");
+}
+
+// On Windows the Recycle Bin cannot be taken away from one test, and where a
+// drive has none, Windows (and wine) delete the file outright instead.
+constexpr const char* noTrashToTakeAway = "The Recycle Bin cannot be made unavailable from a test";
+#else
+// The desktop trash below the (temporary) home folder.
+inline juce::File trashFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
+}
+#endif
+
+// A clean vault and no desktop trash at the start of each test; the trash,
+// or a plain file in its place, is gone again after it.
+struct VaultAndTrashTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        vault = freshVault();
+        emptyTrash();
+    }
+
+    void TearDown() override
+    {
+        emptyTrash();
+    }
+
+    static void emptyTrash()
+    {
+#if JUCE_WINDOWS
+        // Wine makes its trash folders once per process and fails without them.
+        for (const auto* part : { "files", "info" })
+            for (const auto& f : trashFolder().getChildFile (part).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                f.deleteRecursively();
+#else
+        trashFolder().deleteRecursively();
+        trashFolder().deleteFile();
+#endif
+    }
+
+    juce::File vault;
+};
 
 using SampleFunction = std::function<float (int channel, int index)>;
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows Vellumine.vst3 and the Windows test programs, checks
+# the module's exports, imports and version resource, and runs the unit and
+# host-level tests under wine, each in a throw-away wine prefix
+# (scripts/wine-run.sh). Tested under wine, not on Windows itself.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/windows-common.sh"
+
+vellumine_windows_packages
+vellumine_windows_deps
+vellumine_windows_configure -DVELLUMINE_TESTS=ON
+# Only what the wine tests need: the module and the two test programs.
+cmake --build "$VELLUMINE_WINDOWS_BUILD" -j "$(vellumine_jobs)" \
+    --target Vellumine_VST3 vellumine_tests vellumine_host_tests
+
+bash "$VELLUMINE_ROOT/scripts/check-windows-module.sh" "$VELLUMINE_WINDOWS_DLL"
+
+cd "$VELLUMINE_WINDOWS_BUILD"
+status=0
+ctest --output-on-failure --timeout 1800 -j 2 || status=$?
+
+# Nothing is skipped silently: the tests that cannot run on Windows say why.
+echo "Not run under wine (each says why):"
+grep -hB1 -E '^\[  SKIPPED \] .* \([0-9]+ ms\)$' Testing/Temporary/LastTest.log | grep -v '^--$' || true
+grep -h '^\[   NOTE   \]' Testing/Temporary/LastTest.log || true
+echo "The real-time safety tests are Linux only (they interpose functions through the Linux loader)."
+exit "$status"
