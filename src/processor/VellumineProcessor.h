@@ -194,6 +194,8 @@ private:
     std::uint32_t currentPublication() const noexcept;
 
     friend struct PreviewTestAccess;
+    // Tests that do the timer's duties by hand stop it through this door.
+    friend struct OwnTimerTestAccess;
 
     // One chunk of the host block, rendered in place.
     void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);

@@ -1,6 +1,7 @@
 #include "VaultFixtures.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 #include "vault/TakeEdits.h"
 
 #include <gtest/gtest.h>
@@ -737,6 +738,7 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
 {
     makeTakes ({ "b.wav", "a.wav" });
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);
     scanTakes (processor.getTakes(), {});
 
     juce::String error;
