@@ -127,10 +127,6 @@ void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) no
     // "Pump" holds the duck for the decay time.
     const float decaySeconds = 0.01f * std::pow (300.0f, std::clamp (b.decay, 0.0f, 100.0f) / 100.0f);
     s.beatHoldSamples = (int) ((double) decaySeconds * s.sampleRate);
-
-    // In this engine the speed control transposes the live input.
-    if (s.engine == 1)
-        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.speedSemitones));
 }
 
 void processStakeout (EngineState& s, float* left, float* right, int n) noexcept

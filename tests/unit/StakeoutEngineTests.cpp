@@ -217,6 +217,28 @@ TEST (StakeoutEngine, BreatheWalkAndStyleGlideStepLinearly)
     EXPECT_EQ (rig.state.breatheWalk, target);
 }
 
+// "Just Speed" asks the shifter for one ratio and this engine for another;
+// the engine's must be the only target of the chunk, or every chunk restarts
+// the 40 ms glide and the pitch is never reached. At speed 75 the ratio
+// lands on exactly 2 once the glide has run.
+TEST (StakeoutEngine, JustSpeedReachesItsRatioInOneGlide)
+{
+    StakeoutRig rig (0);
+    rig.state.pitchActive = true;  // "Just Speed" at speed 75, as the render stores it
+    rig.state.pitchSemitones = -12.0f;
+    rig.state.speedSemitones = 12.0f;
+
+    constexpr int chunk = 256;
+    const int glide = (int) (0.04 * rate);
+    const std::vector<float> quiet ((size_t) chunk, 0.1f);
+    for (int done = 0; done <= glide + chunk; done += chunk)
+    {
+        rig.update();
+        rig.run (quiet, chunk);
+    }
+    EXPECT_EQ (rig.state.pitchShifter.getRatio(), 2.0f);
+}
+
 //==============================================================================
 // Through the whole processor.
 namespace
