@@ -29,4 +29,9 @@ bool removeFileName (const juce::File& file);
 // reader sees the old file or the new one, never neither.
 bool renameReplacing (const juce::File& from, const juce::File& to);
 
+// True when `file`, or what a chain of links named `file` leads to, is a
+// regular file. Anything else (a pipe, a socket, a device) may block an open
+// forever and is never opened as a take or an edits file.
+bool isRegularFile (const juce::File& file);
+
 } // namespace vlmn::platform

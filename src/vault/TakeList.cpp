@@ -2,6 +2,7 @@
 
 #include "EditsFile.h"
 #include "LiveTakes.h"
+#include "PlatformFiles.h"
 #include "TakeWavFile.h"
 
 #include <algorithm>
@@ -77,7 +78,12 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
     // Every file, hidden ones included: temporary takes start with a dot. The
     // name test ignores case on every system.
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-    files.removeIf ([] (const juce::File& f) { return ! f.getFileName().endsWithIgnoreCase (".wav"); });
+    // Only regular files: a pipe or a socket under a take's name would block
+    // the first open.
+    files.removeIf ([] (const juce::File& f)
+    {
+        return ! f.getFileName().endsWithIgnoreCase (".wav") || ! platform::isRegularFile (f);
+    });
 
     const auto now = juce::Time::currentTimeMillis();
     const auto emptySize = emptyTakeFileSize();

@@ -1,5 +1,7 @@
 #include "TakeWavFile.h"
 
+#include "PlatformFiles.h"
+
 #include <algorithm>
 
 namespace vlmn
@@ -99,6 +101,9 @@ private:
 WavFacts probeWavFile (const juce::File& file)
 {
     WavFacts facts;
+    if (! platform::isRegularFile (file))
+        return facts;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
@@ -219,7 +224,7 @@ bool isDecodableTake (const WavFacts& facts) noexcept
 
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts)
 {
-    if (! isDecodableTake (facts))
+    if (! isDecodableTake (facts) || ! platform::isRegularFile (file))
         return {};
 
     auto stream = std::make_unique<juce::FileInputStream> (file);

@@ -767,3 +767,26 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
     const auto log = processor.getFlightLogFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("CLEAR-ALL  a=2 b=0")) << log;
 }
+
+// A take whose file is a named pipe fails its render and export with a
+// sentence instead of waiting for a writer.
+TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
+{
+    NamedPipe pipe (vault.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.made);
+    TakeRecord take;
+    take.file = pipe.file;
+    take.name = "pipe";
+    list.push_back (take);
+
+    const auto exports = homeFolder().getChildFile ("exports");
+    juce::String error;
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_FALSE (exportTakes (list, 0, exports, error)); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+    EXPECT_FALSE (exports.getChildFile ("pipe.wav").exists());
+
+    list[0].start = 0.5f;
+    error.clear();
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+}

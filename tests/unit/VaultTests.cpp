@@ -433,3 +433,35 @@ TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].start, 0.5f);
 }
+
+// A named pipe, or a link to one, called like a take or like the edits file
+// is skipped: opening it would wait for a writer that never comes.
+TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
+{
+    writeTake (vault.getChildFile ("real.wav"), 100);
+
+    struct Case { const char* what; const char* pipeName; const char* linkName; };
+    const Case cases[] = {
+        { "a pipe called like a take", "pipe.wav", nullptr },
+        { "a link to a pipe called like a take", "pipe", "link.wav" },
+        { "a pipe as the edits file", editsFileName, nullptr },
+        { "a link to a pipe as the edits file", "pipe", editsFileName },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NamedPipe pipe (vault.getChildFile (c.pipeName));
+        ASSERT_TRUE (pipe.made);
+        if (c.linkName != nullptr)
+        {
+            ASSERT_TRUE (pipe.file.createSymbolicLink (vault.getChildFile (c.linkName), true));
+        }
+
+        EXPECT_TRUE (pipe.finishesInTime ([&] { scanTakes (list, {}); }));
+        EXPECT_EQ (listedNames(), juce::StringArray ("real.wav"));
+
+        if (c.linkName != nullptr)
+            vault.getChildFile (c.linkName).deleteFile();
+    }
+}
