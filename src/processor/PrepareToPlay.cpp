@@ -14,7 +14,7 @@ void ensureStereo (juce::AudioBuffer<float>& buffer, int length)
 
 void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // A rate of 0 or below (or beyond any real rate), or an empty block, would
+    // A rate below the engine's lowest or beyond any real rate, or an empty block, would
     // size buffers to nothing or to nonsense: keep the previous preparation,
     // so the next render still finds every buffer it needs.
     if (! isUsableSampleRate (sampleRate) || samplesPerBlock <= 0)

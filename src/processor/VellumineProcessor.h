@@ -95,9 +95,15 @@ public:
     // This instance's flight-recorder log; empty until a flush wrote to it.
     juce::File getFlightLogFile() const { return flightRecorder.getLogFile(); }
 
-    // Sample rates this processor prepares for; any other is ignored.
+    // Sample rates this processor prepares for; any other is ignored. Below
+    // the lowest the engine's buffers no longer nest (the pre-roll outgrows
+    // the input ring).
+    static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 1536000.0;
-    static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+    static bool isUsableSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+    }
     // The prepared block size for a host's announced maximum: at least 16,
     // and no absurd allocation for an absurd announcement (longer host
     // blocks are cut into chunks anyway).

@@ -108,6 +108,9 @@ TEST (EnginePreparation, UnusablePreparationsAreIgnored)
     const Case cases[] = {
         { 0.0, 256 }, { -44100.0, 256 }, { std::numeric_limits<double>::quiet_NaN(), 256 },
         { std::numeric_limits<double>::infinity(), 256 }, { 48000.0, 0 }, { 48000.0, -5 },
+        // Below the lowest rate the engine is proven at, the pre-roll outgrows
+        // the input ring.
+        { 7.5, 256 }, { 6.0, 256 }, { 999.0, 256 },
     };
     for (const auto& c : cases)
     {
