@@ -203,6 +203,9 @@ private:
     void previewSample (float& left, float& right) noexcept;
     void previewBlockEnd() noexcept;
     void resetPreviewForPrepare() noexcept;
+    // Sizes every buffer for a rate and a prepared block size; throws
+    // std::bad_alloc when one cannot be had.
+    void prepareBuffers (double sampleRate, int preparedSize);
     void adoptPreviewSlot() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
