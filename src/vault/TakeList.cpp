@@ -217,6 +217,32 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::Str
     applyTakeEdits (list, readEditsFile (folder));
 }
 
+void rescanKeepingEdits (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote)
+{
+    auto previous = std::move (list);
+    std::sort (previous.begin(), previous.end(), [] (const TakeRecord& a, const TakeRecord& b)
+    {
+        return a.file.getFullPathName() < b.file.getFullPathName();
+    });
+
+    scanTakes (list, keep, recoveryNote);
+
+    for (auto& take : list)
+    {
+        const auto path = take.file.getFullPathName();
+        const auto found = std::lower_bound (previous.begin(), previous.end(), path,
+                                             [] (const TakeRecord& t, const juce::String& p) { return t.file.getFullPathName() < p; });
+        if (found == previous.end() || found->file != take.file)
+            continue;
+
+        take.start = found->start;
+        take.end = found->end;
+        take.fadeIn = found->fadeIn;
+        take.fadeOut = found->fadeOut;
+        take.fullOutput = found->fullOutput;
+    }
+}
+
 int takeNumberOf (const juce::String& name)
 {
     const auto at = name.indexOf ("Vellumine_");
@@ -275,7 +301,7 @@ juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, 
         return {};
     }
 
-    scanTakes (list, temp, recoveryNote);
+    rescanKeepingEdits (list, temp, recoveryNote);
 
     const auto target = placeUnderNextNumber (folder, temp, nextTakeNumber (list), source);
 

@@ -36,6 +36,10 @@ inline constexpr juce::int64 interruptedTakeQuietMs = 10000;
 // and every take being recorded in this process are left alone.
 void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote = nullptr);
 
+// scanTakes for a list that may hold edits not saved yet: every take still in
+// the vault keeps the trims, fades and source it has in `list`.
+void rescanKeepingEdits (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote = nullptr);
+
 // The order of the list: true when a comes before b (newer first; equal times
 // fall back to descending file names).
 bool isNewerTake (const juce::File& a, const juce::File& b);

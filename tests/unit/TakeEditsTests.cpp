@@ -790,3 +790,19 @@ TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
     EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
     EXPECT_EQ (error, "Capture file could not be read");
 }
+
+// Edits not saved yet stay with every take the archive leaves in the vault.
+TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
+{
+    makeTakes ({ "stays..here.wav", "Vellumine_001_WET.wav" });
+    ASSERT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    list[0].start = 0.25f, list[0].fadeOut = 0.5f, list[0].fullOutput = 1;
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 1);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    EXPECT_EQ (list[0].start, 0.25f);
+    EXPECT_EQ (list[0].fadeOut, 0.5f);
+    EXPECT_EQ (list[0].fullOutput, 1);
+}

@@ -559,3 +559,32 @@ TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
             vault.getChildFile (c.linkName).deleteFile();
     }
 }
+
+// Finalising a take rescans the list: trims and fades not saved yet stay with
+// the takes that hold them.
+TEST_F (VaultTest, FinalizingKeepsUnsavedEditsOfTheOtherTakes)
+{
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 1000);
+    writeTake (vault.getChildFile ("Vellumine_002_OUT.wav"), 1000);
+    vault.getChildFile (editsFileName).replaceWithText (R"({ "Vellumine_002_OUT.wav": { "s": 0.1, "e": 0.9 } })");
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 2u);
+    for (auto& take : list)
+    {
+        take.start = 0.25f;
+        take.fadeIn = 0.125f;
+        take.fullOutput = 1 - take.fullOutput;
+    }
+
+    juce::String error;
+    ASSERT_NE (finalizeTake (list, tempTake(), 441, 44100.0, 0, error), juce::File()) << error;
+    ASSERT_EQ (list.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+    {
+        SCOPED_TRACE (list[i].name.toStdString());
+        EXPECT_EQ (list[i].start, 0.25f);
+        EXPECT_EQ (list[i].fadeIn, 0.125f);
+        EXPECT_EQ (list[i].fullOutput, list[i].name.contains ("_OUT") ? 0 : 1);
+    }
+    EXPECT_EQ (list[0].start, 0.0f) << "the new take starts clean";
+}
