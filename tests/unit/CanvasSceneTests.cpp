@@ -1,6 +1,8 @@
 #include "editor/CanvasScene.h"
 #include "support/CanvasScenes.h"
 
+#include "support/PictureOutput.h"
+
 #include <gtest/gtest.h>
 
 using namespace vlmn;
@@ -48,19 +50,6 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
         }
     return worst;
 }
-
-void keepPicture (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELLUMINE_PNG_DIR", {});
-    if (dir.isEmpty() || ! juce::File::isAbsolutePath (dir))
-        return;
-    const auto file = juce::File (dir).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 } // namespace
 
 TEST (CanvasScene, CachedAndUncachedAgree)
