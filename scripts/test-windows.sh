@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows Vellumine.vst3 and the Windows test programs, checks
-# the module's exports, imports and version resource, and runs the unit and
+# Cross-builds the Windows Vellumine.vst3 (the build checks its exports,
+# imports and version resource) and the Windows test programs, and runs the unit and
 # host-level tests under wine, each in a throw-away wine prefix
 # (scripts/wine-run.sh). Tested under wine, not on Windows itself.
 set -euo pipefail
@@ -12,8 +12,6 @@ vellumine_windows_configure -DVELLUMINE_TESTS=ON
 # Only what the wine tests need: the module and the two test programs.
 cmake --build "$VELLUMINE_WINDOWS_BUILD" -j "$(vellumine_jobs)" \
     --target Vellumine_VST3 vellumine_tests vellumine_host_tests
-
-bash "$VELLUMINE_ROOT/scripts/check-windows-module.sh" "$VELLUMINE_WINDOWS_DLL"
 
 cd "$VELLUMINE_WINDOWS_BUILD"
 status=0
