@@ -124,6 +124,27 @@ void showTakeWaveform (VaultWaveLane& lane, const std::vector<TakeRecord>& takes
         lane.setPeaks (std::move (peaks), false, 0.0f);
 }
 
+std::vector<float> liveTakePeaks (const TakeRecorder& recorder)
+{
+    std::vector<float> values ((size_t) liveOverviewEntries, 0.0f);
+    const auto m = (juce::int64) std::clamp (recorder.peakCount.load (std::memory_order_acquire), 0,
+                                             TakeRecorder::peakCapacity);
+    if (m == 0)
+        return values;
+
+    for (int i = 0; i < liveOverviewEntries; ++i)
+    {
+        const auto from = (juce::int64) i * m / liveOverviewEntries;
+        const auto to = std::min (m, std::max (from + 1, (juce::int64) (i + 1) * m / liveOverviewEntries));
+        auto peak = 0.0f;
+        for (auto j = from; j < to; ++j)
+            peak = std::max (peak, recorder.peakAt ((int) j));
+        values[(size_t) i] = peak;
+    }
+
+    return values;
+}
+
 juce::Rectangle<int> renameBoxBounds (const RenameBoxInputs& in) noexcept
 {
     const auto x = in.listBounds.getX() + in.viewportOffset.x;

@@ -6,6 +6,7 @@
 // benchmark call them alone.
 
 #include "../vault/TakeRecord.h"
+#include "../vault/TakeRecorder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,15 @@ std::vector<float> readTakePeaks (const juce::File& file);
 // not live, position 0) when the row is not in the list or its file gives
 // no overview. The lane's trim and fade handles are left alone.
 void showTakeWaveform (VaultWaveLane& lane, const std::vector<TakeRecord>& takes, int row);
+
+// Entries of the live overview of a take being recorded.
+inline constexpr int liveOverviewEntries = 440;
+
+// The live overview of the take being recorded: the recorder's entries so
+// far (m of them) reduced to 440, entry i the largest of entries
+// i*m/440 .. max(i*m/440 + 1, (i+1)*m/440) - 1 that lie below m; all 0
+// before the first entry.
+std::vector<float> liveTakePeaks (const TakeRecorder& recorder);
 
 // Where the inline rename box covers a row of the take list, in the
 // coordinates of the component that holds both: the list's and its

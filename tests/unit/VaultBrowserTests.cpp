@@ -307,3 +307,78 @@ TEST (VaultBrowser, RowDrawing)
     EXPECT_GT (inkColumns (longName, 200, 268), 40);
     EXPECT_EQ (inkColumns (longName, 268, 330), 0);
 }
+
+namespace
+{
+// A recorder whose take has written `entries` overview entries, entry k
+// holding (k + 1) / 1024.
+struct RecordedOverview
+{
+    juce::TimeSliceThread thread { "test io" };
+    TakeRecorder recorder;
+
+    explicit RecordedOverview (int entries)
+    {
+        freshVault();
+        thread.startThread();
+        recorder.prepare (48000.0, thread);
+        juce::String error;
+        EXPECT_TRUE (recorder.startTake (1 << 24, 0, error)) << error;
+
+        std::vector<float> block ((size_t) TakeRecorder::peakBlock, 0.0f);
+        for (int k = 0; k < entries; ++k)
+        {
+            block[100] = (float) (k + 1) / 1024.0f;
+            recorder.writeCaptureBlock (block.data(), nullptr, (int) block.size());
+        }
+        EXPECT_EQ (recorder.peakCount.load(), entries);
+    }
+
+    ~RecordedOverview()
+    {
+        recorder.endActiveTake();
+        recorder.closeWriter();
+        thread.stopThread (1000);
+    }
+};
+} // namespace
+
+TEST (VaultBrowser, LiveOverviewOfATakeBeingRecorded)
+{
+    const auto entry = [] (int k) { return (float) (k + 1) / 1024.0f; };
+
+    {
+        RecordedOverview taken (880);
+        const auto live = liveTakePeaks (taken.recorder);
+        ASSERT_EQ (live.size(), (size_t) 440);
+        for (int i = 0; i < 440; ++i)
+            ASSERT_EQ (live[(size_t) i], std::max (entry (2 * i), entry (2 * i + 1))) << i;
+
+        // The next take starts from an empty overview.
+        juce::String error;
+        taken.recorder.endActiveTake();
+        taken.recorder.closeWriter();
+        taken.recorder.state = CaptureState::idle;
+        ASSERT_TRUE (taken.recorder.startTake (1 << 20, 0, error)) << error;
+        for (const auto value : liveTakePeaks (taken.recorder))
+            ASSERT_EQ (value, 0.0f);
+        for (const int k : { 0, 500, 879, TakeRecorder::peakCapacity - 1 })
+            EXPECT_EQ (taken.recorder.peakAt (k), 0.0f) << k;
+    }
+
+    {
+        RecordedOverview taken (100);
+        const auto live = liveTakePeaks (taken.recorder);
+        ASSERT_EQ (live.size(), (size_t) 440);
+        for (int i = 0; i < 440; ++i)
+            ASSERT_EQ (live[(size_t) i], entry (100 * i / 440)) << i;
+    }
+
+    {
+        RecordedOverview taken (0);
+        const auto live = liveTakePeaks (taken.recorder);
+        ASSERT_EQ (live.size(), (size_t) 440);
+        for (const auto value : live)
+            ASSERT_EQ (value, 0.0f);
+    }
+}
