@@ -388,9 +388,25 @@ std::optional<double> finiteNumberOf (const juce::var& value)
 } // namespace state
 
 //==============================================================================
+void VellumineProcessor::setEditorProperty (const juce::Identifier& key, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateCopyLock);
+    if (parameters.state.isValid())
+        parameters.state.setProperty (key, value, nullptr);
+}
+
+juce::var VellumineProcessor::getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const
+{
+    return parameters.state.getProperty (key, fallback);
+}
+
 void VellumineProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = parameters.copyState();
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (stateCopyLock);
+        copy = parameters.copyState();
+    }
     copy.setProperty (versionProperty, state::currentVersion, nullptr);
 
     if (const auto xml = copy.createXml())

@@ -31,7 +31,7 @@ juce::File VellumineProcessor::getExportFolder() const
 
 void VellumineProcessor::setExportFolder (const juce::String& path)
 {
-    parameters.state.setProperty (exportDirProperty, path, nullptr);
+    setEditorProperty (exportDirProperty, path);
 }
 
 int VellumineProcessor::clearVault (bool archive, juce::String& error)
