@@ -127,6 +127,39 @@ TEST_F (TakeEditsTest, EditsRoundTripThroughTheEditsFile)
     EXPECT_EQ ((int) root["Vellumine_002_OUT.wav"]["src"], 0);
 }
 
+// Names typed in a rename may hold any character, those outside the Basic
+// Multilingual Plane included.
+TEST_F (TakeEditsTest, EditsOfEveryValidFileNameRoundTrip)
+{
+    const juce::String names[] = {
+        juce::String::fromUTF8 ("Take \xf0\x9f\x98\x80.wav"),          // an emoji
+        juce::String::fromUTF8 ("\xf0\x9d\x84\x9e clef \xe2\x82\xac.wav"),  // a musical symbol and a euro sign
+        juce::String::fromUTF8 ("back\\u0041slash.wav"),                  // a backslash before "u"
+        "quote\" and 'apostrophe'.wav",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        freshVault();
+        writeConstantTake (vault.getChildFile (name), 1000, 0.5f);
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        list[0].start = 0.25f;
+        saveTakeEdits (list);
+
+        std::vector<TakeRecord> again;
+        scanTakes (again, {});
+        ASSERT_EQ (again.size(), 1u);
+        EXPECT_EQ (again[0].start, 0.25f);
+
+        // A second save keeps the member.
+        saveTakeEdits (again);
+        scanTakes (again, {});
+        EXPECT_EQ (again[0].start, 0.25f);
+    }
+}
+
 TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
 {
     makeTakes ({ "Mine.wav" });

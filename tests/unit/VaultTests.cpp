@@ -395,14 +395,41 @@ TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
     writeTake (vault.getChildFile ("a_WET.wav"), 100);
     const auto edits = vault.getChildFile (editsFileName);
 
-    const juce::String deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
-    for (const auto& text : { juce::String ("[1, 2, 3]"), juce::String ("{ broken"), juce::String(),
-                              juce::String (R"({ "a_WET.wav": )") + deep + "}" })
+    // Each file also holds a usable member for the take: refusing the file
+    // is what leaves the defaults.
+    const juce::String member (R"("a_WET.wav": { "s": 0.5, "e": 0.75 })");
+    const auto nested = [] (int depth)
     {
-        edits.replaceWithText (text);
+        return juce::String::repeatedString ("[", depth) + juce::String::repeatedString ("]", depth);
+    };
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "not an object", "[1, 2, 3]" },
+        { "broken", "{ broken" },
+        { "empty", {} },
+        { "nested too deep", "{ " + member + R"(, "x": )" + nested (200000) + "}" },
+        // The parser also reads '...' strings: a double quote inside one
+        // must not hide the nesting that follows from the guard.
+        { "nesting hidden behind a quote in a single-quoted string",
+          "{ " + member + R"(, "x": ['"', )" + nested (100) + R"(, '"'] })" },
+        { "larger than any vault's edits", "{ " + member + R"(, "pad": ")" + juce::String::repeatedString ("x", 1100000) + R"(" })" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        edits.replaceWithText (c.text);
         scanTakes (list, {});
         ASSERT_EQ (list.size(), 1u);
         EXPECT_EQ (list[0].start, 0.0f);
         EXPECT_EQ (list[0].end, 1.0f);
     }
+
+    // The same member in a plain file is applied: the rows above fail for
+    // their hostile part alone.
+    edits.replaceWithText ("{ " + member + R"(, "pad": ")" + juce::String::repeatedString ("x", 1000) + R"(", "q": ['a'] })");
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].start, 0.5f);
 }
