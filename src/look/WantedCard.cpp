@@ -187,6 +187,33 @@ void WantedCard::paintArtOverlays (juce::Graphics& g)
 
 void WantedCard::paintPoster (juce::Graphics& g)
 {
+    const float pixelScale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+
+    if (! posterCache.isValid() || posterCacheSize != getLocalBounds() || posterCacheScale != pixelScale)
+    {
+        posterCacheSize = getLocalBounds();
+        posterCacheScale = pixelScale;
+        posterCache = {};
+
+        const int pw = (int) std::ceil ((float) getWidth() * pixelScale);
+        const int ph = (int) std::ceil ((float) getHeight() * pixelScale);
+        if (pw > 0 && ph > 0)
+        {
+            posterCache = juce::Image (juce::Image::ARGB, pw, ph, true);
+            juce::Graphics cg (posterCache);
+            cg.addTransform (juce::AffineTransform::scale (pixelScale));
+            paintPosterBody (cg);
+        }
+    }
+
+    if (posterCache.isValid())
+        g.drawImageTransformed (posterCache, juce::AffineTransform::scale (1.0f / pixelScale));
+
+    paintStamp (g);
+}
+
+void WantedCard::paintPosterBody (juce::Graphics& g)
+{
     const float w = std::max ((float) getWidth() - 4.0f, 0.0f);
     const float h = std::max ((float) getHeight() - 4.0f, 0.0f);
     const float cx = w / 2.0f + 2.0f;
@@ -281,6 +308,16 @@ void WantedCard::paintPoster (juce::Graphics& g)
     g.setFont (sansFont (9.5f, juce::Font::bold).withExtraKerningFactor (0.14f));
     g.drawText ("HOLD IT. BEND IT. LET IT GO.", 2, 260, textWidth, 14, juce::Justification::centredTop, true);
 
+    g.setColour (juce::Colour (ink).withAlpha ((juce::uint8) 0xd9));
+    g.setFont (sansFont (11.0f, juce::Font::bold).withExtraKerningFactor (0.3f));
+    g.drawText ("REWARD: 12 CENTS", 2, juce::roundToInt (h - 44.0f), textWidth, 14, juce::Justification::centredTop, true);
+}
+
+void WantedCard::paintStamp (juce::Graphics& g)
+{
+    const float w = std::max ((float) getWidth() - 4.0f, 0.0f);
+    const float cx = w / 2.0f + 2.0f;
+
     // The "ON ICE" stamp, brighter while a sound is held.
     {
         const float k = 0.75f + 0.25f * heldGlow;
@@ -301,10 +338,6 @@ void WantedCard::paintPoster (juce::Graphics& g)
         g.setFont (georgiaFont (21.0f).withExtraKerningFactor (0.2f));
         g.drawText ("ON ICE", juce::roundToInt (cx - 62.0f), 290, 124, 42, juce::Justification::centred, true);
     }
-
-    g.setColour (juce::Colour (ink).withAlpha ((juce::uint8) 0xd9));
-    g.setFont (sansFont (11.0f, juce::Font::bold).withExtraKerningFactor (0.3f));
-    g.drawText ("REWARD: 12 CENTS", 2, juce::roundToInt (h - 44.0f), textWidth, 14, juce::Justification::centredTop, true);
 }
 
 } // namespace vlmn

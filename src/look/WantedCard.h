@@ -49,6 +49,14 @@ private:
     void paintArtOverlays (juce::Graphics& g);
     void paintCaptureDisplay (juce::Graphics& g);
     void paintPoster (juce::Graphics& g);
+    void paintPosterBody (juce::Graphics& g);
+    void paintStamp (juce::Graphics& g);
+
+    // The poster without its stamp changes only with the card's size and the
+    // pixel scale it is drawn at: it is drawn once into this picture.
+    juce::Image posterCache;
+    juce::Rectangle<int> posterCacheSize;
+    float posterCacheScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WantedCard)
 };
