@@ -68,12 +68,17 @@ namespace
         {
             juce::Graphics::ScopedSaveState clip (g);
             g.reduceClipRegion (rounded (capX) + 2, rounded (capY) + 2, juce::jmax (rounded (capW) - 4, 0), 22);
-            g.setColour (juce::Colour (0x9e000000));
+            // Each set of grooves is parallel, so one path per set draws the
+            // same as line by line, at a fraction of the cost.
+            juce::Path dark, light;
             for (auto u = capX - 26.0f; u < capX + capW; u += 4.0f)
-                g.drawLine (u, capY + 26.0f, u + 26.0f, capY, 0.65f);
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x38));
+                dark.addLineSegment ({ u, capY + 26.0f, u + 26.0f, capY }, 0.65f);
             for (auto u = capX; u < capX + capW + 26.0f; u += 4.0f)
-                g.drawLine (u, capY, u - 26.0f, capY + 26.0f, 0.55f);
+                light.addLineSegment ({ u, capY, u - 26.0f, capY + 26.0f }, 0.55f);
+            g.setColour (juce::Colour (0x9e000000));
+            g.fillPath (dark);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x38));
+            g.fillPath (light);
         }
 
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x61));
@@ -331,13 +336,15 @@ void VLMNLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
         // The musical scale takes the ticks' place while it is shown.
         if (ticks)
         {
-            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
+            juce::Path tickPath;
             for (int i = 0; i <= 8; ++i)
             {
                 const auto len = i % 2 == 0 ? 8.0f : 5.0f;
-                g.drawLine (cx - 17.0f - len, tickY (i), cx - 17.0f, tickY (i), 0.9f);
-                g.drawLine (cx + 17.0f, tickY (i), cx + 17.0f + len, tickY (i), 0.9f);
+                tickPath.addLineSegment ({ cx - 17.0f - len, tickY (i), cx - 17.0f, tickY (i) }, 0.9f);
+                tickPath.addLineSegment ({ cx + 17.0f, tickY (i), cx + 17.0f + len, tickY (i) }, 0.9f);
             }
+            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
+            g.fillPath (tickPath);
         }
 
         drawMainCap (g, cx, sliderPos, (float) width, isSteel (slider.getName()) ? steel : brass);

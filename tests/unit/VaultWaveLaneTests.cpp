@@ -50,6 +50,7 @@ TEST (VaultWaveLane, PressTakesAHandleAndMovesIt)
         { "fade-out handle", 0.2f, 0.8f, 356, 5, VaultWaveLane::fadeOutHandle, (0.8f - 353.0f / 444.0f) / 0.6f },
         { "end handle", 0.2f, 0.8f, 360, 40, VaultWaveLane::endHandle, 357.0f / 444.0f },
         { "both trims near: start wins", 0.5f, 0.51f, 227, 30, VaultWaveLane::startHandle, 0.49f },
+        { "first row below the top third", 0.2f, 0.8f, 93, 15, VaultWaveLane::startHandle, 90.0f / 444.0f },
         { "top third, away from every handle", 0.2f, 0.8f, 200, 5, VaultWaveLane::playHandle, 197.0f / 444.0f },
     };
     for (const auto& c : cases)
