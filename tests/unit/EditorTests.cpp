@@ -534,3 +534,30 @@ TEST_F (EditorTest, EditsNotYetSavedAreWrittenWhenTheEditorCloses)
     const auto edits = readEditsFile (getVaultFolder());
     EXPECT_NEAR ((double) edits["Vellumine_001_OUT.wav"]["s"], 0.25, 1.0e-6) << juce::JSON::toString (edits);
 }
+
+TEST_F (EditorTest, AStoredScaleOutsideItsRangeGivesTheScreenFittedOne)
+{
+    std::optional<juce::Rectangle<int>> userArea;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        userArea = display->userArea;
+    const auto fitted = windowSize (restoredScale ({}, userArea, 800), 800);
+
+    struct Case
+    {
+        juce::var stored;
+        juce::Point<int> size;
+    };
+
+    const Case cases[] { { juce::var(), fitted }, { "abc", fitted }, { 2.5, fitted }, { 0.3, fitted },
+                         { 0.45, { 590, 400 } }, { 2.0, { 2360, 1600 } } };
+
+    for (const auto& c : cases)
+    {
+        EditorRig rig (0.0f);
+        if (! c.stored.isVoid())
+            rig.p().setEditorProperty ("guiScale2", c.stored);
+        auto& e = rig.open();
+        EXPECT_EQ (e.getBounds().getBottomRight(), c.size) << c.stored.toString();
+        EXPECT_NEAR ((double) stateProperty (rig.p(), "guiScale2"), (double) c.size.x / 1180.0, 1.0e-6) << c.stored.toString();
+    }
+}
