@@ -3,19 +3,12 @@
 
 #include "VellumineEditor.h"
 
+#include "../processor/EditorProperties.h"
 #include "../processor/VellumineProcessor.h"
 #include "../vault/TakeList.h"
 
 namespace vlmn
 {
-
-namespace
-{
-const juce::Identifier scaleProperty ("guiScale2");
-const juce::Identifier advOpenProperty ("advOpen");
-const juce::Identifier vaultOpenProperty ("vaultOpen");
-const juce::Identifier vaultZoomProperty ("vaultZoom");
-} // namespace
 
 int VellumineEditor::mainAreaHeight() const noexcept
 {
@@ -34,7 +27,7 @@ void VellumineEditor::resized()
 
     scale = (float) getWidth() / (float) designWidth;
     canvas.setTransform (juce::AffineTransform::scale (scale));
-    processorRef.setEditorProperty (scaleProperty, scale);
+    processorRef.setEditorProperty (editorProperty::scale, scale);
 }
 
 void VellumineEditor::applyPanelLayout (bool persist)
@@ -53,8 +46,8 @@ void VellumineEditor::applyPanelLayout (bool persist)
 
     if (persist)
     {
-        processorRef.setEditorProperty (advOpenProperty, advancedOpen);
-        processorRef.setEditorProperty (vaultOpenProperty, vaultOpen);
+        processorRef.setEditorProperty (editorProperty::advancedOpen, advancedOpen);
+        processorRef.setEditorProperty (editorProperty::vaultOpen, vaultOpen);
     }
 }
 
@@ -162,7 +155,7 @@ void VellumineEditor::setVaultFull (bool full)
 void VellumineEditor::setVaultZoom (bool zoom)
 {
     vaultZoom = zoom;
-    processorRef.setEditorProperty (vaultZoomProperty, zoom);
+    processorRef.setEditorProperty (editorProperty::vaultZoom, zoom);
     zoomWaveButton.setButtonText (zoom ? "EXIT ZOOM" : "ZOOM WAVE");
     hideRenameBox();
     layoutChildren();

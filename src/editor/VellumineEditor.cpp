@@ -1,5 +1,6 @@
 #include "VellumineEditor.h"
 
+#include "../processor/EditorProperties.h"
 #include "../processor/FactoryPresets.h"
 #include "../processor/VellumineProcessor.h"
 
@@ -8,14 +9,6 @@ namespace vlmn
 
 namespace
 {
-const juce::Identifier capDisplayProperty ("capDisplay");
-const juce::Identifier vaultLoopProperty ("vaultLoop");
-const juce::Identifier scaleProperty ("guiScale2");
-const juce::Identifier vaultZoomProperty ("vaultZoom");
-const juce::Identifier advOpenProperty ("advOpen");
-const juce::Identifier vaultOpenProperty ("vaultOpen");
-const juce::Identifier vaultFullProperty ("vaultFull");
-
 constexpr juce::uint32 drawerComboText = 0xff251f18;
 
 std::optional<juce::Rectangle<int>> primaryUserArea()
@@ -114,8 +107,8 @@ void VellumineEditor::build (const EditorArt& art)
 
     // 4. The card.
     wantedCard.artFlag = textureImage.isValid();
-    wantedCard.displayFlag = (bool) property (capDisplayProperty, true);
-    wantedCard.onToggle = [this] (bool on) { processorRef.setEditorProperty (capDisplayProperty, on); };
+    wantedCard.displayFlag = (bool) property (editorProperty::captureDisplay, true);
+    wantedCard.onToggle = [this] (bool on) { processorRef.setEditorProperty (editorProperty::captureDisplay, on); };
 
     // 5. The ten main sliders, then their attachments.
     const auto vertical = juce::Slider::LinearVertical;
@@ -291,14 +284,14 @@ void VellumineEditor::build (const EditorArt& art)
 
     // 22. Looping previews.
     loopButton.setClickingTogglesState (true);
-    loopButton.setToggleState ((bool) property (vaultLoopProperty, true), juce::dontSendNotification);
+    loopButton.setToggleState ((bool) property (editorProperty::vaultLoop, true), juce::dontSendNotification);
     processorRef.setPreviewLoop (loopButton.getToggleState());
 
     // 24. Bounds.
     layoutChildren();
 
     // 25 - 27. Scale and size limits.
-    scale = restoredScale (property (scaleProperty, 0), primaryUserArea(), mainHeight);
+    scale = restoredScale (property (editorProperty::scale, 0), primaryUserArea(), mainHeight);
 
     const auto limits = resizeLimits (mainHeight);
     setResizable (true, true);
@@ -306,15 +299,15 @@ void VellumineEditor::build (const EditorArt& art)
     constructed = true;
 
     // 28, 29. Panels; the first switch gives the window its size.
-    vaultZoom = (bool) property (vaultZoomProperty, false);
-    setAdvancedOpen ((bool) property (advOpenProperty, false), false);
+    vaultZoom = (bool) property (editorProperty::vaultZoom, false);
+    setAdvancedOpen ((bool) property (editorProperty::advancedOpen, false), false);
     // A closed vault drawer holds nothing visible: its controls would lie
     // below the window, where no click can reach them.
-    if ((bool) property (vaultOpenProperty, false))
+    if ((bool) property (editorProperty::vaultOpen, false))
         setVaultOpen (true, false);
     else
         forEachVaultComponent ([] (juce::Component& c) { c.setVisible (false); });
-    if ((bool) property (vaultFullProperty, false))
+    if ((bool) property (editorProperty::vaultFull, false))
         setVaultFull (true);
 
     // 30.
