@@ -286,9 +286,11 @@ void WantedCard::paintPosterBody (juce::Graphics& g)
     g.setFont (georgiaFont (22.0f).withExtraKerningFactor (0.08f));
     g.drawText ("VELLUMINE", 2, 56, textWidth, 28, juce::Justification::centredTop, true);
 
-    // The photo, pinned slightly askew.
+    // The photo, pinned slightly askew. On a narrow card its place left of
+    // centre would push it past the card's edge, where it would be cut off:
+    // it stays at least 5 units inside.
     {
-        const float px = cx - 0.26f * w;
+        const float px = std::max (cx - 0.26f * w, 63.0f);
         juce::Graphics::ScopedSaveState saved (g);
         g.addTransform (juce::AffineTransform::rotation (-0.07f, px, 110.0f));
         g.setColour (juce::Colour (0x59000000));
