@@ -1,5 +1,6 @@
 #include "TakeEdits.h"
 
+#include "DocumentsFolder.h"
 #include "Vault.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -352,11 +353,7 @@ int exportTakes (const std::vector<TakeRecord>& list, const juce::File& folder, 
 
 juce::File defaultExportFolder()
 {
-    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (documents.getFullPathName().isEmpty())
-        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
-
-    return documents.getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
+    return userDocumentsFolder().getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
 }
 
 juce::File exportFolderFor (const juce::String& savedPath)
