@@ -10,6 +10,9 @@ namespace
 // Copies a file's bytes into a new file with the checks of writeCompletely.
 bool copyCompletely (const juce::File& from, const juce::File& to)
 {
+    if (! platform::isRegularFile (from))
+        return false;
+
     juce::FileInputStream in (from);
     if (! in.openedOk())
         return false;
