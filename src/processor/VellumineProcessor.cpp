@@ -1,5 +1,7 @@
 #include "VellumineProcessor.h"
 
+#include "../editor/VellumineEditor.h"
+
 #include <limits>
 
 namespace vlmn
@@ -87,7 +89,7 @@ juce::AudioProcessorParameter* VellumineProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* VellumineProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VellumineEditor (*this);
 }
 
 bool VellumineProcessor::hasEditor() const { return true; }

@@ -71,6 +71,13 @@ public:
     // a refused tree changes nothing.
     juce::Result installStateTree (const juce::ValueTree& tree, StateWrites writes = StateWrites::asRestore);
 
+    // Properties the editor keeps in the state tree ("guiScale2", "advOpen",
+    // ...). A restore swaps the tree object, so callers keep no handle to it;
+    // writes hold the lock the state is copied under, since hosts may ask
+    // for the state from any thread. Message thread.
+    void setEditorProperty (const juce::Identifier& key, const juce::var& value);
+    juce::var getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const;
+
     void applyFactoryPreset (int index);
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
     void setFactoryPresetIndex (int index) noexcept { factoryPresetIndex.store (index); }
@@ -291,6 +298,10 @@ private:
     PreviewLoader previewLoader;
     bool loaderBusy = false;
     bool loadAbandoned = false;
+
+    // Held while the state tree is copied for the host and while an editor
+    // property is written.
+    juce::CriticalSection stateCopyLock;
 
     std::atomic<int> factoryPresetIndex { 0 };
     double sampleRateHz = 44100.0;

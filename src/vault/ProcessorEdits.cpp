@@ -1,17 +1,13 @@
 // The processor's side of the take edits, exports and clearing the vault;
 // message thread.
 
+#include "../processor/EditorProperties.h"
 #include "../processor/VellumineProcessor.h"
 
 #include "TakeEdits.h"
 
 namespace vlmn
 {
-
-namespace
-{
-const juce::Identifier exportDirProperty ("vaultExportDir");
-} // namespace
 
 void VellumineProcessor::saveTakeEdits()
 {
@@ -26,12 +22,12 @@ bool VellumineProcessor::deleteTake (int takeIndex, juce::String& error)
 
 juce::File VellumineProcessor::getExportFolder() const
 {
-    return exportFolderFor (parameters.state.getProperty (exportDirProperty).toString());
+    return exportFolderFor (parameters.state.getProperty (editorProperty::exportFolder).toString());
 }
 
 void VellumineProcessor::setExportFolder (const juce::String& path)
 {
-    parameters.state.setProperty (exportDirProperty, path, nullptr);
+    setEditorProperty (editorProperty::exportFolder, path);
 }
 
 int VellumineProcessor::clearVault (bool archive, juce::String& error)
