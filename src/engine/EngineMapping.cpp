@@ -79,7 +79,8 @@ EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPositi
     const float sampleTime = p[Param::advSampleTime];
 
     if (p.on (Param::advSampleMode) && host.tempoKnown)
-        in.requestedLoopSamples = truncateToInt (std::clamp (syncDivisionSeconds (division, host.bpm, barQuarters), 0.05, 8.0)
+        in.requestedLoopSamples = truncateToInt (std::clamp (syncDivisionSeconds (division, host.bpm, barQuarters),
+                                                             syncLoopMinSeconds, syncLoopMaxSeconds)
                                                  * sampleRate);
     else if (sampleTime != 850.0f)
         in.requestedLoopSamples = truncateToInt ((double) sampleTime * sampleRate / 1000.0);

@@ -7,6 +7,7 @@
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using namespace vlmn;
 TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAFile)
 {
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);  // this test collects the take itself
     for (const auto& [id, value] : { std::pair { "vault_source", 1.0f }, std::pair { "vault_rec_mode", 0.0f } })
         ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
 
@@ -51,11 +53,13 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
     }
 
     EXPECT_EQ (rtwatch::allocations.load(), 0) << "first allocation: " << rtwatch::firstAllocationSize.load() << " bytes";
+    EXPECT_EQ (rtwatch::frees.load(), 0);
     EXPECT_EQ (rtwatch::fileCalls.load(), 0);
     EXPECT_LE (rtwatch::mutexLocks.load(), chunks) << "more locks than the writer's one wake-up per chunk";
     EXPECT_GT (processor.getTakeRecorder().samplesWritten.load(), 0);
 
     // The take still ends up in the vault.
     processor.timerCallback();
-    vlmn::test::runMessageLoopFor (50);
+    EXPECT_EQ (processor.getTakeRecorder().state.load(), CaptureState::idle);
+    EXPECT_EQ (processor.getTakes().size(), 1u);
 }

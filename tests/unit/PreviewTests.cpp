@@ -5,6 +5,7 @@
 #include "VaultFixtures.h"
 
 #include "support/TestSupport.h"
+#include "support/OwnTimer.h"
 
 #include "engine/DspHelpers.h"
 #include "processor/VellumineProcessor.h"
@@ -67,6 +68,8 @@ struct PreviewRig
     explicit PreviewRig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
     {
         processor = std::make_unique<VellumineProcessor>();
+        // The tests hand loads over and flush the log themselves.
+        stopOwnTimer (*processor);
         auto* bypass = processor->parameters.getParameter (parameterId (Param::bypass));
         bypass->setValueNotifyingHost (1.0f);
         processor->setPlayConfigDetails (2, 2, rate, block);
@@ -719,6 +722,23 @@ TEST_F (PreviewTest, BrokenOrAbsurdTakeFilesFailTheirLoadCleanly)
         rig.render (256);
         EXPECT_FALSE (rig.p().isPreviewIdle());
     }
+}
+
+// A take whose file is a named pipe fails its load instead of pinning the
+// vault thread on an open that waits for a writer.
+TEST_F (PreviewTest, ATakeThatIsNotARegularFileFailsItsLoad)
+{
+    NamedPipe pipe (getVaultFolder().getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.made);
+    PreviewRig rig;
+    rig.addTake (pipe.file);
+
+    EXPECT_TRUE (pipe.finishesInTime ([&]
+    {
+        rig.p().previewTake (0);
+        rig.settle();
+    }));
+    EXPECT_EQ (rig.p().takeStatusMessage(), "Capture file could not be read");
 }
 
 namespace
