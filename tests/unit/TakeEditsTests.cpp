@@ -806,3 +806,23 @@ TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
     EXPECT_EQ (list[0].fadeOut, 0.5f);
     EXPECT_EQ (list[0].fullOutput, 1);
 }
+
+// A dangling link under a wanted name takes that name: an export or a rename
+// goes to the next free name instead of failing.
+TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
+{
+    makeTakes ({ "take.wav", "other.wav" });
+    const auto exports = homeFolder().getChildFile ("Exports");
+    exports.createDirectory();
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (exports.getChildFile ("take.wav"), true));
+
+    juce::String error;
+    EXPECT_TRUE (exportTakes (list, 0, exports, error)) << error;
+    EXPECT_TRUE (exports.getChildFile ("take(2).wav").existsAsFile());
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (vault.getChildFile ("renamed.wav"), true));
+    EXPECT_TRUE (renameTake (list, 1, "renamed", error)) << error;
+    EXPECT_EQ (list[1].file.getFileName(), "renamed(2).wav");
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+}
