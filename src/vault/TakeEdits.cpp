@@ -259,8 +259,16 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
         return {};
     }
 
+    // Renders go only into a real folder inside the vault, never through a
+    // link that leads out of it.
     const auto edits = getVaultFolder().getChildFile ("Edits");
-    edits.createDirectory();
+    if (! platform::nameIsTaken (edits))
+        platform::createFolderExclusively (edits);
+    if (! platform::isRealFolder (edits))
+    {
+        error = "Could not open the render file";
+        return {};
+    }
     const auto out = edits.getChildFile (take.name + "_edit.wav");
 
     return renderTakeEdit (list, index, out, error) ? out : juce::File();

@@ -826,3 +826,26 @@ TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
     EXPECT_EQ (list[1].file.getFileName(), "renamed(2).wav");
     EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
 }
+
+// Renders go only into a real "Edits" folder inside the vault: one that is a
+// link out of it receives nothing.
+TEST_F (TakeEditsTest, AnEditsFolderThatIsALinkReceivesNoRender)
+{
+    makeTakes ({ "take.wav" });
+    list[0].start = 0.5f;
+    const auto outside = homeFolder().getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("take_edit.wav").replaceWithText ("kept");
+    ASSERT_TRUE (outside.createSymbolicLink (vault.getChildFile ("Edits"), true));
+
+    juce::String error;
+    EXPECT_EQ (editedTakeFile (list, 0, error), juce::File());
+    EXPECT_EQ (error, "Could not open the render file");
+    EXPECT_EQ (outside.getChildFile ("take_edit.wav").loadFileAsString(), "kept");
+    EXPECT_EQ (namesIn (outside, true), juce::StringArray ("take_edit.wav"));
+
+    // A real folder takes the render.
+    vault.getChildFile ("Edits").deleteFile();
+    error.clear();
+    EXPECT_EQ (editedTakeFile (list, 0, error), vault.getChildFile ("Edits").getChildFile ("take_edit.wav")) << error;
+}
