@@ -88,6 +88,9 @@ juce::String takeNameProblem (const juce::String& name)
         return "Name cannot start with a dot";
     if (name.containsIgnoreCase (".tmp"))
         return "Name cannot contain .tmp";
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return "Name cannot contain control characters";
     return {};
 }
 

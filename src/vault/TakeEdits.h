@@ -23,8 +23,8 @@ bool isEditedTake (const TakeRecord& take) noexcept;
 juce::var takeEditsMember (const TakeRecord& take);
 
 // Why a name cannot become a file name inside its folder, or an empty string
-// when it can: path separators, "..", a leading "~" or ".", ".tmp" and the
-// temporary-take prefix are refused. Used for names typed by the user and for
+// when it can: path separators, "..", a leading "~" or ".", ".tmp", the
+// temporary-take prefix and control characters are refused. Used for names typed by the user and for
 // names read from the vault alike.
 juce::String takeNameProblem (const juce::String& name);
 

@@ -426,6 +426,11 @@ TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
         { ".vlmn_take_123_abc", "Name cannot start with a dot" },
         { "notes.tmp", "Name cannot contain .tmp" },
         { "x.TMP.y", "Name cannot contain .tmp" },
+        { "two\nlines", "Name cannot contain control characters" },
+        { "carriage\rreturn", "Name cannot contain control characters" },
+        { "tab\there", "Name cannot contain control characters" },
+        { "delete\x7f", "Name cannot contain control characters" },
+        { "bell\a", "Name cannot contain control characters" },
     };
 
     for (const auto& c : cases)
