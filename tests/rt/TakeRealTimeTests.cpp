@@ -7,6 +7,7 @@
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "vault/Vault.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,11 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
     EXPECT_LE (rtwatch::mutexLocks.load(), chunks) << "more locks than the writer's one wake-up per chunk";
     EXPECT_GT (processor.getTakeRecorder().samplesWritten.load(), 0);
 
-    // The take still ends up in the vault.
+    // The take still ends up in the vault, whole.
+    const auto written = processor.getTakeRecorder().samplesWritten.load();
     processor.timerCallback();
     vlmn::test::runMessageLoopFor (50);
+    const auto take = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
+    ASSERT_TRUE (take.existsAsFile()) << processor.peekStatusMessage();
+    EXPECT_EQ (probeWavFile (take).lengthInSamples, written);
 }
