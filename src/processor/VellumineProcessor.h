@@ -61,9 +61,15 @@ public:
     static void applyStateTree (juce::ValueTree& tree);
     // Restores a framework state block; a refused block changes nothing.
     juce::Result restoreState (const void* data, int sizeInBytes);
+    // How an installed state reaches the host: a host restore changes the
+    // parameters without gestures, as the host itself asked for the state;
+    // a state the user loads gives one complete gesture per changed
+    // parameter and nothing for the unchanged ones.
+    enum class StateWrites { asRestore, asGestures };
+
     // Checks, migrates and installs a state tree (from a block or a case file);
     // a refused tree changes nothing.
-    juce::Result installStateTree (const juce::ValueTree& tree);
+    juce::Result installStateTree (const juce::ValueTree& tree, StateWrites writes = StateWrites::asRestore);
 
     void applyFactoryPreset (int index);
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
@@ -184,6 +190,8 @@ private:
     // Tests reach the render's internals through this one door.
     friend struct RenderTestAccess;
 
+    void writeChangesAsGestures (juce::ValueTree& installed);
+
     TakeLengthInputs takeLengthInputs() const;
     float parameterValue (Param p) const;
     // stopPreview without its event, for the start of a take.
@@ -192,6 +200,8 @@ private:
     std::uint32_t currentPublication() const noexcept;
 
     friend struct PreviewTestAccess;
+    // Tests that do the timer's duties by hand stop it through this door.
+    friend struct OwnTimerTestAccess;
 
     // One chunk of the host block, rendered in place.
     void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);

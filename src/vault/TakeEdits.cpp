@@ -1,5 +1,6 @@
 #include "TakeEdits.h"
 
+#include "DocumentsFolder.h"
 #include "PlatformFiles.h"
 #include "Vault.h"
 
@@ -370,11 +371,7 @@ int exportTakes (const std::vector<TakeRecord>& list, const juce::File& folder, 
 
 juce::File defaultExportFolder()
 {
-    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (documents.getFullPathName().isEmpty())
-        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
-
-    return documents.getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
+    return userDocumentsFolder().getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
 }
 
 juce::File exportFolderFor (const juce::String& savedPath)

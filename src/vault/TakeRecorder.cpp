@@ -90,7 +90,7 @@ int takeLengthFor (const TakeLengthInputs& in) noexcept
 
         if (in.sampleTimeSynced && in.tempoKnown)
             ms = 1000.0 * std::clamp (syncDivisionSeconds (in.syncDivision, finiteOr (in.bpm, 120.0), beatsPerBar),
-                                      0.05, 8.0);
+                                      syncLoopMinSeconds, syncLoopMaxSeconds);
 
         samples = ms * rate / 1000.0;
     }

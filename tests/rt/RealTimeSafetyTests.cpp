@@ -1,13 +1,14 @@
 // Proves that the render is real-time safe: while the audio thread is inside
 // processBlock it allocates nothing, locks no mutex and opens or writes no
 // file. The program replaces every form of the global operator new and
-// delete and interposes the pthread mutex calls (here) and the file calls
-// (FileInterposers.cpp); all of them count only on the thread that has
+// delete and interposes the pthread mutex calls (RtWatch.cpp) and the file
+// calls (FileInterposers.cpp); all of them count only on the thread that has
 // `watching` set, and only while it is set.
 
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 #include "support/TestSupport.h"
 #include "vault/Vault.h"
 
@@ -17,119 +18,12 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <limits>
-#include <new>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
-namespace rtwatch
-{
-thread_local bool watching = false;
-std::atomic<int> allocations { 0 };
-std::atomic<std::size_t> firstAllocationSize { 0 };
-std::atomic<int> mutexLocks { 0 };
-std::atomic<int> fileCalls { 0 };
-} // namespace rtwatch
-
 using namespace rtwatch;
-
-namespace
-{
-void noteAllocation (std::size_t size) noexcept
-{
-    if (watching)
-    {
-        if (allocations.fetch_add (1) == 0)
-            firstAllocationSize.store (size);
-    }
-}
-
-void* allocate (std::size_t size)
-{
-    noteAllocation (size);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    noteAllocation (size);
-    void* p = nullptr;
-    const auto a = std::max ((std::size_t) alignment, sizeof (void*));
-    if (posix_memalign (&p, a, size == 0 ? a : size) != 0)
-        throw std::bad_alloc();
-    return p;
-}
-
-using MutexCall = int (*) (pthread_mutex_t*);
-MutexCall realLock = nullptr;
-MutexCall realTryLock = nullptr;
-
-MutexCall findReal (const char* name) noexcept
-{
-    return reinterpret_cast<MutexCall> (dlsym (RTLD_NEXT, name));
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, a); } catch (...) { return nullptr; }
-}
-
-// Freeing counts too: a render that frees is a render that allocated, or one
-// that hands memory back to the system at the wrong moment.
-void operator delete (void* p) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { if (p != nullptr) noteAllocation (0); std::free (p); }
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* m) noexcept
-{
-    if (watching)
-        mutexLocks.fetch_add (1);
-    if (realLock == nullptr)
-        realLock = findReal ("pthread_mutex_lock");
-    return realLock (m);
-}
-
-extern "C" int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
-{
-    if (watching)
-        mutexLocks.fetch_add (1);
-    if (realTryLock == nullptr)
-        realTryLock = findReal ("pthread_mutex_trylock");
-    return realTryLock (m);
-}
-
 using namespace vlmn;
 
 namespace
@@ -153,6 +47,8 @@ protected:
 
     void SetUp() override
     {
+        // The tests hand preview loads over themselves.
+        test::stopOwnTimer (processor);
         processor.setPlayHead (&playHead);
         playHead.position = hostAt (120.0, 0.0, true);
         processor.prepareToPlay (rate, announced);
@@ -192,8 +88,9 @@ protected:
             watching = false;
         }
 
-        EXPECT_EQ (allocations.load(), 0) << "processBlock allocated or freed during \"" << step
+        EXPECT_EQ (allocations.load(), 0) << "processBlock allocated during \"" << step
                                           << "\" (first allocation: " << firstAllocationSize.load() << " bytes)";
+        EXPECT_EQ (frees.load(), 0) << "processBlock freed memory during \"" << step << "\"";
         EXPECT_EQ (mutexLocks.load(), 0) << "processBlock locked a mutex during \"" << step << "\"";
         EXPECT_EQ (fileCalls.load(), 0) << "processBlock opened or wrote a file during \"" << step << "\"";
     }

@@ -7,6 +7,7 @@
 #include "RtWatch.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 #include "vault/Vault.h"
 #include "support/TestSupport.h"
 
@@ -19,6 +20,7 @@ using namespace vlmn;
 TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAFile)
 {
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);  // this test collects the take itself
     for (const auto& [id, value] : { std::pair { "vault_source", 1.0f }, std::pair { "vault_rec_mode", 0.0f } })
         ASSERT_TRUE (test::setParameter (processor.parameters, id, value)) << id;
 
@@ -52,6 +54,7 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
     }
 
     EXPECT_EQ (rtwatch::allocations.load(), 0) << "first allocation: " << rtwatch::firstAllocationSize.load() << " bytes";
+    EXPECT_EQ (rtwatch::frees.load(), 0);
     EXPECT_EQ (rtwatch::fileCalls.load(), 0);
     EXPECT_LE (rtwatch::mutexLocks.load(), chunks) << "more locks than the writer's one wake-up per chunk";
     EXPECT_GT (processor.getTakeRecorder().samplesWritten.load(), 0);
@@ -59,7 +62,8 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
     // The take still ends up in the vault, whole.
     const auto written = processor.getTakeRecorder().samplesWritten.load();
     processor.timerCallback();
-    vlmn::test::runMessageLoopFor (50);
+    EXPECT_EQ (processor.getTakeRecorder().state.load(), CaptureState::idle);
+    EXPECT_EQ (processor.getTakes().size(), 1u);
     const auto take = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
     ASSERT_TRUE (take.existsAsFile()) << processor.peekStatusMessage();
     EXPECT_EQ (probeWavFile (take).lengthInSamples, written);

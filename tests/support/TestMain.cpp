@@ -1,10 +1,50 @@
-// Entry point of every test program: each process gets a fresh, empty HOME so
-// that the vault, the logs, exports and case files land in a throw-away folder.
+// Entry point of every test program. Each process gets a fresh, empty HOME so
+// that the vault, the logs, exports and case files land in a throw-away
+// folder. The tests run on a thread of their own while the main thread runs
+// the framework's dispatch loop, the way a host's message thread runs: nothing
+// in the tests needs a modal loop (see MessageThread.h).
 
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <dlfcn.h>
+#include <thread>
+
+namespace
+{
+// Xlib's default error handler ends the process at the first error, and a bare
+// virtual display without a window manager answers some requests with one
+// (a BadAtom for a property nobody set, say). The framework installs its own
+// handler only inside a standalone application, so the test programs install
+// one that logs the error and lets the test go on.
+int logXError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    using GetErrorText = int (*) (Display*, int, char*, int);
+    if (auto* getText = reinterpret_cast<GetErrorText> (dlsym (RTLD_DEFAULT, "XGetErrorText")))
+        getText (display, event->error_code, text, (int) sizeof (text));
+    std::fprintf (stderr, "X error %d (%s), request %d.%d, resource 0x%lx\n", (int) event->error_code, text,
+                  (int) event->request_code, (int) event->minor_code, (unsigned long) event->resourceid);
+    return 0;
+}
+
+// The framework opens Xlib itself at run time; loading the same library here
+// and setting the handler before it connects keeps the handler for the whole
+// program. Without Xlib there is nothing to handle.
+void installXErrorHandler()
+{
+    void* xlib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    if (xlib == nullptr)
+        return;
+    using SetHandler = XErrorHandler (*) (XErrorHandler);
+    if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (xlib, "XSetErrorHandler")))
+        setHandler (logXError);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -12,7 +52,20 @@ int main (int argc, char** argv)
     if (! home.isReady())
         return 2;
 
-    juce::ScopedJuceInitialiser_GUI framework;
+    installXErrorHandler();
     testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto* messageManager = juce::MessageManager::getInstance();
+
+    int result = 1;
+    std::thread tests ([&]
+    {
+        result = RUN_ALL_TESTS();
+        messageManager->stopDispatchLoop();
+    });
+
+    messageManager->runDispatchLoop();
+    tests.join();
+    return result;
 }

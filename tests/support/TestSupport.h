@@ -9,12 +9,6 @@
 namespace vlmn::test
 {
 
-// Pumps the message thread for a while, so timers and async calls can run.
-inline void runMessageLoopFor (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 inline juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& in,
                                                      const juce::AudioChannelSet& out)
 {

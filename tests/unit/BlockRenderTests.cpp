@@ -1,6 +1,7 @@
 #include "processor/Chunking.h"
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
+#include "support/OwnTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,7 @@ TEST (BlockRender, TempoAndTimeSignatureFromThePlayHead)
 TEST (BlockRender, TransportEventsInTheLog)
 {
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);
     test::StubPlayHead playHead;
     processor.setPlayHead (&playHead);
     processor.prepareToPlay (48000.0, 64);
@@ -344,6 +346,7 @@ struct RenderTestAccess
 TEST (BlockRender, EngineInputsEdgesAndRearmEvent)
 {
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);
     test::StubPlayHead playHead;
     playHead.position = positionWith (120.0, juce::AudioPlayHead::TimeSignature {}, true);
     processor.setPlayHead (&playHead);

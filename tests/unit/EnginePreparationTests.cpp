@@ -1,6 +1,7 @@
 #include "engine/EngineState.h"
 #include "engine/FreezeCore.h"
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST (EnginePreparation, PreparedBlockSizeAndSessionEvent)
     };
 
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);
     EXPECT_EQ (processor.getPreparedBlockSize(), 0);
 
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 #include "VaultFixtures.h"
 
 #include "support/TestSupport.h"
+#include "support/OwnTimer.h"
 
 #include "engine/DspHelpers.h"
 #include "processor/VellumineProcessor.h"
@@ -67,6 +68,8 @@ struct PreviewRig
     explicit PreviewRig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
     {
         processor = std::make_unique<VellumineProcessor>();
+        // The tests hand loads over and flush the log themselves.
+        stopOwnTimer (*processor);
         auto* bypass = processor->parameters.getParameter (parameterId (Param::bypass));
         bypass->setValueNotifyingHost (1.0f);
         processor->setPlayConfigDetails (2, 2, rate, block);

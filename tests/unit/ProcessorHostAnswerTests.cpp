@@ -1,4 +1,5 @@
 #include "processor/VellumineProcessor.h"
+#include "support/MessageThread.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +90,14 @@ TEST (ProcessorHostAnswers, TrackNameKeepsTheLastKnownName)
 
 TEST (ProcessorLifecycle, NeverPreparedProcessorIsBuiltAndDestroyedCleanly)
 {
+    // Built and destroyed on the message thread, as a host does, with the
+    // message loop running (and the processor's timer armed) in between.
     for (int i = 0; i < 3; ++i)
     {
-        auto processor = std::make_unique<VellumineProcessor>();
-        test::runMessageLoopFor (10);
-        processor.reset();
+        std::unique_ptr<VellumineProcessor> processor;
+        test::onMessageThread ([&] { processor = std::make_unique<VellumineProcessor>(); });
+        juce::Thread::sleep (10);
+        test::onMessageThread ([&] { processor.reset(); });
     }
     SUCCEED();
 }

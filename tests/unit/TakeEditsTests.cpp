@@ -1,6 +1,7 @@
 #include "VaultFixtures.h"
 
 #include "processor/VellumineProcessor.h"
+#include "support/OwnTimer.h"
 #include "vault/TakeEdits.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,6 @@ namespace
 juce::File homeFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-}
-
-juce::File trashFolder()
-{
-    return homeFolder().getChildFile (".local/share/Trash");
 }
 
 // A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
@@ -64,21 +60,8 @@ juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
     return names;
 }
 
-struct TakeEditsTest : ::testing::Test
+struct TakeEditsTest : VaultAndTrashTest
 {
-    void SetUp() override
-    {
-        vault = freshVault();
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
-    void TearDown() override
-    {
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
     // Writes takes (oldest last) and scans them into `list`.
     void makeTakes (std::initializer_list<const char*> names, int samples = 1000)
     {
@@ -91,7 +74,6 @@ struct TakeEditsTest : ::testing::Test
         scanTakes (list, {});
     }
 
-    juce::File vault;
     std::vector<TakeRecord> list;
 };
 } // namespace
@@ -761,6 +743,7 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
 {
     makeTakes ({ "b.wav", "a.wav" });
     VellumineProcessor processor;
+    test::stopOwnTimer (processor);
     scanTakes (processor.getTakes(), {});
 
     juce::String error;

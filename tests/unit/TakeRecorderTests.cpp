@@ -1,6 +1,8 @@
 #include "VaultFixtures.h"
 
 #include "support/TestSupport.h"
+#include "support/MessageThread.h"
+#include "support/OwnTimer.h"
 
 #include "processor/VellumineProcessor.h"
 #include "vault/FlightRecorder.h"
@@ -76,6 +78,8 @@ struct ProcessorRig
         : sampleRate (rate), blockSize (block)
     {
         processor = std::make_unique<VellumineProcessor>();
+        // The tests collect finished takes themselves (timerCallback).
+        stopOwnTimer (*processor);
         if (capture == Capture::transparent)
         {
             set (Param::bypass, 1.0f);
@@ -246,9 +250,12 @@ TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
     EXPECT_EQ (rig.state(), CaptureState::finished);
     EXPECT_EQ (rig.recorder().samplesWritten.load(), 220);
 
-    // The processor's own timer collects it.
-    runMessageLoopFor (1000);
+    // The processor's own timer collects it, on the message thread.
+    OwnTimerTestAccess::start (rig.p(), 400);
+    for (int i = 0; i < 300 && rig.state() != CaptureState::idle; ++i)
+        juce::Thread::sleep (10);
     EXPECT_EQ (rig.state(), CaptureState::idle);
+    onMessageThread ([&] { rig.processor.reset(); });
 
     const auto wav = readWav (getVaultFolder().getChildFile ("Vellumine_001_OUT.wav"));
     ASSERT_EQ (wav.samples.getNumSamples(), 220);

@@ -4,6 +4,7 @@
 
 #include "vault/Vault.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -29,6 +30,32 @@ inline juce::File freshVault()
     folder.createDirectory();
     return folder;
 }
+
+// The desktop trash below the (temporary) home folder.
+inline juce::File trashFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
+}
+
+// A clean vault and no desktop trash at the start of each test; the trash,
+// or a plain file in its place, is gone again after it.
+struct VaultAndTrashTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        vault = freshVault();
+        trashFolder().deleteRecursively();
+        trashFolder().deleteFile();
+    }
+
+    void TearDown() override
+    {
+        trashFolder().deleteRecursively();
+        trashFolder().deleteFile();
+    }
+
+    juce::File vault;
+};
 
 using SampleFunction = std::function<float (int channel, int index)>;
 
