@@ -51,12 +51,18 @@ bool copyCompletely (const juce::File& from, const juce::File& to)
 template <typename Operation>
 juce::File placeUnderFreeName (const juce::File& from, const juce::File& wanted, Operation operation)
 {
-    auto candidate = wanted;
+    // A name counts as taken when anything at all lies under it, a dangling
+    // link included: the framework's existence test follows links.
+    const auto parent = wanted.getParentDirectory();
+    const auto stem = wanted.getFileNameWithoutExtension();
+    const auto extension = wanted.getFileExtension();
+    int number = 1;
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        if (candidate.exists())
-            candidate = candidate.getNonexistentSibling();
+        auto candidate = wanted;
+        while (platform::nameIsTaken (candidate) && number < 100000)
+            candidate = parent.getChildFile (stem + "(" + juce::String (++number) + ")" + extension);
 
         switch (operation (from, candidate))
         {
@@ -132,7 +138,7 @@ bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
 
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)
 {
-    if (to.exists())
+    if (platform::nameIsTaken (to))
         return MoveResult::nameTaken;
 
     juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);

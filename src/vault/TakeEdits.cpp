@@ -91,6 +91,9 @@ juce::String takeNameProblem (const juce::String& name)
     // also export and archive.
     if (name.contains (".tmp"))
         return "Name cannot contain .tmp";
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return "Name cannot contain control characters";
     return {};
 }
 
@@ -262,8 +265,16 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
         return {};
     }
 
+    // Renders go only into a real folder inside the vault, never through a
+    // link that leads out of it.
     const auto edits = getVaultFolder().getChildFile ("Edits");
-    edits.createDirectory();
+    if (! platform::nameIsTaken (edits))
+        platform::createFolderExclusively (edits);
+    if (! platform::isRealFolder (edits))
+    {
+        error = "Could not open the render file";
+        return {};
+    }
     const auto out = edits.getChildFile (take.name + "_edit.wav");
 
     // A host may play a dropped render from where it lies, so a render never

@@ -24,7 +24,8 @@ juce::var takeEditsMember (const TakeRecord& take);
 
 // Why a name cannot become a file name inside its folder, or an empty string
 // when it can: path separators, "..", a leading "~" or ".", ".tmp" (in that
-// case, as the scan hides it) and the temporary-take prefix are refused. Used for names typed by the user and for
+// case, as the scan hides it), the temporary-take prefix and control characters
+// are refused. Used for names typed by the user and for
 // names read from the vault alike.
 juce::String takeNameProblem (const juce::String& name);
 

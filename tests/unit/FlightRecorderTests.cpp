@@ -150,6 +150,23 @@ TEST_F (FlightRecorderTest, TimeDifferencesSurviveCounterWrap)
     EXPECT_EQ (logLines (recorder)[2], "    2.000  transport  a=0 b=1\r");
 }
 
+// Two threads pushing at once can order an event before an earlier-stamped
+// one: its time prints as no time at all, never as a wrapped difference.
+TEST_F (FlightRecorderTest, AnEventStampedBeforeTheFirstPrintsAsNoTime)
+{
+    fakeNow = 5000;
+    recorder.push (flightTransport, 1);
+    fakeNow = 4999;
+    recorder.push (flightTransport, 0, 1);
+    fakeNow = 7500;
+    recorder.push (flightTransport, 2);
+    recorder.flush();
+    const auto lines = logLines (recorder);
+    EXPECT_EQ (lines[1], "    0.000  transport  a=1 b=0\r");
+    EXPECT_EQ (lines[2], "    0.000  transport  a=0 b=1\r");
+    EXPECT_EQ (lines[3], "    2.500  transport  a=2 b=0\r");
+}
+
 TEST_F (FlightRecorderTest, ConcurrentProducersLoseNothingBelowRingSize)
 {
     recorder.setClock ([] { return (std::uint32_t) 0; });

@@ -448,6 +448,11 @@ TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
         { ".vlmn_take_123_abc", "Name cannot start with a dot" },
         { "notes.tmp", "Name cannot contain .tmp" },
         { "x.tmp.y", "Name cannot contain .tmp" },
+        { "two\nlines", "Name cannot contain control characters" },
+        { "carriage\rreturn", "Name cannot contain control characters" },
+        { "tab\there", "Name cannot contain control characters" },
+        { "delete\x7f", "Name cannot contain control characters" },
+        { "bell\a", "Name cannot contain control characters" },
     };
 
     for (const auto& c : cases)
@@ -866,4 +871,47 @@ TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
     EXPECT_EQ (list[0].start, 0.25f);
     EXPECT_EQ (list[0].fadeOut, 0.5f);
     EXPECT_EQ (list[0].fullOutput, 1);
+}
+
+// A dangling link under a wanted name takes that name: an export or a rename
+// goes to the next free name instead of failing.
+TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
+{
+    makeTakes ({ "take.wav", "other.wav" });
+    const auto exports = homeFolder().getChildFile ("Exports");
+    exports.createDirectory();
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (exports.getChildFile ("take.wav"), true));
+
+    juce::String error;
+    EXPECT_TRUE (exportTakes (list, 0, exports, error)) << error;
+    EXPECT_TRUE (exports.getChildFile ("take(2).wav").existsAsFile());
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (vault.getChildFile ("renamed.wav"), true));
+    EXPECT_TRUE (renameTake (list, 1, "renamed", error)) << error;
+    EXPECT_EQ (list[1].file.getFileName(), "renamed(2).wav");
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+}
+
+// Renders go only into a real "Edits" folder inside the vault: one that is a
+// link out of it receives nothing.
+TEST_F (TakeEditsTest, AnEditsFolderThatIsALinkReceivesNoRender)
+{
+    makeTakes ({ "take.wav" });
+    list[0].start = 0.5f;
+    const auto outside = homeFolder().getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("take_edit.wav").replaceWithText ("kept");
+    ASSERT_TRUE (outside.createSymbolicLink (vault.getChildFile ("Edits"), true));
+
+    juce::String error;
+    EXPECT_EQ (editedTakeFile (list, 0, error), juce::File());
+    EXPECT_EQ (error, "Could not open the render file");
+    EXPECT_EQ (outside.getChildFile ("take_edit.wav").loadFileAsString(), "kept");
+    EXPECT_EQ (namesIn (outside, true), juce::StringArray ("take_edit.wav"));
+
+    // A real folder takes the render.
+    vault.getChildFile ("Edits").deleteFile();
+    error.clear();
+    EXPECT_EQ (editedTakeFile (list, 0, error), vault.getChildFile ("Edits").getChildFile ("take_edit.wav")) << error;
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -791,4 +793,40 @@ TEST_F (TakeRecorderTest, PreparationsNeverMoveThePeakOverview)
 
     recorder.closeWriter();
     thread.stopThread (1000);
+}
+
+// The take file's stream is unbuffered: a write the disk refuses is refused
+// at once, so the header, rewritten when the take closes, never claims
+// samples the file does not hold. Played with the process's file-size limit,
+// which refuses writes past it exactly as a full disk does.
+TEST_F (TakeRecorderTest, OnARealFullDiskTheHeaderNeverClaimsMoreThanTheFileHolds)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.set (Param::vaultRecMode, 1.0f);
+    rig.set (Param::vaultManualLen, 0.0f);  // 1 s
+
+    rlimit previous {};
+    getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limit = previous;
+    limit.rlim_cur = (rlim_t) (emptyTakeFileSize() + 22050 * 6 + 1001);
+    setrlimit (RLIMIT_FSIZE, &limit);
+
+    rig.p().startRecording();
+    rig.feedUntilClosed (100000);
+    rig.recorder().closeWriter();  // the header is rewritten here, under the limit
+    const auto temp = rig.recorder().tempFile;
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    const auto facts = probeWavFile (temp);
+    ASSERT_TRUE (facts.readable);
+    juce::FileInputStream in (temp);
+    ASSERT_TRUE (in.setPosition (facts.dataStart - 4));
+    const auto claimed = (juce::int64) (juce::uint32) in.readInt();
+    EXPECT_GT (claimed, 0);
+    EXPECT_LE (claimed, facts.fileSize - facts.dataStart) << "the header claims samples the disk never took";
+    EXPECT_GT (rig.recorder().lostBlocks(), 0);
+    rig.p().timerCallback();
 }
