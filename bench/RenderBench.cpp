@@ -1,14 +1,16 @@
 // Render cost of one second of stereo 48 kHz audio, at 512- and 32-sample
-// blocks, for the plug-in at its defaults and at the heaviest settings
-// reachable, beside two references measured the same way: a pass-through
-// processor (the floor: block loop and input copy) and the framework's reverb
-// in freeze mode. The end of the output lists each case against both
-// references, so one run gives the ratios.
+// blocks, for the plug-in at the shared render settings (defaults, a held
+// layer with and without dust, every macro up in both engines and eras),
+// beside two references measured the same way: a pass-through processor (the
+// floor: block loop and input copy) and the framework's reverb in freeze mode.
+// The end of the output lists each case against both references and the
+// settings against their goals, so one run gives the ratios.
 
 #include "RenderLoop.h"
 
 #include "processor/VellumineProcessor.h"
 #include "support/TemporaryHome.h"
+#include "support/RenderSettings.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -27,19 +29,9 @@ using vlmn::bench::rate;
 using vlmn::bench::renderOneSecond;
 using vlmn::bench::secondOfAudio;
 
-juce::AudioBuffer<float> makeSource()
-{
-    juce::AudioBuffer<float> source (2, secondOfAudio);
-    juce::Random random (7);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < secondOfAudio; ++i)
-            source.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i) + 0.1f * (random.nextFloat() - 0.5f));
-    return source;
-}
-
 const juce::AudioBuffer<float>& source()
 {
-    static const auto buffer = makeSource();
+    static const auto buffer = vlmn::test::makeRenderSource (secondOfAudio);
     return buffer;
 }
 
@@ -74,84 +66,34 @@ public:
     void setStateInformation (const void*, int) override {}
 };
 
-// A host playing at 128 BPM in 4/4, a little into the song.
-struct HeavyPlayHead final : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (128.0);
-        info.setPpqPosition (17.25);
-        info.setTimeSignature (TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
-void vellumine (benchmark::State& state, bool heavy)
+// One of the shared render settings, after a warm-up that captures and grows
+// a layer where the setting holds one.
+void renderSetting (benchmark::State& state, const vlmn::test::RenderSetting& setting)
 {
     const int blockSize = (int) state.range (0);
     vlmn::VellumineProcessor processor;
-    HeavyPlayHead playHead;
-    if (heavy)
-    {
+    vlmn::test::SteadyHostPlayHead playHead;
+    if (setting.hostPlaying)
         processor.setPlayHead (&playHead);
-        // "KV (HQ)" with its drive on, every macro up, musical speed, sync,
-        // quantise and pitch shifting: every per-chunk mapping and the most
-        // per-sample work the render has today.
-        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                 { "mac_era", 1 }, { "mac_damage", 100 }, { "mac_motion", 100 }, { "mac_dust", 100 },
-                 { "mac_focus", 80 }, { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 },
-                 { "drift", 100 }, { "chase", 100 }, { "arm", 1 }, { "adv_musical_speed", 1 },
-                 { "adv_musical_mode", 2 }, { "adv_sample_mode", 1 }, { "adv_quant", 2 },
-                 { "adv_pitch_mode", 2 }, { "speed", 70 } })
-            if (! vlmn::test::setParameter (processor.parameters, id, value))
-                state.SkipWithError (id);
+    if (const auto unknown = vlmn::test::applyRenderSetting (processor.parameters, setting); ! unknown.empty())
+        state.SkipWithError (unknown.c_str());
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    juce::MidiBuffer midi;
+    if (setting.needsHeldLayer)
+    {
+        for (int warmUp = 0; warmUp < 3; ++warmUp)
+            renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+        if (! processor.getEngineDisplay().layerAvailable.load())
+            state.SkipWithError ("no layer held");
     }
-    processor.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> work (2, blockSize);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
-    reportSeconds (state);
-    processor.setPlayHead (nullptr);
-}
-
-void BM_VellumineDefault (benchmark::State& state) { vellumine (state, false); }
-void BM_VellumineHeaviest (benchmark::State& state) { vellumine (state, true); }
-
-// The whole plug-in with the freeze engine at its heaviest (a layer held,
-// pitch shifting, chase, drift, Stutter) and the era macros at their defaults,
-// then with the dust macro at its top as well.
-void vellumineFreezeHeld (benchmark::State& state, float dust)
-{
-    const int blockSize = (int) state.range (0);
-    vlmn::VellumineProcessor processor;
-    HeavyPlayHead playHead;
-    processor.setPlayHead (&playHead);
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "arm", 1 }, { "chase", 100 }, { "adv_pitch_mode", 1 }, { "speed", 80 }, { "drift", 100 },
-             { "adv_mode", 3 }, { "sustain", 100 }, { "adv_sample_time", 2000 }, { "mac_dust", dust } })
-        if (! vlmn::test::setParameter (processor.parameters, id, value))
-            state.SkipWithError (id);
-    processor.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> work (2, blockSize);
-    juce::MidiBuffer midi;
-    for (int warmUp = 0; warmUp < 3; ++warmUp)  // capture and grow the layer first
-        renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
-    if (! processor.getEngineDisplay().layerAvailable.load())
-        state.SkipWithError ("no layer held");
 
     for (auto _ : state)
         renderOneSecond (source(), work, blockSize, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
     reportSeconds (state);
     processor.setPlayHead (nullptr);
 }
-
-void BM_VellumineFreezeHeld (benchmark::State& state) { vellumineFreezeHeld (state, 0.0f); }
-void BM_VellumineFreezeHeldDust (benchmark::State& state) { vellumineFreezeHeld (state, 100.0f); }
 
 void BM_PassThrough (benchmark::State& state)
 {
@@ -186,10 +128,16 @@ void BM_JuceReverbFreeze (benchmark::State& state)
 
 BENCHMARK (BM_PassThrough)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_JuceReverbFreeze)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_VellumineDefault)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_VellumineHeaviest)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_VellumineFreezeHeld)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_VellumineFreezeHeldDust)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+
+// The whole plug-in at each shared render setting: BM_Vellumine<setting>.
+const bool settingsRegistered = []
+{
+    for (const auto& setting : vlmn::test::renderSettings())
+        benchmark::RegisterBenchmark (("BM_Vellumine" + setting.name).c_str(),
+                                      [&setting] (benchmark::State& state) { renderSetting (state, setting); })
+            ->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+    return true;
+}();
 
 // Keeps the console output and remembers each case's CPU time per iteration
 // (one second of audio), for the ratio table at the end.
@@ -199,9 +147,33 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
+        // With repetitions, the median of each case stands for it.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && run.repetitions <= 1)
                 seconds[run.benchmark_name()] = run.GetAdjustedCPUTime();  // in the run's unit
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[run.run_name.str()] = run.GetAdjustedCPUTime();
+    }
+
+    // The render's cost against the framework's reverb in freeze mode,
+    // measured in the same run, with the goal of each setting; and the cost
+    // per sample at 32-sample blocks against 512-sample blocks.
+    void printGoals() const
+    {
+        const auto reverb = find ("BM_JuceReverbFreeze/512");
+        std::printf ("\nAgainst juce::dsp::Reverb in freeze mode (512-sample blocks), and 32- against 512-sample blocks:\n");
+        std::printf ("%-34s %10s %8s %10s %8s\n", "setting", "x reverb", "goal", "32 vs 512", "goal");
+        for (const auto& setting : vlmn::test::renderSettings())
+        {
+            const auto at512 = find ("BM_Vellumine" + setting.name + "/512");
+            const auto at32 = find ("BM_Vellumine" + setting.name + "/32");
+            const double goal = setting.name == "Defaults" ? 1.5 : setting.name == "HeldLayer" ? 2.0
+                              : setting.name == "HeldLayerDust" ? 3.0 : 5.0;
+            if (at512 <= 0.0 || reverb <= 0.0)
+                continue;
+            std::printf ("%-34s %10.2f %8.1f %10.2f %8.1f\n", setting.name.c_str(), at512 / reverb, goal,
+                         at32 > 0.0 ? at32 / at512 : 0.0, 1.3);
+        }
     }
 
     void printRatios() const
@@ -271,6 +243,7 @@ int main (int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     reporter.printRatios();
+    reporter.printGoals();
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@ VELLUMINE_PACKAGES=(
     juce-modules-source libglib2.0-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth
+    fonts-dejavu-core
 )
 
 vellumine_ensure_packages() {

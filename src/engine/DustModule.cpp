@@ -128,10 +128,10 @@ float JitterDelay::processSample (int channel, float x) noexcept
     }
     else
     {
-        drift[c] = onePole (drift[c], 0.0f, 0.002f);
+        drift[c] = stepToward (drift[c], 0.0f, 0.002f);
     }
 
-    mix[c] = onePole (mix[c], mixTarget, 0.001f);
+    mix[c] = stepToward (mix[c], mixTarget, 0.001f);
 
     const float tap1 = readBehind (channel, written, fixedDelay);
     const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
@@ -350,8 +350,10 @@ void DustModule::process (float* left, float* right, int n) noexcept
         advancePhase (wowPhase, wowStep, twoPi);
         advancePhase (flutterPhase, flutterStep, twoPi);
 
-        wowDepth = onePole (wowDepth, wowDepthTarget, 0.0015f);
-        flutterDepth = onePole (flutterDepth, flutterDepthTarget, 0.0015f);
+        // Linear glides: a jump of the dust amount must not sweep the delay
+        // fast enough to be heard as a chirp.
+        wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
+        flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
         const float d = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
                                      1.0f, maxDelay);

@@ -79,7 +79,8 @@ EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPositi
     const float sampleTime = p[Param::advSampleTime];
 
     if (p.on (Param::advSampleMode) && host.tempoKnown)
-        in.requestedLoopSamples = truncateToInt (std::clamp (syncDivisionSeconds (division, host.bpm, barQuarters), 0.05, 8.0)
+        in.requestedLoopSamples = truncateToInt (std::clamp (syncDivisionSeconds (division, host.bpm, barQuarters),
+                                                             syncLoopMinSeconds, syncLoopMaxSeconds)
                                                  * sampleRate);
     else if (sampleTime != 850.0f)
         in.requestedLoopSamples = truncateToInt ((double) sampleTime * sampleRate / 1000.0);
@@ -253,11 +254,16 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     s.crossfadeSamples = std::max (1024, s.requestedCrossfadeSamples);
     s.speedBlend.setTargetValue (std::clamp (s.speedBlendTarget, 0.0f, 1.0f));
 
-    if (s.pitchActive)
+    // One pitch target per chunk: the Stakeout engine transposes by the speed
+    // control, the Freeze engine by its pitch behaviour. Setting a second,
+    // different target would restart the shifter's glide every chunk, and the
+    // pitch would never be reached.
+    if (s.engine == 1)
+        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.speedSemitones));
+    else if (s.pitchActive)
         s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.pitchSemitones));
 
-    // Shaper weights, the "Pump" hold and, in that engine, the pitch target
-    // that replaces the one above.
+    // Shaper weights and the "Pump" hold.
     updateStakeoutParameters (s, b);
 }
 

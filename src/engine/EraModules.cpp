@@ -253,13 +253,31 @@ void MotionModule::setAmount (float amount01) noexcept
     sweepRate = 0.07f + 0.23f * p;
 }
 
-void MotionModule::process (float* left, float* right, int n) noexcept
+void MotionModule::listen (const float* left, const float* right, int n) noexcept
 {
-    if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
+    if (delayLines[0].samples.empty() || n <= 0)
         return;
 
+    const float* channels[2] = { left, right };
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < n; ++i)
+            delayLines[c].write (channels[c][i]);
+        // The sweep low-pass settles on the signal as it would have.
+        sweepState[c] = std::isfinite (channels[c][n - 1]) ? channels[c][n - 1] : 0.0f;
+    }
+}
+
+void MotionModule::process (float* left, float* right, int n) noexcept
+{
     if (delayLines[0].samples.empty())
         return;
+
+    if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
+    {
+        listen (left, right, n);
+        return;
+    }
 
     const float sr = (float) sampleRate;
     const float cutoff = 9500.0f + 3500.0f * std::sin (twoPi * sweepPhase);

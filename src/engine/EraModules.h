@@ -134,6 +134,10 @@ public:
     void prepare (double sampleRate, int maxBlockSize);
     void setAmount (float amount01) noexcept;
     void process (float* left, float* right, int n) noexcept;
+    // While the module does not run (its amount rests at 0, or the era leaves
+    // it out) its delay lines still take in the signal at its place, so it
+    // resumes from that and never replays what it held when it stopped.
+    void listen (const float* left, const float* right, int n) noexcept;
 
     float getLfoRate1() const noexcept { return lfoRate1; }
     float getLfoRate2() const noexcept { return lfoRate2; }

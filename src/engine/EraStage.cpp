@@ -55,6 +55,8 @@ void EraStage::process (Era era, const DustSettings& dust, float* left, float* r
 
     if (era == Era::kv)
     {
+        motionModule.listen (left, right, n);
+
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* x = channels[ch];

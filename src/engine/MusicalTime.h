@@ -37,6 +37,11 @@ inline constexpr std::array<SyncDivision, numSyncDivisions> syncDivisions { {
     { "4 Bars", -4.0 },
 } };
 
+// Limits of a synchronised loop's length in seconds: the engine holds the
+// division's length to them, and the editor's sync readout says when it did.
+inline constexpr double syncLoopMinSeconds = 0.05;
+inline constexpr double syncLoopMaxSeconds = 8.0;
+
 struct MusicalInterval
 {
     float centre;  // semitones

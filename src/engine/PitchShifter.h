@@ -49,6 +49,7 @@ public:
     int getResyncLength() const noexcept { return resyncLength; }
     float getResyncThreshold() const noexcept { return resyncThreshold; }
     float getTargetRatio() const noexcept { return targetRatio; }
+    float getRatio() const noexcept { return ratio.getCurrentValue(); }
     float getLastDry (int channel) const noexcept { return lastDry[(size_t) channel]; }
     bool isResyncing() const noexcept { return resyncCount >= 0; }
 

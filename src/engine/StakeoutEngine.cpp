@@ -127,10 +127,6 @@ void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) no
     // "Pump" holds the duck for the decay time.
     const float decaySeconds = 0.01f * std::pow (300.0f, std::clamp (b.decay, 0.0f, 100.0f) / 100.0f);
     s.beatHoldSamples = (int) ((double) decaySeconds * s.sampleRate);
-
-    // In this engine the speed control transposes the live input.
-    if (s.engine == 1)
-        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.speedSemitones));
 }
 
 void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
@@ -183,11 +179,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         float b = inR;
         if (delay > 0.5f)
         {
-            float p = (float) (s.ringWritePos - 1) - delay;
-            while (p < 0.0f)
-                p += (float) s.ringLength;
+            // In double, as the layer reads: a float position near the top of
+            // the eight-second ring keeps only 1/32 of a sample.
+            double p = (double) (s.ringWritePos - 1) - (double) delay;
+            while (p < 0.0)
+                p += (double) s.ringLength;
             const int index = (int) p;
-            const float fraction = p - (float) index;
+            const float fraction = (float) (p - (double) index);
             a = cubicInterpolate (ringL, s.ringLength, index, fraction);
             b = cubicInterpolate (ringR, s.ringLength, index, fraction);
         }

@@ -14,8 +14,8 @@ namespace vlmn
 {
 
 // The engine's own per-chunk settings from the parameter block: the shaper's
-// phase weights, the "Pump" hold and the pitch shifter's target while the
-// Stakeout engine is selected. Part of the engine's parameter update.
+// phase weights and the "Pump" hold. Part of the engine's parameter update,
+// which also sets the pitch shifter's target.
 void updateStakeoutParameters (EngineState& state, const EngineParameterBlock& block) noexcept;
 
 // Processes n samples of the two channels in place.

@@ -328,6 +328,16 @@ std::unique_ptr<juce::XmlElement> parseStateXml (std::string_view text, juce::St
     return root;
 }
 
+juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error)
+{
+    auto xml = parseStateXml (text, error);
+    if (xml == nullptr)
+        return {};
+
+    removeTextElements (*xml);  // depth is bounded by the check in parseStateXml
+    return juce::ValueTree::fromXml (*xml);
+}
+
 std::optional<std::string_view> xmlTextOfBlock (const void* data, int sizeInBytes, juce::String& error)
 {
     if (data == nullptr || sizeInBytes <= 9)
@@ -412,12 +422,11 @@ juce::Result VellumineProcessor::restoreState (const void* data, int sizeInBytes
     if (! text)
         return juce::Result::fail (error);
 
-    auto xml = state::parseStateXml (*text, error);
-    if (xml == nullptr)
+    const auto tree = state::stateTreeOfText (*text, error);
+    if (! tree.isValid())
         return juce::Result::fail (error);
 
-    removeTextElements (*xml);  // depth is bounded by the check above
-    return installStateTree (juce::ValueTree::fromXml (*xml));
+    return installStateTree (tree);
 }
 
 void VellumineProcessor::applyStateTree (juce::ValueTree& tree)
@@ -444,7 +453,7 @@ void VellumineProcessor::applyStateTree (juce::ValueTree& tree)
     tree.setProperty (versionProperty, state::currentVersion, nullptr);
 }
 
-juce::Result VellumineProcessor::installStateTree (const juce::ValueTree& source)
+juce::Result VellumineProcessor::installStateTree (const juce::ValueTree& source, StateWrites writes)
 {
     const auto stateType = parameters.state.getType();
 
@@ -511,8 +520,35 @@ juce::Result VellumineProcessor::installStateTree (const juce::ValueTree& source
             installed.appendChild (child.createCopy(), nullptr);
     }
 
+    if (writes == StateWrites::asGestures)
+        writeChangesAsGestures (installed);
+
     parameters.replaceState (installed);
     return juce::Result::ok();
+}
+
+void VellumineProcessor::writeChangesAsGestures (juce::ValueTree& installed)
+{
+    for (auto child : installed)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = parameters.getParameter (id);
+        if (parameter == nullptr)
+            continue;  // a child that only travels along
+
+        // What the parameter would hold after the install, compared with what
+        // it holds now, both as the parameter tree's own snapped values.
+        auto* live = parameters.getRawParameterValue (id);
+        const auto wanted = parameter->convertFrom0to1 (
+            parameter->convertTo0to1 ((float) (double) child.getProperty (valueProperty)));
+
+        if (wanted != live->load())
+            setAsGesture (*parameter, parameter->convertTo0to1 (wanted));
+
+        // The installed child then holds exactly the value the parameter has,
+        // so replacing the tree tells the host nothing more.
+        child.setProperty (valueProperty, (double) live->load(), nullptr);
+    }
 }
 
 } // namespace vlmn

@@ -6,6 +6,7 @@
 // before it has been checked.
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
 #include <optional>
@@ -34,6 +35,11 @@ bool isPlainXml (std::string_view text, int maxDepth = maxXmlDepth);
 // Parses the text of a state after the checks above; null with `error` set when
 // the text is refused or does not parse.
 std::unique_ptr<juce::XmlElement> parseStateXml (std::string_view text, juce::String& error);
+
+// The state tree of a state's XML text: parsed as above, with any text between
+// elements dropped (the tree has no place for it). Invalid, with `error` set,
+// when the text is refused. Nothing here checks the root's type or the values.
+juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error);
 
 // Takes the XML text out of a framework state block: magic number, a length
 // that fits inside the block and ends on the block's zero byte, valid UTF-8.

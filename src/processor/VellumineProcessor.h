@@ -61,9 +61,15 @@ public:
     static void applyStateTree (juce::ValueTree& tree);
     // Restores a framework state block; a refused block changes nothing.
     juce::Result restoreState (const void* data, int sizeInBytes);
+    // How an installed state reaches the host: a host restore changes the
+    // parameters without gestures, as the host itself asked for the state;
+    // a state the user loads gives one complete gesture per changed
+    // parameter and nothing for the unchanged ones.
+    enum class StateWrites { asRestore, asGestures };
+
     // Checks, migrates and installs a state tree (from a block or a case file);
     // a refused tree changes nothing.
-    juce::Result installStateTree (const juce::ValueTree& tree);
+    juce::Result installStateTree (const juce::ValueTree& tree, StateWrites writes = StateWrites::asRestore);
 
     void applyFactoryPreset (int index);
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
@@ -95,9 +101,15 @@ public:
     // This instance's flight-recorder log; empty until a flush wrote to it.
     juce::File getFlightLogFile() const { return flightRecorder.getLogFile(); }
 
-    // Sample rates this processor prepares for; any other is ignored.
+    // Sample rates this processor prepares for; any other is ignored. Below
+    // the lowest the engine's buffers no longer nest (the pre-roll outgrows
+    // the input ring).
+    static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 1536000.0;
-    static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+    static bool isUsableSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+    }
     // The prepared block size for a host's announced maximum: at least 16,
     // and no absurd allocation for an absurd announcement (longer host
     // blocks are cut into chunks anyway).
@@ -178,6 +190,8 @@ private:
     // Tests reach the render's internals through this one door.
     friend struct RenderTestAccess;
 
+    void writeChangesAsGestures (juce::ValueTree& installed);
+
     TakeLengthInputs takeLengthInputs() const;
     float parameterValue (Param p) const;
     // stopPreview without its event, for the start of a take.
@@ -199,6 +213,9 @@ private:
     void previewSample (float& left, float& right) noexcept;
     void previewBlockEnd() noexcept;
     void resetPreviewForPrepare() noexcept;
+    // Sizes every buffer for a rate and a prepared block size; throws
+    // std::bad_alloc when one cannot be had.
+    void prepareBuffers (double sampleRate, int preparedSize);
     void adoptPreviewSlot() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};

@@ -1,5 +1,5 @@
-// The preview loader on the vault thread: reads a take with the framework's
-// WAV reader and converts it to the session's rate with the framework's
+// The preview loader on the vault thread: reads a take with the take reader
+// and converts it to the session's rate with the framework's
 // resampling source, one slice at a time.
 
 #include "Preview.h"

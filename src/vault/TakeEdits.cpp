@@ -1,5 +1,7 @@
 #include "TakeEdits.h"
 
+#include "DocumentsFolder.h"
+#include "PlatformFiles.h"
 #include "Vault.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -35,6 +37,16 @@ float regionGain (juce::int64 d, juce::int64 length, juce::int64 fadeIn, juce::i
     if (fadeOut >= 1 && length - d <= fadeOut)
         g *= (float) (length - d) / (float) fadeOut;
     return g;
+}
+// Why a take file cannot be opened for reading, or an empty string. Only a
+// regular file is ever opened: a pipe would wait for a writer.
+juce::String unreadableTakeProblem (const juce::File& file)
+{
+    if (! file.exists())
+        return "Capture file is missing on disk";
+    if (! platform::isRegularFile (file) || ! juce::FileInputStream (file).openedOk())
+        return "Capture file could not be read";
+    return {};
 }
 } // namespace
 
@@ -128,9 +140,9 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     }
 
     const auto& take = list[(size_t) index];
-    if (! take.file.existsAsFile() || ! juce::FileInputStream (take.file).openedOk())
+    if (const auto problem = unreadableTakeProblem (take.file); problem.isNotEmpty())
     {
-        error = "Capture file is missing on disk";
+        error = problem;
         return false;
     }
 
@@ -238,12 +250,8 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     const auto& take = list[(size_t) index];
     if (! isEditedTake (take))
     {
-        if (! take.file.existsAsFile())
-        {
-            error = "Capture file is missing on disk";
-            return {};
-        }
-        return take.file;
+        error = unreadableTakeProblem (take.file);
+        return error.isEmpty() ? take.file : juce::File();
     }
 
     if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
@@ -352,11 +360,7 @@ int exportTakes (const std::vector<TakeRecord>& list, const juce::File& folder, 
 
 juce::File defaultExportFolder()
 {
-    auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    if (documents.getFullPathName().isEmpty())
-        documents = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
-
-    return documents.getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
+    return userDocumentsFolder().getChildFile ("Quorvane").getChildFile ("Vellumine Exports");
 }
 
 juce::File exportFolderFor (const juce::String& savedPath)

@@ -4,10 +4,9 @@
 #include "TakeEdits.h"
 
 #include "Trash.h"
+#include "PlatformFiles.h"
 #include "Vault.h"
 
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace vlmn
 {
@@ -23,10 +22,12 @@ juce::File createFreshFolder (const juce::File& parent, const juce::String& name
     for (int n = 1; n < 1000; ++n)
     {
         const auto folder = parent.getChildFile (n == 1 ? name : name + " (" + juce::String (n) + ")");
-        if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
-            return folder;
-        if (errno != EEXIST)
-            return {};
+        switch (platform::createFolderExclusively (folder))
+        {
+            case platform::NameResult::done:      return folder;
+            case platform::NameResult::nameTaken: break;
+            case platform::NameResult::failed:    return {};
+        }
     }
 
     return {};
@@ -109,7 +110,7 @@ int archiveTakes (std::vector<TakeRecord>& list, bool archive, juce::String& err
     if (editsKept && ! movedNames.isEmpty())
         forgetTakeEdits (vault, movedNames);
 
-    scanTakes (list, {});
+    rescanKeepingEdits (list, {});
     return moved;
 }
 

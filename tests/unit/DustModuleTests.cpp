@@ -276,3 +276,72 @@ TEST (JitterDelay, DriftGlidesWithinTheRange)
         out.push_back (still.processSample (0, i == 0 ? 1.0f : 0.0f));
     EXPECT_NEAR (out[72], 1.0f, 1e-6f); // 1.5 ms at 48 kHz
 }
+
+// Jumping the dust amount (a preset, automation, the shuffle) must not chirp:
+// the wow and flutter depths glide to their new targets by at most 0.0015
+// samples per sample, so a 1 kHz tone stays within the steady wow's few
+// per cent instead of swinging by semitones.
+TEST (DustModule, AmountJumpDoesNotChirp)
+{
+    constexpr double fs = 48000.0;
+    DustModule dust;
+    dust.prepare (fs, 512);
+
+    // A clean measuring path: no crush, decimation, noise or jitter, the tone
+    // filter wide open; only the delays move the pitch.
+    DustSettings s;
+    s.enabled = true;
+    s.drive = 100.0f;
+    s.tone = 100.0f;
+    s.mix = 100.0f;
+    dust.configure (s);
+
+    const int settle = (int) (0.2 * fs), watch = (int) (0.5 * fs);
+    auto left = sine (1000.0, fs, settle + watch);
+    std::vector<float> warmL (left.begin(), left.begin() + settle), warmR (warmL);
+    processInBlocks (dust, warmL, warmR);  // warms up with no wow at all
+
+    s.wow = 50.0f;  // full depth at this drive
+    dust.configure (s);
+    std::vector<float> after (left.begin() + settle, left.end()), afterR (after);
+    processInBlocks (dust, after, afterR);
+
+    // The frequency over successive 5 ms windows.
+    double lowest = 1e9, highest = 0.0;
+    const size_t span = (size_t) (0.005 * fs);
+    for (size_t from = 0; from + span <= after.size(); from += span)
+    {
+        const double f = zeroCrossingFrequency (after, from, from + span, fs);
+        lowest = std::min (lowest, f);
+        highest = std::max (highest, f);
+    }
+    EXPECT_GT (lowest, 1000.0 / 1.05);
+    EXPECT_LT (highest, 1000.0 * 1.05);
+}
+
+// The jitter delay's glides are linear steps: the drift returns to 0 by
+// 0.002 samples per sample when the jitter is off, and the mix moves to its
+// target by 0.001, each landing exactly.
+TEST (JitterDelay, GlidesAreLinearSteps)
+{
+    struct Case { float drift, mix, mixTarget; int samples; float wantDrift, wantMix; };
+    const Case cases[] = {
+        { 5.0f, 0.5f, 1.0f, 1, 4.998f, 0.501f },
+        { -5.0f, 1.0f, 0.0f, 10, -4.98f, 0.99f },
+        { 0.001f, 0.9995f, 1.0f, 1, 0.0f, 1.0f },
+        { 5.0f, 0.0f, 1.0f, 3000, 0.0f, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        JitterDelay jitter;
+        jitter.prepare (48000);
+        jitter.enabled = false;
+        jitter.drift[0] = c.drift;
+        jitter.mix[0] = c.mix;
+        jitter.mixTarget = c.mixTarget;
+        for (int i = 0; i < c.samples; ++i)
+            jitter.processSample (0, 0.0f);
+        EXPECT_NEAR (jitter.drift[0], c.wantDrift, 2e-5f) << c.drift << " after " << c.samples;
+        EXPECT_NEAR (jitter.mix[0], c.wantMix, 2e-5f) << c.mix << " after " << c.samples;
+    }
+}

@@ -1,6 +1,7 @@
 #include "DspTestSignals.h"
 
 #include "engine/EraModules.h"
+#include "engine/EraStage.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,87 @@ TEST (MotionModule, ZeroAmountPassesTheInputOnceSettled)
     const Stereo afterOriginal = after;
     processInBlocks (motion, after);
     EXPECT_EQ (after.left, afterOriginal.left);
+}
+
+// A motion module that was not running resumes from what it was given
+// meanwhile, never from the audio it held when it stopped: leaving an amount
+// of 0 after a loud passage and a quiet stretch stays quiet, and over a
+// steady tone it carries on as the tone, one sample late (its shortest
+// delay).
+TEST (MotionModule, ResumesWithoutStaleAudio)
+{
+    constexpr double fs = 48000.0;
+    struct Case { const char* meanwhile; bool silent; };
+    for (const auto& c : { Case { "silence", true }, Case { "a steady tone", false } })
+    {
+        MotionModule motion;
+        motion.prepare (fs, 512);
+        motion.setAmount (1.0f);
+        Stereo loud (sine (700, fs, 9600, 0.9f));
+        processInBlocks (motion, loud);
+
+        motion.setAmount (0.0f);
+        Stereo settling (sine (700, fs, 9600, 0.9f));
+        processInBlocks (motion, settling);  // the amount reaches 0 under a loud tone
+
+        const auto tone = sine (300, fs, 24000, 0.5f);
+        Stereo meanwhile (c.silent ? std::vector<float> (tone.size(), 0.0f) : tone);
+        processInBlocks (motion, meanwhile);  // the module rests
+
+        motion.setAmount (0.01f);
+        std::vector<float> next (512, 0.0f);
+        if (! c.silent)
+            for (size_t i = 0; i < next.size(); ++i)
+                next[i] = 0.5f * (float) std::sin (2.0 * pi * 300.0 * (double) (tone.size() + i) / fs);
+        Stereo resumed (next);
+        processInBlocks (motion, resumed);
+
+        for (size_t i = 0; i < 64; ++i)
+        {
+            // Two samples behind the next write slot: the previous input.
+            const float expected = i >= 1 ? next[i - 1] : (c.silent ? 0.0f : tone.back());
+            ASSERT_NEAR (resumed.left[i], expected, 0.01f) << c.meanwhile << " sample " << i;
+            ASSERT_NEAR (resumed.right[i], expected, 0.01f) << c.meanwhile << " sample " << i;
+        }
+    }
+}
+
+// The "KV (HQ)" era does not run the motion module. Coming back to "VLMN
+// Custom" with motion up after a quiet stretch in that era must not replay
+// the audio the module held when the era changed.
+TEST (EraStage, BackFromKvMotionReplaysNothing)
+{
+    constexpr double fs = 48000.0;
+    EraStage stage;
+    stage.prepare (fs, 512);
+    const DustSettings noDust;
+
+    EraSettings custom;
+    custom.motionAmount = 1.0f;
+    EraSettings kv;
+    kv.era = Era::kv;
+
+    auto run = [&] (const EraSettings& settings, Stereo& s)
+    {
+        for (int start = 0; start < s.size(); start += 512)
+        {
+            const int n = std::min (512, s.size() - start);
+            stage.applySettings (settings);
+            stage.process (settings.era, noDust, s.left.data() + start, s.right.data() + start, n);
+        }
+    };
+
+    Stereo loud (sine (700, fs, 9600, 0.9f));
+    run (custom, loud);
+    Stereo quiet (std::vector<float> (9600, 0.0f));
+    run (kv, quiet);
+    Stereo back (std::vector<float> (4800, 0.0f));
+    run (custom, back);
+
+    float peak = 0.0f;
+    for (int i = 0; i < back.size(); ++i)
+        peak = std::max ({ peak, std::abs (back.left[(size_t) i]), std::abs (back.right[(size_t) i]) });
+    EXPECT_LT (peak, 1.0e-6f);
 }
 
 TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)

@@ -10,21 +10,6 @@ using namespace vlmn::test;
 
 namespace
 {
-// A processor whose state differs from the defaults in every way a restore
-// could touch: parameters of all three kinds and editor properties.
-void makeDistinct (VellumineProcessor& p)
-{
-    setValue (p, Param::freeze, 83.5f);
-    setValue (p, Param::mix, 12.0f);
-    setValue (p, Param::advSyncDiv, 4.0f);
-    setValue (p, Param::bypass, 1.0f);
-    setValue (p, Param::advSafeRandom, 0.0f);
-    setValue (p, Param::advSampleTime, 2300.0f);
-    setValue (p, Param::vaultManualLen, 6.0f);
-    p.parameters.state.setProperty ("guiScale2", 1.25, nullptr);
-    p.parameters.state.setProperty ("advOpen", true, nullptr);
-}
-
 std::string savedText (VellumineProcessor& p)
 {
     const auto block = savedBlock (p);

@@ -217,6 +217,52 @@ TEST (StakeoutEngine, BreatheWalkAndStyleGlideStepLinearly)
     EXPECT_EQ (rig.state.breatheWalk, target);
 }
 
+// "Just Speed" asks the shifter for one ratio and this engine for another;
+// the engine's must be the only target of the chunk, or every chunk restarts
+// the 40 ms glide and the pitch is never reached. At speed 75 the ratio
+// lands on exactly 2 once the glide has run.
+TEST (StakeoutEngine, JustSpeedReachesItsRatioInOneGlide)
+{
+    StakeoutRig rig (0);
+    rig.state.pitchActive = true;  // "Just Speed" at speed 75, as the render stores it
+    rig.state.pitchSemitones = -12.0f;
+    rig.state.speedSemitones = 12.0f;
+
+    constexpr int chunk = 256;
+    const int glide = (int) (0.04 * rate);
+    const std::vector<float> quiet ((size_t) chunk, 0.1f);
+    for (int done = 0; done <= glide + chunk; done += chunk)
+    {
+        rig.update();
+        rig.run (quiet, chunk);
+    }
+    EXPECT_EQ (rig.state.pitchShifter.getRatio(), 2.0f);
+}
+
+// The chorus reads the eight-second input ring: its read position must keep
+// its fraction near the top of the ring as well as near the bottom. The same
+// input and drift give the same output wherever the write position stands.
+TEST (StakeoutEngine, ChorusReadIsExactAnywhereInTheRing)
+{
+    const auto x = test::sine (8000.0, rate, 8192);
+    std::vector<float> outputs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        StakeoutRig rig (0);
+        rig.block.drift = 60.0f;
+        rig.update();
+        rig.state.driftSmoothed = rig.state.drift;
+        rig.state.ringWritePos = k == 0 ? 0 : rig.state.ringLength - 3000;
+        outputs[k] = rig.run (x);
+    }
+
+    std::vector<float> difference (x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        difference[i] = outputs[1][i] - outputs[0][i];
+    const size_t from = 3000;
+    EXPECT_LT (test::rms (difference, from, x.size()), 1.0e-5 * test::rms (outputs[0], from, x.size()));
+}
+
 //==============================================================================
 // Through the whole processor.
 namespace

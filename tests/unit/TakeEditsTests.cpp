@@ -20,11 +20,6 @@ juce::File homeFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
-juce::File trashFolder()
-{
-    return homeFolder().getChildFile (".local/share/Trash");
-}
-
 // A 24-bit WAV take holding `value` in its first channel and `-value` in the others.
 juce::File writeConstantTake (const juce::File& file, int numSamples, float value, int channels = 2,
                               double rate = 44100.0)
@@ -65,21 +60,8 @@ juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
     return names;
 }
 
-struct TakeEditsTest : ::testing::Test
+struct TakeEditsTest : VaultAndTrashTest
 {
-    void SetUp() override
-    {
-        vault = freshVault();
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
-    void TearDown() override
-    {
-        trashFolder().deleteRecursively();
-        trashFolder().deleteFile();
-    }
-
     // Writes takes (oldest last) and scans them into `list`.
     void makeTakes (std::initializer_list<const char*> names, int samples = 1000)
     {
@@ -92,7 +74,6 @@ struct TakeEditsTest : ::testing::Test
         scanTakes (list, {});
     }
 
-    juce::File vault;
     std::vector<TakeRecord> list;
 };
 } // namespace
@@ -126,6 +107,39 @@ TEST_F (TakeEditsTest, EditsRoundTripThroughTheEditsFile)
     const auto root = readEditsFile (vault);
     EXPECT_FALSE (root["Vellumine_003_WET.wav"].getDynamicObject()->hasProperty ("src"));
     EXPECT_EQ ((int) root["Vellumine_002_OUT.wav"]["src"], 0);
+}
+
+// Names typed in a rename may hold any character, those outside the Basic
+// Multilingual Plane included.
+TEST_F (TakeEditsTest, EditsOfEveryValidFileNameRoundTrip)
+{
+    const juce::String names[] = {
+        juce::String::fromUTF8 ("Take \xf0\x9f\x98\x80.wav"),          // an emoji
+        juce::String::fromUTF8 ("\xf0\x9d\x84\x9e clef \xe2\x82\xac.wav"),  // a musical symbol and a euro sign
+        juce::String::fromUTF8 ("back\\u0041slash.wav"),                  // a backslash before "u"
+        "quote\" and 'apostrophe'.wav",
+    };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        freshVault();
+        writeConstantTake (vault.getChildFile (name), 1000, 0.5f);
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        list[0].start = 0.25f;
+        saveTakeEdits (list);
+
+        std::vector<TakeRecord> again;
+        scanTakes (again, {});
+        ASSERT_EQ (again.size(), 1u);
+        EXPECT_EQ (again[0].start, 0.25f);
+
+        // A second save keeps the member.
+        saveTakeEdits (again);
+        scanTakes (again, {});
+        EXPECT_EQ (again[0].start, 0.25f);
+    }
 }
 
 TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
@@ -735,4 +749,43 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
     processor.flushFlightRecorder();
     const auto log = processor.getFlightLogFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("CLEAR-ALL  a=2 b=0")) << log;
+}
+
+// A take whose file is a named pipe fails its render and export with a
+// sentence instead of waiting for a writer.
+TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
+{
+    NamedPipe pipe (vault.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.made);
+    TakeRecord take;
+    take.file = pipe.file;
+    take.name = "pipe";
+    list.push_back (take);
+
+    const auto exports = homeFolder().getChildFile ("exports");
+    juce::String error;
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_FALSE (exportTakes (list, 0, exports, error)); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+    EXPECT_FALSE (exports.getChildFile ("pipe.wav").exists());
+
+    list[0].start = 0.5f;
+    error.clear();
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+}
+
+// Edits not saved yet stay with every take the archive leaves in the vault.
+TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
+{
+    makeTakes ({ "stays..here.wav", "Vellumine_001_WET.wav" });
+    ASSERT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    list[0].start = 0.25f, list[0].fadeOut = 0.5f, list[0].fullOutput = 1;
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 1);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    EXPECT_EQ (list[0].start, 0.25f);
+    EXPECT_EQ (list[0].fadeOut, 0.5f);
+    EXPECT_EQ (list[0].fullOutput, 1);
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+// Drawing of the canvas's repeated pieces, as free functions of a graphics
+// context and plain values: texts, the musical scale, section cards, control
+// captions with their pictograms, and the power lamp of the drawn header.
+
+#include "CanvasTexts.h"
+#include "MusicalScale.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vlmn
+{
+
+juce::Font canvasFont (const TextFont& font);
+
+// One line into its box, with an ellipsis when it does not fit; an empty
+// text draws nothing.
+void drawCanvasText (juce::Graphics& g, const CanvasText& text);
+
+// The speed slider's value-to-position mapping for the scale marks.
+SliderPosition sliderPositionOf (const juce::Slider& slider);
+
+void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks);
+
+// A section card's title gap: the title box and the two rules either side.
+struct SectionCardTitle
+{
+    juce::Rectangle<int> box;
+    juce::Line<float> leftRule;
+    juce::Line<float> rightRule;
+};
+
+// titleWidth is the title's width in the card's title font.
+SectionCardTitle sectionCardTitle (juce::Rectangle<int> area, float titleWidth) noexcept;
+TextFont sectionCardTitleFont() noexcept;
+
+// A bordered card with screws and, unless the title is empty, a title over a
+// rule. sectionTexture may be null.
+void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                      const juce::Image& sectionTexture);
+
+// The caption above a control and the pictogram of the given code under the
+// caption (1 snowflake, 2 clock, 3 rising, 4 falling, 5 sustain, 6 release,
+// 7 dots, 8 waves, 9 circles, 10 crosshair; any other code draws none).
+CanvasText controlCaption (juce::Rectangle<int> control, const juce::String& text);
+void drawControlCaption (juce::Graphics& g, juce::Rectangle<int> control, const juce::String& text,
+                         int pictogram);
+
+// The power lamp of the drawn header: lit red while processing, dark red
+// when bypassed.
+void paintPowerLamp (juce::Graphics& g, juce::Rectangle<int> lamp, bool bypassed);
+
+} // namespace vlmn

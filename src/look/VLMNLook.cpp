@@ -1,0 +1,184 @@
+#include "look/VLMNLook.h"
+
+#include "look/DragBox.h"
+#include "look/StyleProperties.h"
+
+namespace vlmn
+{
+
+namespace
+{
+    // A button at rest: neither highlighted, nor pressed, nor toggled on.
+    bool restsAsArt (const juce::Button& b, bool highlighted, bool down)
+    {
+        return style::has (b, style::artRest) && ! highlighted && ! down && ! b.getToggleState();
+    }
+}
+
+VLMNLook::VLMNLook()
+{
+    using C = juce::Colour;
+    setColour (juce::Slider::textBoxTextColourId, C (0xffc9e4f8));
+    setColour (juce::Slider::textBoxBackgroundColourId, C (0xff07111e));
+    setColour (juce::Slider::textBoxOutlineColourId, C (0xff2a4a68));
+    setColour (juce::Slider::textBoxHighlightColourId, C (0xff7fb9df).withAlpha (0.4f));
+    setColour (juce::Label::textColourId, C (0xff7fa2bd));
+    setColour (juce::ComboBox::backgroundColourId, C (0xff07111e));
+    setColour (juce::ComboBox::textColourId, C (0xffc9e4f8));
+    setColour (juce::ComboBox::outlineColourId, C (0xff2a4a68));
+    setColour (juce::ComboBox::arrowColourId, C (0xff7fa2bd));
+    setColour (juce::PopupMenu::backgroundColourId, C (0xff0c1929));
+    setColour (juce::PopupMenu::textColourId, C (0xffc9e4f8));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, C (0xff2a4a68));
+    setColour (juce::PopupMenu::highlightedTextColourId, C (0xffeaf4fc));
+    setColour (juce::TextButton::buttonColourId, C (0xff0c1929));
+    setColour (juce::TextButton::buttonOnColourId, C (0xff2a4a68));
+    setColour (juce::TextButton::textColourOffId, C (0xff7fa2bd));
+    setColour (juce::TextButton::textColourOnId, C (0xffc9e4f8));
+    setColour (juce::TextEditor::backgroundColourId, C (0xff07111e));
+    setColour (juce::TextEditor::textColourId, C (0xffc9e4f8));
+    setColour (juce::TextEditor::highlightColourId, C (0xff7fb9df).withAlpha (0.4f));
+    setColour (juce::CaretComponent::caretColourId, C (0xffc9e4f8));
+}
+
+VLMNLook::~VLMNLook() = default;
+
+void VLMNLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                     bool highlighted, bool down)
+{
+    if (restsAsArt (button, highlighted, down))
+        return;
+
+    const auto w = (float) juce::jmax (button.getWidth() - 2, 0);
+    const auto h = (float) juce::jmax (button.getHeight() - 2, 0);
+    const bool on = down || button.getToggleState();
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x73));
+    g.fillRoundedRectangle (1.0f, 2.5f, w, h, 7.0f);
+
+    const juce::Colour top (on ? 0xff2a4a68 : 0xff16293d);
+    const auto bottom = on ? juce::Colour (0xff0c1929) : juce::Colour (0xff0c1929).darker (0.2f);
+    g.setGradientFill (juce::ColourGradient (top, 1.0f, 1.0f, bottom, 1.0f, h + 1.0f, false));
+    g.fillRoundedRectangle (1.0f, 1.0f, w, h, 7.0f);
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x12));
+    g.drawLine (5.0f, 2.2f, w - 3.0f, 2.2f, 1.0f);
+
+    g.setColour (juce::Colour (on ? 0xff7fb9df : 0xff3f6a92).withAlpha (on || highlighted ? 1.0f : 0.65f));
+    g.drawRoundedRectangle (1.0f, 1.0f, w, h, 7.0f, 1.2f);
+}
+
+void VLMNLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    if (restsAsArt (button, highlighted, down))
+        return;
+
+    juce::LookAndFeel_V2::drawButtonText (g, button, highlighted, down);
+}
+
+void VLMNLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                             juce::ComboBox& box)
+{
+    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));
+    const bool focused = box.hasKeyboardFocus (true);
+    const bool gold = style::has (box, style::nanoDrawer);
+
+    if (gold)
+    {
+        juce::ColourGradient fill (juce::Colour (0xff5d5544), 0.5f, 0.5f,
+                                   juce::Colour (0xff25242a), 0.5f, (float) height - 0.5f, false);
+        fill.addColour (0.38, juce::Colour (0xffb0a06e));
+        g.setGradientFill (fill);
+    }
+    else
+    {
+        g.setColour (juce::Colour (0xff07111e));
+    }
+    g.fillRoundedRectangle (r, 6.0f);
+
+    const auto outline = gold ? (focused ? 0xfff0d99b : 0xffc6ae78) : (focused ? 0xff7fb9df : 0xff2a4a68);
+    g.setColour (juce::Colour (outline));
+    g.drawRoundedRectangle (r, 6.0f, 1.1f);
+
+    juce::Path arrow;
+    const auto mid = (float) height / 2.0f;
+    arrow.addTriangle ((float) width - 17.0f, mid - 2.5f, (float) width - 9.0f, mid - 2.5f, (float) width - 13.0f, mid + 3.5f);
+    g.setColour (gold ? juce::Colour (0xff261f17) : juce::Colour (0xff7fb9df).withAlpha ((juce::uint8) 0xe6));
+    g.fillPath (arrow);
+}
+
+void VLMNLook::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent());
+    if (slider == nullptr)
+    {
+        juce::LookAndFeel_V2::drawLabel (g, label);
+        return;
+    }
+
+    const auto width = label.getWidth();
+    const auto height = label.getHeight();
+    const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));
+    juce::Colour text (0xffc9e4f8);
+
+    if (style::has (*slider, style::nanoDrawer))
+    {
+        juce::ColourGradient fill (juce::Colour (0xff343338), 0.5f, 0.5f,
+                                   juce::Colour (0xff151922), 0.5f, (float) height - 0.5f, false);
+        fill.addColour (0.42, juce::Colour (0xff756544));
+        g.setGradientFill (fill);
+        g.fillRoundedRectangle (r, 5.0f);
+        g.setColour (juce::Colour (0xc7cbb57d));
+        g.drawRoundedRectangle (r, 5.0f, 1.0f);
+        text = juce::Colour (0xfff0d99b);
+    }
+    else if (! style::has (*slider, style::artBox))
+    {
+        g.setColour (juce::Colour (0xff07111e));
+        g.fillRoundedRectangle (r, 5.0f);
+        g.setColour (juce::Colour (0xff2a4a68).withAlpha ((juce::uint8) 0xe6));
+        g.drawRoundedRectangle (r, 5.0f, 1.0f);
+    }
+
+    if (! label.isBeingEdited())
+    {
+        g.setColour (text);
+        g.setFont (juce::Font (12.5f, juce::Font::bold));
+        g.drawText (label.getText(), 0, 0, width, height, juce::Justification::centred, true);
+    }
+}
+
+int VLMNLook::getSliderThumbRadius (juce::Slider& slider)
+{
+    using S = juce::Slider;
+    const auto sliderStyle = slider.getSliderStyle();
+    if (sliderStyle == S::LinearVertical || sliderStyle == S::LinearBarVertical
+        || sliderStyle == S::TwoValueVertical || sliderStyle == S::ThreeValueVertical)
+        return style::has (slider, style::nanoMain) ? 14 : 20;
+
+    return juce::LookAndFeel_V4::getSliderThumbRadius (slider);
+}
+
+juce::Label* VLMNLook::createSliderTextBox (juce::Slider& slider)
+{
+    return new DragBox (slider);
+}
+
+juce::Slider::SliderLayout VLMNLook::getSliderLayout (juce::Slider& slider)
+{
+    const auto& props = slider.getProperties();
+    if (props.contains (juce::Identifier (style::artBox)))
+    {
+        if (const auto box = style::artBoxRectangle (props[juce::Identifier (style::artBox)]))
+        {
+            juce::Slider::SliderLayout layout;
+            layout.textBoxBounds = *box;
+            layout.sliderBounds = { 0, juce::jmin (box->getY(), 0), slider.getWidth(), juce::jmax (box->getY(), 0) };
+            return layout;
+        }
+    }
+
+    return juce::LookAndFeel_V2::getSliderLayout (slider);
+}
+
+} // namespace vlmn

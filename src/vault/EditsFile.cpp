@@ -1,0 +1,219 @@
+#include "EditsFile.h"
+
+#include "NoReplaceFiles.h"
+#include "PlatformFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vlmn
+{
+
+namespace
+{
+// An edits file that nests deeper than this is not ours; refusing it keeps
+// the parser's recursion short.
+constexpr int maxEditsNesting = 32;
+
+// Far above the edits of any real vault (about 80 bytes a take); parsing and
+// rewriting grow faster than the file, so a larger one would stall every
+// scan and save.
+constexpr juce::int64 maxEditsFileBytes = 1024 * 1024;
+
+// The deepest nesting of arrays and objects, with strings read as the
+// framework's parser reads them: quoted by '"' or by '\''.
+int nestingDepth (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '{' || c == '[')
+            deepest = std::max (deepest, ++depth);
+        else if (c == '}' || c == ']')
+            --depth;
+    }
+
+    return deepest;
+}
+
+int hexValue (const char* p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) p[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The framework's JSON writer escapes a character beyond the Basic
+// Multilingual Plane as the two \u escapes of its UTF-16 surrogates, and its
+// parser reads them back as two broken characters: a file name with an emoji
+// would never match its member again. Every such pair becomes the character
+// itself, which JSON allows unescaped.
+juce::String joinSurrogateEscapes (const juce::String& json)
+{
+    const auto in = json.toStdString();
+    if (in.find ("\\u") == std::string::npos)
+        return json;
+
+    std::string out;
+    out.reserve (in.size());
+
+    for (size_t i = 0; i < in.size();)
+    {
+        if (in[i] != '\\' || i + 1 >= in.size())
+        {
+            out += in[i++];
+            continue;
+        }
+
+        if (in[i + 1] == 'u' && i + 12 <= in.size() && in[i + 6] == '\\' && in[i + 7] == 'u')
+        {
+            const auto high = hexValue (in.data() + i + 2);
+            const auto low = hexValue (in.data() + i + 8);
+
+            if (high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff)
+            {
+                const auto c = (juce::juce_wchar) (0x10000 + ((high - 0xd800) << 10) + (low - 0xdc00));
+                char utf8[4];
+                juce::CharPointer_UTF8 (utf8).write (c);
+                out.append (utf8, 4);
+                i += 12;
+                continue;
+            }
+        }
+
+        // Any other escape, "\\" included, is kept whole.
+        out += in[i];
+        out += in[i + 1];
+        i += 2;
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+float readEditValue (const juce::var& object, const char* key)
+{
+    const auto* dyn = object.getDynamicObject();
+    const auto& v = dyn->getProperty (key);
+    const auto value = (v.isVoid() || v.isUndefined()) ? 0.0 : (double) v;
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, (float) value) : 0.0f;
+}
+} // namespace
+
+void applyTakeEdits (std::vector<TakeRecord>& list, const juce::var& root)
+{
+    auto* rootObject = root.getDynamicObject();
+    if (rootObject == nullptr)
+        return;
+
+    for (auto& take : list)
+    {
+        const auto& member = rootObject->getProperty (take.file.getFileName());
+        auto* edits = member.getDynamicObject();
+        if (edits == nullptr)
+            continue;
+
+        take.start = readEditValue (member, "s");
+        take.end = readEditValue (member, "e");
+        take.fadeIn = readEditValue (member, "fi");
+        take.fadeOut = readEditValue (member, "fo");
+
+        if (take.start >= take.end)
+        {
+            take.start = 0.0f;
+            take.end = 1.0f;
+        }
+
+        if (edits->hasProperty ("src"))
+            take.fullOutput = ((int) edits->getProperty ("src") == 1) ? 1 : 0;
+    }
+}
+
+juce::var readEditsFile (const juce::File& folder)
+{
+    const auto file = folder.getChildFile (editsFileName);
+    if (! platform::isRegularFile (file) || file.getSize() > maxEditsFileBytes)
+        return {};
+
+    const auto text = joinSurrogateEscapes (file.loadFileAsString());
+    if (nestingDepth (text) > maxEditsNesting)
+        return {};
+
+    auto root = juce::JSON::parse (text);
+    return root.getDynamicObject() != nullptr ? root : juce::var();
+}
+
+bool writeJsonFile (const juce::File& target, const juce::var& root, bool replaceExisting)
+{
+    auto text = joinSurrogateEscapes (juce::JSON::toString (root, false, 15));
+    text = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    const auto utf8 = text.toUTF8();
+
+    // A hidden temporary file of its own beside the target, so that a reader
+    // never sees half a file and two writers never share a temporary.
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    if (! writeCompletely (temp.getFile(), utf8.getAddress(), utf8.sizeInBytes() - 1, 16384))
+        return false;
+
+    if (replaceExisting)
+        return replaceWithTemporary (temp.getFile(), target);
+
+    return moveFileWithoutReplacing (temp.getFile(), target) == MoveResult::moved;
+}
+
+bool writeEditsFile (const juce::File& folder, const juce::var& root)
+{
+    return writeJsonFile (folder.getChildFile (editsFileName), root, true);
+}
+
+bool forgetTakeEdits (const juce::File& folder, const juce::String& fileName)
+{
+    return forgetTakeEdits (folder, juce::StringArray (fileName));
+}
+
+bool forgetTakeEdits (const juce::File& folder, const juce::StringArray& fileNames)
+{
+    const auto root = readEditsFile (folder);
+    auto* object = root.getDynamicObject();
+
+    if (object == nullptr)
+        return true;
+
+    bool changed = false;
+    for (const auto& name : fileNames)
+    {
+        if (object->hasProperty (name))
+        {
+            object->removeProperty (name);
+            changed = true;
+        }
+    }
+
+    return ! changed || writeEditsFile (folder, root);
+}
+
+} // namespace vlmn

@@ -1,0 +1,155 @@
+#include "NoReplaceFiles.h"
+
+#include "PlatformFiles.h"
+
+namespace vlmn
+{
+
+namespace
+{
+// Copies a file's bytes into a new file with the checks of writeCompletely.
+bool copyCompletely (const juce::File& from, const juce::File& to)
+{
+    if (! platform::isRegularFile (from))
+        return false;
+
+    juce::FileInputStream in (from);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    {
+        juce::FileOutputStream out (to, 65536);
+        if (! out.openedOk() || out.truncate().failed())
+            return false;
+
+        constexpr int blockBytes = 65536;
+        juce::HeapBlock<char> block (blockBytes);
+        juce::int64 copied = 0;
+
+        for (;;)
+        {
+            const auto n = in.read (block.get(), blockBytes);
+            if (n <= 0)
+                break;
+            if (! out.write (block.get(), (size_t) n))
+                return false;
+            copied += n;
+        }
+
+        out.flush();
+        if (out.getStatus().failed() || copied != size)
+            return false;
+    }
+
+    return to.getSize() == size;
+}
+
+// Tries `wanted`, then the framework's free sibling names, until the move or
+// copy lands without replacing anything; another writer taking a name between
+// the check and the move only costs one more try.
+template <typename Operation>
+juce::File placeUnderFreeName (const juce::File& from, const juce::File& wanted, Operation operation)
+{
+    auto candidate = wanted;
+
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (candidate.exists())
+            candidate = candidate.getNonexistentSibling();
+
+        switch (operation (from, candidate))
+        {
+            case MoveResult::moved:     return candidate;
+            case MoveResult::failed:    return {};
+            case MoveResult::nameTaken: break;
+        }
+    }
+
+    return {};
+}
+} // namespace
+
+bool writeCompletely (const juce::File& file, const void* data, size_t size, size_t bufferSize)
+{
+    {
+        juce::FileOutputStream out (file, bufferSize);
+        if (! out.openedOk() || out.truncate().failed())
+            return false;
+
+        if (size > 0 && ! out.write (data, size))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return file.getSize() == (juce::int64) size;
+}
+
+MoveResult moveFileWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    // A second name never replaces an entry: the new name either appears with
+    // our file behind it or the call fails because the name is taken.
+    switch (platform::linkWithoutReplacing (from, to))
+    {
+        case platform::NameResult::done:
+            if (! platform::removeFileName (from))
+            {
+                platform::removeFileName (to);
+                return MoveResult::failed;
+            }
+            return MoveResult::moved;
+
+        case platform::NameResult::nameTaken:
+            return MoveResult::nameTaken;
+
+        case platform::NameResult::failed:
+            break;
+    }
+
+    // File systems without hard links: claim the name exclusively, then move
+    // the file over the claim we own.
+    switch (platform::createEmptyFileExclusively (to))
+    {
+        case platform::NameResult::done:      break;
+        case platform::NameResult::nameTaken: return MoveResult::nameTaken;
+        case platform::NameResult::failed:    return MoveResult::failed;
+    }
+
+    if (platform::renameReplacing (from, to))
+        return MoveResult::moved;
+
+    platform::removeFileName (to);
+    return MoveResult::failed;
+}
+
+bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
+{
+    return platform::renameReplacing (temp, target);
+}
+
+MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (to.exists())
+        return MoveResult::nameTaken;
+
+    juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
+    if (! copyCompletely (from, temp.getFile()))
+        return MoveResult::failed;
+
+    return moveFileWithoutReplacing (temp.getFile(), to);
+}
+
+juce::File moveToFreeName (const juce::File& from, const juce::File& wanted)
+{
+    return placeUnderFreeName (from, wanted, moveFileWithoutReplacing);
+}
+
+juce::File copyToFreeName (const juce::File& from, const juce::File& wanted)
+{
+    return placeUnderFreeName (from, wanted, copyFileWithoutReplacing);
+}
+
+} // namespace vlmn

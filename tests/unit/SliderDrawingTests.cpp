@@ -1,0 +1,230 @@
+#include "LookTestSupport.h"
+
+#include "look/StyleProperties.h"
+#include "look/VLMNLook.h"
+
+#include <limits>
+
+using namespace vlmn;
+using vlmn::test::pixelNear;
+
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr float startAngle = 1.2f * pi, endAngle = 2.8f * pi;  // the framework's default rotary range
+
+    // The slider area of a 98 x 270 main slider with its value box below:
+    // y 14, height 222, so the thumb's y runs from 236 (minimum) to 14.
+    juce::Image drawVertical (VLMNLook& look, juce::Slider& slider, float sliderPos, int width = 98)
+    {
+        juce::Image image (juce::Image::ARGB, width, 270, true);
+        juce::Graphics g (image);
+        look.drawLinearSlider (g, 0, 14, width, 222, sliderPos, 236.0f, 14.0f, juce::Slider::LinearVertical, slider);
+        return image;
+    }
+
+    juce::Image drawKnob (VLMNLook& look, juce::Slider& slider, float proportion, int w = 81, int h = 81)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (w, 1), juce::jmax (h, 1), true);
+        juce::Graphics g (image);
+        look.drawRotarySlider (g, 0, 0, w, h, proportion, startAngle, endAngle, slider);
+        return image;
+    }
+
+    // A picture whose upper half is one colour and lower half another, so a
+    // rotation shows.
+    juce::Image twoToned (juce::Colour upper, juce::Colour lower)
+    {
+        juce::Image image (juce::Image::ARGB, 64, 64, true);
+        juce::Graphics g (image);
+        g.setColour (upper);
+        g.fillRect (0, 0, 64, 32);
+        g.setColour (lower);
+        g.fillRect (0, 32, 64, 32);
+        return image;
+    }
+
+    struct Slider : juce::Slider
+    {
+        Slider (const char* name, std::initializer_list<const char*> properties)
+        {
+            setName (name);
+            for (auto* p : properties)
+                getProperties().set (p, true);
+        }
+    };
+
+    bool sameImages (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    }
+}
+
+TEST (SliderDrawing, MainCapMetalFollowsTheName)
+{
+    VLMNLook look;
+    struct Case { const char* name; juce::uint32 nearTop; };
+    const Case cases[] = {
+        { "mix", 0xffbcb9b3 }, { "texture", 0xffbcb9b3 }, { "drift", 0xffbcb9b3 }, { "chase", 0xffbcb9b3 },
+        { "speed", 0xffdbc471 }, { "freeze", 0xffdbc471 }, { "", 0xffdbc471 },
+    };
+    for (const auto& c : cases)
+    {
+        Slider slider (c.name, { style::nanoMain });
+        // Thumb at 125: the cap spans y 112..138; row 113 is its body above the grooves.
+        EXPECT_TRUE (pixelNear (drawVertical (look, slider, 125.0f), 40, 113, c.nearTop, 8)) << c.name;
+    }
+}
+
+TEST (SliderDrawing, MainValueBarOnlyAboveTheMinimum)
+{
+    VLMNLook look;
+    Slider slider ("freeze", { style::nanoMain });
+    const auto groove = 0xff202833;
+    const auto bar = juce::Colour (groove).overlaidWith (juce::Colour (0xff3e85bc).withAlpha ((juce::uint8) 0xdb)).getARGB();
+
+    struct Case { float sliderPos; juce::uint32 at200; };
+    const Case cases[] = { { 236.0f, groove }, { 230.0f, groove }, { 125.0f, bar }, { 14.0f, bar } };
+    for (const auto& c : cases)
+        EXPECT_TRUE (pixelNear (drawVertical (look, slider, c.sliderPos), 48, 200, c.at200)) << c.sliderPos;
+}
+
+TEST (SliderDrawing, HideTicksLeavesTheMainScaleOut)
+{
+    VLMNLook look;
+    Slider slider ("speed", { style::nanoMain });
+    // The third tick (y 71.5) on the left, over the backplate.
+    const auto withTicks = drawVertical (look, slider, 200.0f);
+    EXPECT_FALSE (pixelNear (withTicks, 28, 71, 0xff111925, 20));
+    slider.getProperties().set (style::hideTicks, true);
+    EXPECT_TRUE (pixelNear (drawVertical (look, slider, 200.0f), 28, 71, 0xff111925));
+
+    // The plain style leaves its ticks out too.
+    Slider plain ("plain", {});
+    const auto plainTicks = drawVertical (look, plain, 200.0f);
+    plain.getProperties().set (style::hideTicks, true);
+    const auto plainNone = drawVertical (look, plain, 200.0f);
+    EXPECT_GT (plainTicks.getPixelAt (31, 71).getAlpha(), 0);
+    EXPECT_EQ (plainNone.getPixelAt (31, 71).getAlpha(), 0);
+}
+
+TEST (SliderDrawing, PlainCapWidthAndPicture)
+{
+    VLMNLook look;
+    Slider slider ("plain", {});
+    const auto drawn = drawVertical (look, slider, 125.0f);
+    // Width clamp (98 x 0.62, 42, 56) = 56: the cap reaches x 21..77.
+    EXPECT_GT (drawn.getPixelAt (23, 125).getAlpha(), 0xf0);
+
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    for (const auto& ignored : { juce::var (nan), juce::var (inf), juce::var ("wide"), juce::var() })
+    {
+        slider.getProperties().set (style::capW, ignored);
+        EXPECT_TRUE (sameImages (drawVertical (look, slider, 125.0f), drawn)) << ignored.toString();
+    }
+    slider.getProperties().set (style::capW, 20);
+    EXPECT_EQ (drawVertical (look, slider, 125.0f).getPixelAt (23, 125).getAlpha(), 0);
+    slider.getProperties().remove (style::capW);
+
+    look.thumbImage = twoToned (juce::Colours::magenta, juce::Colours::magenta);
+    EXPECT_TRUE (pixelNear (drawVertical (look, slider, 125.0f), 49, 125, 0xffff00ff));
+}
+
+TEST (SliderDrawing, SteelKnobPictures)
+{
+    VLMNLook look;
+    look.mainKnobImage = twoToned (juce::Colours::red, juce::Colours::green);
+    look.trimKnobImage = twoToned (juce::Colours::blue, juce::Colours::yellow);
+    Slider macro ("mac_blend", { style::nanoMain, style::nanoMacro });
+    Slider trim ("out_trim", { style::nanoMain });
+
+    // At the middle value neither picture turns: upper colour above, lower below.
+    const auto macroMiddle = drawKnob (look, macro, 0.5f);
+    const auto trimMiddle = drawKnob (look, trim, 0.5f);
+    EXPECT_TRUE (pixelNear (macroMiddle, 25, 15, 0xffff0000));
+    EXPECT_TRUE (pixelNear (macroMiddle, 40, 66, 0xff008000));
+    EXPECT_TRUE (pixelNear (trimMiddle, 25, 15, 0xff0000ff));
+    EXPECT_TRUE (pixelNear (trimMiddle, 40, 66, 0xffffff00));
+
+    // The macro knob carries its pointer line, the trim none.
+    EXPECT_FALSE (pixelNear (macroMiddle, 40, 28, 0xffff0000, 20));
+    EXPECT_TRUE (pixelNear (trimMiddle, 40, 28, 0xff0000ff));
+
+    // At the minimum the picture turns with the value.
+    EXPECT_FALSE (pixelNear (drawKnob (look, trim, 0.0f), 25, 15, 0xff0000ff, 20));
+}
+
+TEST (SliderDrawing, SteelKnobFallbackShowsItsValue)
+{
+    VLMNLook look;
+    for (const char* name : { "mac_blend", "out_trim" })
+    {
+        Slider slider (name, { style::nanoMain });
+        EXPECT_TRUE (pixelNear (drawKnob (look, slider, 0.5f), 40, 28, 0xffe8e7dc)) << name;
+        EXPECT_TRUE (pixelNear (drawKnob (look, slider, 0.0f), 40, 28, 0xff73726e)) << name;
+    }
+}
+
+TEST (SliderDrawing, OrdinaryKnobsAndTheirPictures)
+{
+    VLMNLook look;
+    Slider ordinary ("knob", {});
+    Slider drawer ("adv_knob", { style::nanoDrawer });
+
+    // Drawn knob: the pointer points straight up at the middle value.
+    EXPECT_TRUE (pixelNear (drawKnob (look, ordinary, 0.5f), 40, 20, 0xffeaf4fc));
+
+    look.knobImage = twoToned (juce::Colours::magenta, juce::Colours::magenta);
+    // The drawer knob without its own picture uses the ordinary one.
+    for (auto* slider : { &ordinary, &drawer })
+    {
+        const auto image = drawKnob (look, *slider, 0.0f);
+        EXPECT_TRUE (pixelNear (image, 40, 55, 0xffff00ff)) << slider->getName();
+    }
+
+    look.drawerKnobImage = twoToned (juce::Colours::cyan, juce::Colours::orange);
+    const auto middle = drawKnob (look, drawer, 0.5f);
+    EXPECT_TRUE (pixelNear (middle, 40, 15, 0xff00ffff));
+    EXPECT_TRUE (pixelNear (middle, 40, 66, 0xffffa500));
+    EXPECT_FALSE (pixelNear (drawKnob (look, drawer, 1.0f), 40, 15, 0xff00ffff, 20));
+}
+
+TEST (SliderDrawing, TinyKnobsAndSlidersComplete)
+{
+    VLMNLook look;
+    for (auto* props : { "", style::nanoMain, style::nanoDrawer })
+    {
+        Slider slider ("knob", {});
+        if (*props != 0)
+            slider.getProperties().set (props, true);
+        for (const auto size : { 5, 6, 7, 0 })
+            drawKnob (look, slider, 0.3f, size, size);
+    }
+    Slider main ("mix", { style::nanoMain });
+    juce::Image image (juce::Image::ARGB, 4, 4, true);
+    juce::Graphics g (image);
+    look.drawLinearSlider (g, 0, 0, 4, 4, 2.0f, 4.0f, 0.0f, juce::Slider::LinearVertical, main);
+}
+
+TEST (SliderDrawing, OtherLinearStylesAreTheFrameworks)
+{
+    VLMNLook look;
+    juce::LookAndFeel_V4 framework;
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setSize (200, 24);
+    slider.getProperties().set (style::nanoMain, true);
+
+    auto draw = [&] (juce::LookAndFeel& lf)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        lf.drawLinearSlider (g, 12, 0, 176, 24, 90.0f, 12.0f, 188.0f, juce::Slider::LinearHorizontal, slider);
+        return image;
+    };
+    EXPECT_TRUE (sameImages (draw (look), draw (framework)));
+}
