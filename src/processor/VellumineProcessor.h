@@ -142,7 +142,8 @@ public:
     juce::String takeStatusMessage() { return statusMessage.take(); }
     juce::String peekStatusMessage() const { return statusMessage.get(); }
 
-    // Take previews; message thread.
+    // Take previews; message thread. While a take records, previewTake and
+    // seekPreview start and move nothing.
     void previewTake (int takeIndex);
     void activatePreviewSlot (int slot, int takeIndex, bool keepSeek);
     void pollPreviewLoader();

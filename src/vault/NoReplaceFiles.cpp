@@ -152,4 +152,49 @@ juce::File copyToFreeName (const juce::File& from, const juce::File& wanted)
     return placeUnderFreeName (from, wanted, copyFileWithoutReplacing);
 }
 
+namespace
+{
+juce::File numberedSibling (const juce::File& wanted, int number)
+{
+    if (number < 2)
+        return wanted;
+
+    return wanted.getSiblingFile (wanted.getFileNameWithoutExtension() + "(" + juce::String (number) + ")"
+                                  + wanted.getFileExtension());
+}
+} // namespace
+
+juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& wanted)
+{
+    for (int number = 1; number <= 1000; ++number)
+    {
+        const auto candidate = numberedSibling (wanted, number);
+
+        // Another writer may take a free name between the look and the move:
+        // the name is then looked at once more.
+        for (int look = 0; look < 2; ++look)
+        {
+            if (candidate.exists() || candidate.isSymbolicLink())
+            {
+                // Sizes are compared first: a pipe (size 0) is never opened.
+                if (candidate.hasIdenticalContentTo (from))
+                {
+                    from.deleteFile();
+                    return candidate;
+                }
+                break;
+            }
+
+            switch (moveFileWithoutReplacing (from, candidate))
+            {
+                case MoveResult::moved:     return candidate;
+                case MoveResult::failed:    return {};
+                case MoveResult::nameTaken: break;
+            }
+        }
+    }
+
+    return {};
+}
+
 } // namespace vlmn

@@ -30,6 +30,13 @@ MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& t
 juce::File moveToFreeName (const juce::File& from, const juce::File& wanted);
 juce::File copyToFreeName (const juce::File& from, const juce::File& wanted);
 
+// Gives the complete file `from` the name `wanted`, or the first of its
+// numbered siblings ("name(2).wav", ...) that is free, unless one of those
+// on the way already holds exactly the same bytes: that one is kept, `from`
+// is removed and the kept file returned. A file under any of these names is
+// never replaced or changed. Empty when no name could be given.
+juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& wanted);
+
 // Writes `size` bytes to a new file and makes sure every one of them reached
 // the disk: a refused or short write, or a failed flush, reports false.
 bool writeCompletely (const juce::File& file, const void* data, size_t size, size_t bufferSize);

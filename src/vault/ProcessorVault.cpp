@@ -9,6 +9,10 @@
 namespace vlmn
 {
 
+// The take recorder's overview never moves, so it is sized for every rate
+// this processor prepares for.
+static_assert (VellumineProcessor::maxSampleRate <= TakeRecorder::highestSampleRate);
+
 namespace
 {
 // Record-state code of the "rec-state" event.

@@ -460,7 +460,6 @@ TEST_F (TakeRecorderTest, TakeLimitsOfStartTake)
     TakeRecorder recorder;
     recorder.prepare (48000.0, thread);
     EXPECT_EQ (recorder.fadeLength, 240);
-    EXPECT_EQ (recorder.peaks.size(), (size_t) (48000.0 * 600.0 / 2048.0 + 2.0));
 
     juce::String error;
     ASSERT_TRUE (recorder.startTake (10, 0, error)) << error;
@@ -531,10 +530,10 @@ TEST_F (TakeRecorderTest, PeakOverviewHasOneEntryPer2048Samples)
     recorder.writeCaptureBlock (left.data(), right.data(), 5000);
 
     EXPECT_EQ (recorder.peakCount.load(), 3);
-    EXPECT_FLOAT_EQ (recorder.peaks[0], 0.7f);
-    EXPECT_FLOAT_EQ (recorder.peaks[1], 0.4f);
-    EXPECT_FLOAT_EQ (recorder.peaks[2], 0.9f);
-    EXPECT_EQ (recorder.peaks[3], 0.0f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (0), 0.7f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (1), 0.4f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (2), 0.9f);
+    EXPECT_EQ (recorder.peakAt (3), 0.0f);
     recorder.closeWriter();
     thread.stopThread (1000);
 }
@@ -736,4 +735,60 @@ TEST_F (TakeRecorderTest, ExclusiveCreationRefusesEveryTakenName)
     EXPECT_FALSE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
     created.lock.release();
     EXPECT_TRUE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
+}
+
+TEST_F (TakeRecorderTest, PreparationsNeverMoveThePeakOverview)
+{
+    // A host may prepare on its own thread while the editor's timer reads the
+    // live overview of a take that just ended.
+    juce::TimeSliceThread thread ("test io");
+    thread.startThread();
+    TakeRecorder recorder;
+    recorder.prepare (44100.0, thread);
+    const auto* const storage = recorder.peakEntries();
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (1 << 20, 0, error)) << error;
+    std::vector<float> half (100000, 0.5f);
+    recorder.writeCaptureBlock (half.data(), nullptr, (int) half.size());
+    recorder.endActiveTake();
+    const int entries = recorder.peakCount.load();
+    ASSERT_EQ (entries, 49);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> preparations { 0 };
+    std::thread host ([&]
+    {
+        const double rates[] = { 44100.0, 192000.0, 8000.0 };
+        for (int k = 0; ! done.load(); ++k, ++preparations)
+            recorder.prepare (rates[k % 3], thread);
+    });
+
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    int reads = 0, wrong = 0;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const int m = std::min (recorder.peakCount.load(), TakeRecorder::peakCapacity);
+        for (int j = 0; j < m; ++j)
+            wrong += recorder.peakAt (j) == 0.5f ? 0 : 1;
+        ++reads;
+    }
+    done = true;
+    host.join();
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_GT (reads, 100);
+    EXPECT_GT (preparations.load(), 100);
+    EXPECT_EQ (recorder.peakEntries(), storage);
+
+    for (const double rate : { 44100.0, 192000.0, 8000.0, 1536000.0 })
+    {
+        recorder.prepare (rate, thread);
+        EXPECT_EQ (recorder.peakEntries(), storage) << rate;
+        EXPECT_GE ((double) TakeRecorder::peakCapacity, rate * TakeRecorder::maxTakeSeconds / TakeRecorder::peakBlock)
+            << "the longest take at this rate fits";
+    }
+
+    recorder.closeWriter();
+    thread.stopThread (1000);
 }
