@@ -228,6 +228,9 @@ private:
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
     std::array<ParameterLimits, numCachedParameters> parameterLimits {};
+    // Looked up once: the VST3 wrapper asks for it on the audio thread every
+    // block, and a lookup by identifier builds a string.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     EngineState engineState;
     // Filter pairs, era modules and the "KV (HQ)" drive state.
