@@ -15,6 +15,7 @@ const juce::Identifier exportDirProperty ("vaultExportDir");
 
 void VellumineProcessor::saveTakeEdits()
 {
+    takeEditsPending = false;
     vlmn::saveTakeEdits (takes);
 }
 
@@ -37,6 +38,9 @@ void VellumineProcessor::setExportFolder (const juce::String& path)
 int VellumineProcessor::clearVault (bool archive, juce::String& error)
 {
     stopPreview();
+    // The takes that stay keep their latest edits through the rescan.
+    if (takeEditsPending)
+        saveTakeEdits();
     const auto moved = archiveTakes (takes, archive, error);
     pushFlightEvent (flightClearAll, moved, error.isNotEmpty() ? 1 : 0);
     return moved;
