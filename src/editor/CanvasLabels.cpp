@@ -6,16 +6,6 @@ namespace
 {
 using J = juce::Justification;
 
-juce::Rectangle<float> boxOf (int x, int y, int w, int h) noexcept
-{
-    return juce::Rectangle<int> (x, y, w, h).toFloat();
-}
-
-TextFont sans (float height, float kerning, bool bold = true) noexcept
-{
-    return { Typeface::sans, height, bold, kerning };
-}
-
 const juce::Colour cream { 0xffe6d1a0 };
 const juce::Colour vaultGold { 0xffc6b587 };
 const juce::Colour footerGold { 0xff9a8966 };
@@ -35,40 +25,40 @@ juce::String modelText()
 std::vector<CanvasText> fallbackHeaderTexts()
 {
     const auto steel = canvasColours::steel;
-    const TextFont title { Typeface::georgia, 33.0f, true, 0.04f };
+    const auto title = georgiaSpec (33.0f, 0.04f);
     return {
-        { "THE QUORVANE", boxOf (420, 8, 340, 13), steel.brighter (0.2f), sans (11.0f, 0.3f), J::centred },
-        { "VELLUMINE", boxOf (380, 24, 420, 38), juce::Colour (0xff04090f).withAlpha (0.85f), title, J::centred },
-        { "VELLUMINE", boxOf (380, 22, 420, 38), canvasColours::paper, title, J::centred },
-        { "CAPTURE. HOLD. REVEAL.", boxOf (420, 62, 340, 14), canvasColours::ice, sans (12.0f, 0.32f), J::centred },
-        { modelText(), boxOf (420, 76, 340, 12), steel, sans (9.0f, 0.18f), J::centred },
-        { "INPUT", boxOf (796, 26, 52, 13), steel, sans (10.0f, 0.12f), J::centredRight },
-        { "OUTPUT", boxOf (796, 54, 52, 13), steel, sans (10.0f, 0.12f), J::centredRight },
+        { "THE QUORVANE", designBox (420, 8, 340, 13), steel.brighter (0.2f), sansSpec (11.0f, 0.3f), J::centred },
+        { "VELLUMINE", designBox (380, 24, 420, 38), juce::Colour (0xff04090f).withAlpha (0.85f), title, J::centred },
+        { "VELLUMINE", designBox (380, 22, 420, 38), canvasColours::paper, title, J::centred },
+        { "CAPTURE. HOLD. REVEAL.", designBox (420, 62, 340, 14), canvasColours::ice, sansSpec (12.0f, 0.32f), J::centred },
+        { modelText(), designBox (420, 76, 340, 12), steel, sansSpec (9.0f, 0.18f), J::centred },
+        { "INPUT", designBox (796, 26, 52, 13), steel, sansSpec (10.0f, 0.12f), J::centredRight },
+        { "OUTPUT", designBox (796, 54, 52, 13), steel, sansSpec (10.0f, 0.12f), J::centredRight },
     };
 }
 
 std::vector<CanvasText> artStripTexts()
 {
     return {
-        { versionText(), boxOf (505, 629, 150, 22), juce::Colour (0xff8da2b8).withAlpha (0.85f),
-          sans (9.5f, 0.18f), J::centred },
-        { "SPEED BLEND", boxOf (192, 679, 94, 12), cream.withAlpha (0.78f), sans (8.5f, 0.12f), J::centredRight },
-        { modelText(), boxOf (916, 679, 240, 12), cream.withAlpha (0.66f), sans (8.5f, 0.12f), J::centredRight },
+        { versionText(), designBox (505, 629, 150, 22), juce::Colour (0xff8da2b8).withAlpha (0.85f),
+          sansSpec (9.5f, 0.18f), J::centred },
+        { "SPEED BLEND", designBox (192, 679, 94, 12), cream.withAlpha (0.78f), sansSpec (8.5f, 0.12f), J::centredRight },
+        { modelText(), designBox (916, 679, 240, 12), cream.withAlpha (0.66f), sansSpec (8.5f, 0.12f), J::centredRight },
     };
 }
 
 CanvasText fullViewTitle()
 {
-    return { "VELLUMINE  /  EVIDENCE VAULT EDITOR", boxOf (452, 42, 480, 14), cream.withAlpha (0.74f),
-             sans (11.0f, 0.24f), J::centredLeft };
+    return { "VELLUMINE  /  EVIDENCE VAULT EDITOR", designBox (452, 42, 480, 14), cream.withAlpha (0.74f),
+             sansSpec (11.0f, 0.24f), J::centredLeft };
 }
 
 std::vector<CanvasText> speedBlendLabels (juce::Rectangle<int> knob)
 {
     const int cx = knob.getX() + knob.getWidth() / 2;
     const auto colour = canvasColours::frost.withAlpha (0.9f);
-    return { { "SPEED", boxOf (cx - 40, knob.getY() - 26, 80, 11), colour, sans (9.0f, 0.08f), J::centred },
-             { "BLEND", boxOf (cx - 40, knob.getY() - 15, 80, 11), colour, sans (9.0f, 0.08f), J::centred } };
+    return { { "SPEED", designBox (cx - 40, knob.getY() - 26, 80, 11), colour, sansSpec (9.0f, 0.08f), J::centred },
+             { "BLEND", designBox (cx - 40, knob.getY() - 15, 80, 11), colour, sansSpec (9.0f, 0.08f), J::centred } };
 }
 
 std::vector<CanvasText> macroNames (juce::Rectangle<int> macroSection)
@@ -78,8 +68,8 @@ std::vector<CanvasText> macroNames (juce::Rectangle<int> macroSection)
 
     std::vector<CanvasText> texts;
     for (int i = 0; i < 7; ++i)
-        texts.push_back ({ names[i], boxOf (macroSection.getX() + i * cw, macroSection.getY() + 30, cw, 13),
-                           canvasColours::frost.withAlpha (0.95f), sans (11.0f, 0.16f), J::centred });
+        texts.push_back ({ names[i], designBox (macroSection.getX() + i * cw, macroSection.getY() + 30, cw, 13),
+                           canvasColours::frost.withAlpha (0.95f), sansSpec (11.0f, 0.16f), J::centred });
     return texts;
 }
 
@@ -87,11 +77,11 @@ std::vector<CanvasText> toggleStripTexts (juce::Rectangle<int> toggleStrip)
 {
     const int ys = toggleStrip.getY() + 10;
     return {
-        { "DETECT. CAPTURE. TRANSFORM.", boxOf (24, ys, 320, 14), canvasColours::steel, sans (11.0f, 0.22f),
+        { "DETECT. CAPTURE. TRANSFORM.", designBox (24, ys, 320, 14), canvasColours::steel, sansSpec (11.0f, 0.22f),
           J::centredLeft },
-        { "FREEZE TIME. REVEAL TRUTH.", boxOf (836, ys, 320, 14), canvasColours::steel, sans (11.0f, 0.22f),
+        { "FREEZE TIME. REVEAL TRUTH.", designBox (836, ys, 320, 14), canvasColours::steel, sansSpec (11.0f, 0.22f),
           J::centredRight },
-        { versionText(), boxOf (770, ys, 120, 14), canvasColours::dim.brighter (0.1f), sans (10.5f, 0.0f, false),
+        { versionText(), designBox (770, ys, 120, 14), canvasColours::dim.brighter (0.1f), sansSpec (10.5f, 0.0f, false),
           J::centred },
     };
 }
@@ -101,7 +91,7 @@ std::vector<CanvasText> vaultComboLabels (juce::Rectangle<int> sourceBox, juce::
 {
     const auto above = [] (const char* text, juce::Rectangle<int> box)
     {
-        return CanvasText { text, boxOf (box.getX(), box.getY() - 15, 168, 11), vaultGold, sans (9.5f, 0.14f),
+        return CanvasText { text, designBox (box.getX(), box.getY() - 15, 168, 11), vaultGold, sansSpec (9.5f, 0.14f),
                             J::centred };
     };
     return { above ("SOURCE", sourceBox), above ("RECORD MODE", recModeBox), above ("FIXED LENGTH", manualLenBox) };
@@ -110,10 +100,10 @@ std::vector<CanvasText> vaultComboLabels (juce::Rectangle<int> sourceBox, juce::
 std::vector<CanvasText> vaultFooterTexts (juce::Rectangle<int> nameBox, juce::Rectangle<int> browserArea)
 {
     return {
-        { "TYPE + ENTER TO RENAME", boxOf (nameBox.getX(), nameBox.getBottom() + 3, 290, 10), canvasColours::dim,
-          sans (8.5f, 0.1f), J::centredLeft },
+        { "TYPE + ENTER TO RENAME", designBox (nameBox.getX(), nameBox.getBottom() + 3, 290, 10), canvasColours::dim,
+          sansSpec (8.5f, 0.1f), J::centredLeft },
         { "EVERY TAKE IS A 24-BIT WAV IN THE VAULT FOLDER / DRAG THE CHIP INTO YOUR DAW",
-          boxOf (0, browserArea.getBottom() + 1, 1180, 11), canvasColours::dim, sans (9.5f, 0.24f), J::centred },
+          designBox (0, browserArea.getBottom() + 1, 1180, 11), canvasColours::dim, sansSpec (9.5f, 0.24f), J::centred },
     };
 }
 
@@ -121,7 +111,7 @@ std::vector<CanvasText> drawerKnobLabels (juce::Rectangle<int> sampleTimeKnob, j
 {
     const auto above = [] (const char* text, juce::Rectangle<int> knob)
     {
-        return CanvasText { text, boxOf (knob.getX() - 8, knob.getY() - 16, 112, 12), cream, sans (10.5f, 0.16f),
+        return CanvasText { text, designBox (knob.getX() - 8, knob.getY() - 16, 112, 12), cream, sansSpec (10.5f, 0.16f),
                             J::centred };
     };
     return { above ("SAMPLE TIME", sampleTimeKnob), above ("LOOP XFADE", loopXfadeKnob) };
@@ -131,8 +121,8 @@ std::vector<CanvasText> drawerComboLabels (const DrawerComboBounds& boxes, bool 
 {
     const auto above = [] (const juce::String& text, juce::Rectangle<int> box, int dx, int w)
     {
-        return CanvasText { text, boxOf (box.getX() + dx, box.getY() - 15, w, 11), canvasColours::drawerGold,
-                            sans (9.5f, 0.14f), J::centred };
+        return CanvasText { text, designBox (box.getX() + dx, box.getY() - 15, w, 11), canvasColours::drawerGold,
+                            sansSpec (9.5f, 0.14f), J::centred };
     };
 
     std::vector<CanvasText> labels;
@@ -151,8 +141,8 @@ std::vector<CanvasText> drawerComboLabels (const DrawerComboBounds& boxes, bool 
 
 CanvasText eraNote (juce::Rectangle<int> eraBox)
 {
-    return { "KV: MOTION 50 / FOCUS 0 = FLAT", boxOf (eraBox.getX() - 8, eraBox.getBottom() + 4, 120, 10),
-             canvasColours::drawerGold, sans (8.5f, 0.0f, false), J::centred };
+    return { "KV: MOTION 50 / FOCUS 0 = FLAT", designBox (eraBox.getX() - 8, eraBox.getBottom() + 4, 120, 10),
+             canvasColours::drawerGold, sansSpec (8.5f, 0.0f, false), J::centred };
 }
 
 std::vector<CanvasText> behaviourLabels (juce::Rectangle<int> musicalModeBox, juce::Rectangle<int> pitchModeBox,
@@ -160,17 +150,17 @@ std::vector<CanvasText> behaviourLabels (juce::Rectangle<int> musicalModeBox, ju
 {
     std::vector<CanvasText> labels;
     if (musical)
-        labels.push_back ({ "BEHAVIOUR", boxOf (musicalModeBox.getX(), musicalModeBox.getY() - 13, 132, 10),
-                            canvasColours::drawerGold, sans (8.5f, 0.12f), J::centred });
-    labels.push_back ({ "PITCH BEHAVIOUR", boxOf (pitchModeBox.getX() - 10, pitchModeBox.getY() - 13, 172, 10),
-                        canvasColours::drawerGold, sans (8.5f, 0.12f), J::centred });
+        labels.push_back ({ "BEHAVIOUR", designBox (musicalModeBox.getX(), musicalModeBox.getY() - 13, 132, 10),
+                            canvasColours::drawerGold, sansSpec (8.5f, 0.12f), J::centred });
+    labels.push_back ({ "PITCH BEHAVIOUR", designBox (pitchModeBox.getX() - 10, pitchModeBox.getY() - 13, 172, 10),
+                        canvasColours::drawerGold, sansSpec (8.5f, 0.12f), J::centred });
     return labels;
 }
 
 CanvasText drawerFooter (juce::Rectangle<int> advancedDrawer)
 {
     return { "EVIDENCE DRAWER / DEFAULTS = THE KV PEDAL, UNTOUCHED",
-             boxOf (0, advancedDrawer.getBottom() - 16, 1180, 11), footerGold, sans (9.5f, 0.24f), J::centred };
+             designBox (0, advancedDrawer.getBottom() - 16, 1180, 11), footerGold, sansSpec (9.5f, 0.24f), J::centred };
 }
 
 } // namespace vlmn

@@ -49,6 +49,8 @@ std::vector<CanvasText> drawerKnobLabels (juce::Rectangle<int> sampleTimeKnob, j
 struct DrawerComboBounds
 {
     juce::Rectangle<int> sampleMode, syncDiv, quant, engine, mode, era, driftStyle;
+
+    bool operator== (const DrawerComboBounds&) const = default;
 };
 
 // The labels depend on the engine: under Stakeout the first three read

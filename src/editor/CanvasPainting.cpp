@@ -177,7 +177,7 @@ void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleM
 
 TextFont sectionCardTitleFont() noexcept
 {
-    return { Typeface::sans, 13.5f, true, 0.28f };
+    return sansSpec (13.5f, 0.28f);
 }
 
 SectionCardTitle sectionCardTitle (juce::Rectangle<int> area, float titleWidth) noexcept
@@ -248,8 +248,8 @@ void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::
 CanvasText controlCaption (juce::Rectangle<int> control, const juce::String& text)
 {
     const int cx = control.getX() + control.getWidth() / 2;
-    return { text, juce::Rectangle<int> (cx - 50, control.getY() - 52, 100, 13).toFloat(),
-             juce::Colour (0xf2eaf4fc), { Typeface::sans, 11.5f, true, 0.16f }, juce::Justification::centred };
+    return { text, designBox (cx - 50, control.getY() - 52, 100, 13),
+             juce::Colour (0xf2eaf4fc), sansSpec (11.5f, 0.16f), juce::Justification::centred };
 }
 
 void drawControlCaption (juce::Graphics& g, juce::Rectangle<int> control, const juce::String& text,

@@ -15,21 +15,6 @@ bool breaksTheLine (juce::juce_wchar c) noexcept
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
 }
 
-juce::Rectangle<float> boxOf (int x, int y, int w, int h) noexcept
-{
-    return juce::Rectangle<int> (x, y, w, h).toFloat();
-}
-
-TextFont sans (float height, float kerning = 0.0f, bool bold = true) noexcept
-{
-    return { Typeface::sans, height, bold, kerning };
-}
-
-TextFont georgia (float height) noexcept
-{
-    return { Typeface::georgia, height, true, 0.0f };
-}
-
 juce::String twoDigits (juce::int64 n)
 {
     return juce::String (n).paddedLeft ('0', 2);
@@ -83,15 +68,15 @@ juce::String recordClockText (double seconds)
 
 CanvasText recordClock (juce::Rectangle<int> recordArea, int cancelBottom, double seconds)
 {
-    return { recordClockText (seconds), boxOf (recordArea.getX() + 50, cancelBottom + 10, 150, 20),
-             canvasColours::recordRed, georgia (15.0f), juce::Justification::centredLeft };
+    return { recordClockText (seconds), designBox (recordArea.getX() + 50, cancelBottom + 10, 150, 20),
+             canvasColours::recordRed, georgiaSpec (15.0f), juce::Justification::centredLeft };
 }
 
 CanvasText recordStatusLine (juce::Rectangle<int> recordArea, int cancelBottom, double seconds,
                              bool fullOutput, const juce::String& hostTrackName)
 {
-    CanvasText line { {}, boxOf (recordArea.getX() + 20, cancelBottom + 34, 184, 12),
-                      canvasColours::steel, sans (9.0f, 0.1f), juce::Justification::centred };
+    CanvasText line { {}, designBox (recordArea.getX() + 20, cancelBottom + 34, 184, 12),
+                      canvasColours::steel, sansSpec (9.0f, 0.1f), juce::Justification::centred };
 
     if (seconds > takeLimitWarningSeconds)
     {
@@ -109,8 +94,8 @@ CanvasText recordStatusLine (juce::Rectangle<int> recordArea, int cancelBottom, 
 CanvasText recordModeLine (juce::Rectangle<int> recordArea, int cancelBottom,
                            const juce::String& modeText, bool usingFallbackTempo)
 {
-    return { modeText, boxOf (recordArea.getX() + 20, cancelBottom + 16, 184, 16),
-             usingFallbackTempo ? canvasColours::amber : canvasColours::ice, georgia (13.0f),
+    return { modeText, designBox (recordArea.getX() + 20, cancelBottom + 16, 184, 16),
+             usingFallbackTempo ? canvasColours::amber : canvasColours::ice, georgiaSpec (13.0f),
              juce::Justification::centred };
 }
 
@@ -127,9 +112,9 @@ CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> bro
     const auto bx = browserArea.getX();
     const auto by = browserArea.getY();
     return { oneLine (status),
-             fullView ? boxOf (bx + 748, by + 484, 380, 12) : boxOf (bx + 474, by + 190, 262, 12),
+             fullView ? designBox (bx + 748, by + 484, 380, 12) : designBox (bx + 474, by + 190, 262, 12),
              isWarningStatus (status) ? canvasColours::amber : canvasColours::steel,
-             sans (9.5f, 0.1f), juce::Justification::centredLeft };
+             sansSpec (9.5f, 0.1f), juce::Justification::centredLeft };
 }
 
 int pitchModeOf (float parameterValue) noexcept
@@ -143,11 +128,11 @@ SyncStatusLines syncStatusLines (const SyncStatus& sync, juce::Point<int> captur
 {
     const auto ax = captureOrigin.x;
     SyncStatusLines lines;
-    lines.status = { sync.status, boxOf (ax + 12, knobBottom + 16, 204, 18),
+    lines.status = { sync.status, designBox (ax + 12, knobBottom + 16, 204, 18),
                      sync.warning ? canvasColours::amber : canvasColours::engineGold,
-                     georgia (sync.status.length() <= 14 ? 15.0f : 13.0f), juce::Justification::centred };
-    lines.detail = { sync.detail, boxOf (ax + 12, knobBottom + 36, 204, 12), canvasColours::drawerGold,
-                     sans (10.0f, 0.08f), juce::Justification::centred };
+                     georgiaSpec (sync.status.length() <= 14 ? 15.0f : 13.0f), juce::Justification::centred };
+    lines.detail = { sync.detail, designBox (ax + 12, knobBottom + 36, 204, 12), canvasColours::drawerGold,
+                     sansSpec (10.0f, 0.08f), juce::Justification::centred };
     return lines;
 }
 
@@ -157,8 +142,8 @@ CanvasText stakeoutLine (juce::Point<int> captureOrigin, int knobBottom, bool ar
     if (armOn)
         text = beatTrigger ? "ON THE WIRE - BEAT PUMP" : "ON THE WIRE - SHAPER (SLIDERS: 50 = FLAT)";
 
-    return { text, boxOf (captureOrigin.x + 12, knobBottom + 16, 260, 18), canvasColours::engineGold,
-             georgia (13.0f), juce::Justification::centredLeft };
+    return { text, designBox (captureOrigin.x + 12, knobBottom + 16, 260, 18), canvasColours::engineGold,
+             georgiaSpec (13.0f), juce::Justification::centredLeft };
 }
 
 CanvasText speedHint (int pitchMode, bool musical, juce::Rectangle<int> speedSection)
@@ -170,9 +155,9 @@ CanvasText speedHint (int pitchMode, bool musical, juce::Rectangle<int> speedSec
         text = "SLIDER SHIFTS TIME - PITCH LOCKED";
 
     return { text,
-             boxOf (speedSection.getX() + 12, speedSection.getY() + 24, speedSection.getWidth() - 24, 12),
+             designBox (speedSection.getX() + 12, speedSection.getY() + 24, speedSection.getWidth() - 24, 12),
              showsSpeedReadout (musical, pitchMode) ? canvasColours::ice : canvasColours::dim,
-             sans (9.0f, 0.1f), juce::Justification::centred };
+             sansSpec (9.0f, 0.1f), juce::Justification::centred };
 }
 
 juce::String ratioText (float ratio, int pitchMode)
@@ -186,23 +171,23 @@ DrawerSpeedReadout drawerSpeedReadout (const SemitoneReading& reading, int pitch
 {
     const auto x = speedSection.getX() + 12;
     const auto w = speedSection.getWidth() - 24;
-    return { { intervalText (reading), boxOf (x, pitchModeBoxBottom + 8, w, 19), canvasColours::frost,
-               georgia (16.0f), juce::Justification::centred },
-             { ratioText (reading.ratio, pitchMode), boxOf (x, pitchModeBoxBottom + 28, w, 13),
-               canvasColours::ice, sans (10.5f), juce::Justification::centred } };
+    return { { intervalText (reading), designBox (x, pitchModeBoxBottom + 8, w, 19), canvasColours::frost,
+               georgiaSpec (16.0f), juce::Justification::centred },
+             { ratioText (reading.ratio, pitchMode), designBox (x, pitchModeBoxBottom + 28, w, 13),
+               canvasColours::ice, sansSpec (10.5f), juce::Justification::centred } };
 }
 
 CanvasText captureQueueLabel (juce::Rectangle<int> lamp, bool pending)
 {
-    return { "QUEUED", boxOf (lamp.getX() - 24, lamp.getBottom() + 5, 60, 11),
+    return { "QUEUED", designBox (lamp.getX() - 24, lamp.getBottom() + 5, 60, 11),
              pending ? canvasColours::recordRed.withAlpha (0.9f) : canvasColours::dim,
-             sans (9.0f, 0.12f), juce::Justification::centred };
+             sansSpec (9.0f, 0.12f), juce::Justification::centred };
 }
 
 CanvasText noHostTempoLine (juce::Point<int> captureOrigin, int syncDivBoxBottom)
 {
-    return { "NO HOST TEMPO - USING FREE", boxOf (captureOrigin.x + 118, syncDivBoxBottom + 8, 210, 12),
-             canvasColours::amber, sans (9.5f, 0.1f), juce::Justification::centredLeft };
+    return { "NO HOST TEMPO - USING FREE", designBox (captureOrigin.x + 118, syncDivBoxBottom + 8, 210, 12),
+             canvasColours::amber, sansSpec (9.5f, 0.1f), juce::Justification::centredLeft };
 }
 
 std::array<CanvasText, 8> meterScaleTexts()
@@ -212,8 +197,8 @@ std::array<CanvasText, 8> meterScaleTexts()
     {
         const int d = meterScaleDecibels[i];
         const int x = 842 + (int) (((double) d / 66.0 + 1.0) * 146.0);
-        texts[i] = { juce::String (d), boxOf (x, 12, 20, 10), canvasColours::dim.brighter (0.15f),
-                     sans (7.5f, 0.0f, false), juce::Justification::centred };
+        texts[i] = { juce::String (d), designBox (x, 12, 20, 10), canvasColours::dim.brighter (0.15f),
+                     sansSpec (7.5f, 0.0f, false), juce::Justification::centred };
     }
     return texts;
 }
@@ -228,16 +213,16 @@ SpeedReadoutBox speedReadoutBox (juce::Rectangle<int> speedSlider, bool art, int
 {
     const bool pitch = pitchMode >= 1;
     const int x = speedSlider.getX() + speedSlider.getWidth() / 2 - 56;
-    const auto box = art ? boxOf (x, 152, 112, pitch ? 36 : 30)
-                         : boxOf (x, speedSlider.getY() - (pitch ? 38 : 36), 112, pitch ? 34 : 24);
+    const auto box = art ? designBox (x, 152, 112, pitch ? 36 : 30)
+                         : designBox (x, speedSlider.getY() - (pitch ? 38 : 36), 112, pitch ? 34 : 24);
 
     SpeedReadoutBox readout;
     readout.box = box;
     readout.interval = { intervalText (reading), pitch ? box.withTrimmedBottom (13.0f) : box,
-                         canvasColours::paper, sans (12.5f, 0.04f), juce::Justification::centred };
+                         canvasColours::paper, sansSpec (12.5f, 0.04f), juce::Justification::centred };
     if (pitch)
         readout.mode = { pitchMode == 1 ? "PITCH ONLY" : "SPEED ONLY", box.withTrimmedTop (20.0f),
-                         canvasColours::ice, sans (7.5f, 0.16f), juce::Justification::centred };
+                         canvasColours::ice, sansSpec (7.5f, 0.16f), juce::Justification::centred };
     return readout;
 }
 

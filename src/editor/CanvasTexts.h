@@ -30,6 +30,22 @@ struct TextFont
     bool operator== (const TextFont&) const = default;
 };
 
+inline TextFont sansSpec (float height, float kerning = 0.0f, bool bold = true) noexcept
+{
+    return { Typeface::sans, height, bold, kerning };
+}
+
+inline TextFont georgiaSpec (float height, float kerning = 0.0f) noexcept
+{
+    return { Typeface::georgia, height, true, kerning };
+}
+
+// A box in design units.
+inline juce::Rectangle<float> designBox (int x, int y, int w, int h) noexcept
+{
+    return juce::Rectangle<int> (x, y, w, h).toFloat();
+}
+
 // One line of text in a box, drawn with an ellipsis when it does not fit.
 struct CanvasText
 {

@@ -46,7 +46,7 @@ std::array<ScaleMark, numScaleMarks> musicalScaleMarks (juce::Rectangle<int> sli
         m.label = { labelled.label,
                     juce::Rectangle<int> (x0, (int) y - 5, slider.getRight() - x0, 10).toFloat(),
                     m.colour,
-                    { Typeface::sans, inUse ? 8.5f : 7.5f, true, 0.0f },
+                    sansSpec (inUse ? 8.5f : 7.5f),
                     juce::Justification::centredLeft };
         if (inUse)
         {

@@ -1,5 +1,7 @@
 #include "VellumineProcessor.h"
 
+#include <new>
+
 namespace vlmn
 {
 
@@ -12,22 +14,68 @@ void ensureStereo (juce::AudioBuffer<float>& buffer, int length)
 }
 } // namespace
 
-void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void VellumineProcessor::prepareBuffers (double sampleRate, int preparedSize)
 {
-    // A rate of 0 or below (or beyond any real rate), or an empty block, would
-    // size buffers to nothing or to nonsense: keep the previous preparation,
-    // so the next render still finds every buffer it needs.
-    if (! isUsableSampleRate (sampleRate) || samplesPerBlock <= 0)
-        return;
-
     sampleRateHz = sampleRate;
-    const int preparedSize = preparedBlockSizeFor (samplesPerBlock);
-
-    ensureStereo (wetBuffer, preparedSize);
-    ensureStereo (dryBuffer, preparedSize);
 
     engineState.prepare (sampleRate);
     eraStage.prepare (sampleRate, preparedSize);
+    takeRecorder.prepare (sampleRate, vaultThread);
+    ensureStereo (captureBuffer, preparedSize);
+    ensureStereo (wetBuffer, preparedSize);
+
+    // Last: its length is the prepared block size the render goes by, so it
+    // is only set once every other buffer is in place.
+    ensureStereo (dryBuffer, preparedSize);
+}
+
+void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // A rate below the engine's lowest or beyond any real rate, or an empty
+    // block, would size buffers to nothing or to nonsense: keep the previous
+    // preparation, so the next render still finds every buffer it needs.
+    if (! isUsableSampleRate (sampleRate) || samplesPerBlock <= 0)
+        return;
+
+    const int preparedSize = preparedBlockSizeFor (samplesPerBlock);
+    const auto previousRate = sampleRateHz;
+    const auto previousSize = dryBuffer.getNumSamples();
+
+    // Started once, by the first preparation; the call does nothing while the
+    // thread runs (it checks under the thread's own start/stop lock).
+    if (! vaultThread.isThreadRunning())
+        vaultThread.startThread (juce::Thread::Priority::high);
+
+    // No take spans two sample rates.
+    takeRecorder.endActiveTake();
+
+    try
+    {
+        prepareBuffers (sampleRate, preparedSize);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The previous preparation fitted: its sizes need no more memory than
+        // the buffers already hold. Without one, or should even that fail,
+        // the processor stays unprepared and leaves the host's audio alone.
+        bool restored = false;
+        if (previousSize > 0)
+        {
+            try
+            {
+                prepareBuffers (previousRate, previousSize);
+                restored = true;
+            }
+            catch (const std::bad_alloc&) {}
+        }
+
+        if (! restored)
+            dryBuffer.setSize (2, 0);
+
+        pushFlightEvent (flightSession, (int) sampleRateHz, dryBuffer.getNumSamples());
+        resetPreviewForPrepare();
+        return;
+    }
 
     // The wet, dry and output gains restart from their neutral values and ramp
     // to the parameters at the first chunk; trim and bypass start where the
@@ -43,17 +91,6 @@ void VellumineProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     meterDecayLength = 0;
 
     pushFlightEvent (flightSession, (int) sampleRate, preparedSize);
-
-    // Started once, by the first preparation; the call does nothing while the
-    // thread runs (it checks under the thread's own start/stop lock).
-    if (! vaultThread.isThreadRunning())
-        vaultThread.startThread (juce::Thread::Priority::high);
-
-    // No take spans two sample rates.
-    takeRecorder.endActiveTake();
-    takeRecorder.prepare (sampleRate, vaultThread);
-
-    ensureStereo (captureBuffer, preparedSize);
 
     resetPreviewForPrepare();
 }

@@ -101,9 +101,15 @@ public:
     // This instance's flight-recorder log; empty until a flush wrote to it.
     juce::File getFlightLogFile() const { return flightRecorder.getLogFile(); }
 
-    // Sample rates this processor prepares for; any other is ignored.
+    // Sample rates this processor prepares for; any other is ignored. Below
+    // the lowest the engine's buffers no longer nest (the pre-roll outgrows
+    // the input ring).
+    static constexpr double minSampleRate = 1000.0;
     static constexpr double maxSampleRate = 1536000.0;
-    static bool isUsableSampleRate (double sampleRate) noexcept { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
+    static bool isUsableSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+    }
     // The prepared block size for a host's announced maximum: at least 16,
     // and no absurd allocation for an absurd announcement (longer host
     // blocks are cut into chunks anyway).
@@ -214,6 +220,9 @@ private:
     void previewSample (float& left, float& right) noexcept;
     void previewBlockEnd() noexcept;
     void resetPreviewForPrepare() noexcept;
+    // Sizes every buffer for a rate and a prepared block size; throws
+    // std::bad_alloc when one cannot be had.
+    void prepareBuffers (double sampleRate, int preparedSize);
     void adoptPreviewSlot() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};

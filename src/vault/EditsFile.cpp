@@ -1,6 +1,7 @@
 #include "EditsFile.h"
 
 #include "NoReplaceFiles.h"
+#include "PlatformFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,7 @@ void applyTakeEdits (std::vector<TakeRecord>& list, const juce::var& root)
 juce::var readEditsFile (const juce::File& folder)
 {
     const auto file = folder.getChildFile (editsFileName);
-    if (! file.existsAsFile() || file.getSize() > maxEditsFileBytes)
+    if (! platform::isRegularFile (file) || file.getSize() > maxEditsFileBytes)
         return {};
 
     const auto text = joinSurrogateEscapes (file.loadFileAsString());

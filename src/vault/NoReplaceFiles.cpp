@@ -10,6 +10,9 @@ namespace
 // Copies a file's bytes into a new file with the checks of writeCompletely.
 bool copyCompletely (const juce::File& from, const juce::File& to)
 {
+    if (! platform::isRegularFile (from))
+        return false;
+
     juce::FileInputStream in (from);
     if (! in.openedOk())
         return false;
@@ -171,7 +174,7 @@ juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& 
         // the name is then looked at once more.
         for (int look = 0; look < 2; ++look)
         {
-            if (candidate.exists() || candidate.isSymbolicLink())
+            if (platform::nameIsTaken (candidate))
             {
                 // Sizes are compared first: a pipe (size 0) is never opened.
                 if (candidate.hasIdenticalContentTo (from))

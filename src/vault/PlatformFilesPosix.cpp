@@ -7,11 +7,59 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vlmn::platform
 {
+
+namespace
+{
+// An unbuffered stream on a file descriptor it owns.
+class DescriptorOutputStream final : public juce::OutputStream
+{
+public:
+    explicit DescriptorOutputStream (int descriptor) noexcept : fd (descriptor) {}
+    ~DescriptorOutputStream() override { ::close (fd); }
+
+    void flush() override {}
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        auto* bytes = static_cast<const char*> (data);
+
+        while (numBytes > 0)
+        {
+            const auto n = ::write (fd, bytes, numBytes);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+
+            bytes += n;
+            numBytes -= (size_t) n;
+            position += n;
+        }
+
+        return true;
+    }
+
+private:
+    int fd;
+    juce::int64 position = 0;
+};
+} // namespace
 
 NameResult linkWithoutReplacing (const juce::File& from, const juce::File& to)
 {
@@ -47,6 +95,76 @@ bool removeFileName (const juce::File& file)
 bool renameReplacing (const juce::File& from, const juce::File& to)
 {
     return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool nameIsTaken (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+bool isRealFolder (const juce::File& folder)
+{
+    struct stat info {};
+    return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+void FileLock::release() noexcept
+{
+    if (handle != invalid)
+        ::close ((int) std::exchange (handle, invalid));  // closing drops the lock
+}
+
+FileLock tryLockFile (const juce::File& file)
+{
+    if (! isRegularFile (file))
+        return {};
+
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return {};
+    }
+
+    return FileLock (fd);
+}
+
+NewLockedFile createLockedFileExclusively (const juce::File& file)
+{
+    NewLockedFile created;
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        created.result = (errno == EEXIST || errno == ELOOP) ? NameResult::nameTaken : NameResult::failed;
+        return created;
+    }
+
+    // The lock lives on a second descriptor of the same open file, so that
+    // closing the stream keeps the file locked.
+    const auto lockFd = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
+    if (lockFd < 0 || ::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (lockFd >= 0)
+            ::close (lockFd);
+        ::close (fd);
+        removeFileName (file);
+        return created;
+    }
+
+    created.result = NameResult::done;
+    created.stream = std::make_unique<DescriptorOutputStream> (fd);
+    created.lock = FileLock (lockFd);
+    return created;
 }
 
 } // namespace vlmn::platform

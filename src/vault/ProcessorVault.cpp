@@ -131,9 +131,9 @@ void VellumineProcessor::finishTake()
         if (takeEditsPending)
             saveTakeEdits();
 
-        juce::String error;
-        const auto final = finalizeTake (takes, temp, samples, rate, source, error);
-        releaseLiveTake (temp);
+        juce::String error, recovered;
+        const auto final = finalizeTake (takes, temp, samples, rate, source, error, &recovered);
+        recorder.releaseTempFile();
 
         if (final == juce::File())
         {
@@ -144,6 +144,10 @@ void VellumineProcessor::finishTake()
         {
             statusMessage.set ("Take saved, but the disk dropped " + juce::String (lost) + " blocks");
         }
+        else if (recovered.isNotEmpty())
+        {
+            statusMessage.set (recovered);
+        }
 
         pushFlightEvent (flightTakeFinal, (int) takes.size(), lost);
     }
@@ -151,7 +155,7 @@ void VellumineProcessor::finishTake()
     {
         recorder.closeWriter();
         recorder.tempFile.deleteFile();
-        releaseLiveTake (recorder.tempFile);
+        recorder.releaseTempFile();
         recorder.discard.store (false, std::memory_order_release);
         recorder.state.exchange (CaptureState::idle, std::memory_order_acq_rel);
     }

@@ -1,6 +1,7 @@
 #include "TakeEdits.h"
 
 #include "DocumentsFolder.h"
+#include "PlatformFiles.h"
 #include "Vault.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,6 +37,16 @@ float regionGain (juce::int64 d, juce::int64 length, juce::int64 fadeIn, juce::i
     if (fadeOut >= 1 && length - d <= fadeOut)
         g *= (float) (length - d) / (float) fadeOut;
     return g;
+}
+// Why a take file cannot be opened for reading, or an empty string. Only a
+// regular file is ever opened: a pipe would wait for a writer.
+juce::String unreadableTakeProblem (const juce::File& file)
+{
+    if (! file.exists())
+        return "Capture file is missing on disk";
+    if (! platform::isRegularFile (file) || ! juce::FileInputStream (file).openedOk())
+        return "Capture file could not be read";
+    return {};
 }
 } // namespace
 
@@ -131,9 +142,9 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     }
 
     const auto& take = list[(size_t) index];
-    if (! take.file.existsAsFile() || ! juce::FileInputStream (take.file).openedOk())
+    if (const auto problem = unreadableTakeProblem (take.file); problem.isNotEmpty())
     {
-        error = "Capture file is missing on disk";
+        error = problem;
         return false;
     }
 
@@ -241,12 +252,8 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     const auto& take = list[(size_t) index];
     if (! isEditedTake (take))
     {
-        if (! take.file.existsAsFile())
-        {
-            error = "Capture file is missing on disk";
-            return {};
-        }
-        return take.file;
+        error = unreadableTakeProblem (take.file);
+        return error.isEmpty() ? take.file : juce::File();
     }
 
     if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())

@@ -2,6 +2,7 @@
 
 #include "EditsFile.h"
 #include "LiveTakes.h"
+#include "PlatformFiles.h"
 #include "TakeWavFile.h"
 
 #include <algorithm>
@@ -47,6 +48,33 @@ MoveResult moveTake (const juce::File& from, const juce::File& to)
 
     return moveFileWithoutReplacing (from, to);
 }
+
+// Gives `temp` the take name of `number`; when that name is taken meanwhile
+// (another instance finishing at the same moment) or cannot be given, the one
+// after it. Empty when no name could be given.
+juce::File placeUnderNextNumber (const juce::File& folder, const juce::File& temp, int number, int source)
+{
+    int failures = 0;
+
+    for (int attempt = 0; attempt < 1000 && failures < 3; ++attempt, ++number)
+    {
+        auto candidate = folder.getChildFile (takeFileName (number, source));
+        if (candidate.existsAsFile())
+            candidate = candidate.getNonexistentSibling();
+
+        const auto result = moveTake (temp, candidate);
+        if (result == MoveResult::moved)
+            return candidate;
+
+        if (result == MoveResult::failed)
+            ++failures;
+
+        if (! temp.existsAsFile())
+            break;
+    }
+
+    return {};
+}
 } // namespace
 
 juce::File getVaultFolder()
@@ -66,7 +94,7 @@ bool isNewerTake (const juce::File& a, const juce::File& b)
     return comesFirst (modifiedMsOf (a), a.getFileName(), modifiedMsOf (b), b.getFileName());
 }
 
-void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
+void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote)
 {
     list.clear();
 
@@ -77,21 +105,70 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
     // Every file, hidden ones included: temporary takes start with a dot. The
     // name test ignores case on every system.
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-    files.removeIf ([] (const juce::File& f) { return ! f.getFileName().endsWithIgnoreCase (".wav"); });
+    // Only regular files: a pipe or a socket under a take's name would block
+    // the first open.
+    files.removeIf ([] (const juce::File& f)
+    {
+        return ! f.getFileName().endsWithIgnoreCase (".wav") || ! platform::isRegularFile (f);
+    });
 
     const auto now = juce::Time::currentTimeMillis();
     const auto emptySize = emptyTakeFileSize();
+    juce::StringArray recoveredNames;
+    int nextNumber = 0;
 
-    for (const auto& f : files)
+    for (int i = 0, count = files.size(); i < count; ++i)
     {
+        const auto f = files.getReference (i);
         if (! isTemporaryTakeName (f.getFileName()) || f == keep || isLiveTake (f))
             continue;
 
-        // A leftover that holds samples is somebody's recording (a host that
-        // crashed, a name that could not be given): it stays on disk.
-        if (modifiedMsOf (f) < now - staleTempTakeMs && f.getSize() <= emptySize)
+        // A recorder, in this process or another, holds the lock of the file
+        // it writes until the take is finalised: however old, it is in use.
+        const auto lock = platform::tryLockFile (f);
+        if (! lock.isHeld())
+            continue;
+
+        const auto age = now - modifiedMsOf (f);
+        const auto facts = probeWavFile (f);
+        const auto framesOnDisk = facts.readable && facts.numChannels > 0 && facts.bitsPerSample >= 8
+                                      ? (facts.fileSize - facts.dataStart) / (facts.numChannels * (facts.bitsPerSample / 8))
+                                      : 0;
+
+        if (framesOnDisk > 0 && age >= interruptedTakeQuietMs)
+        {
+            // Left by an interrupted recording: its header is rewritten from
+            // what is on disk and it gets the next number.
+            if (! repairInterruptedTake (f).readable)
+                continue;
+
+            if (nextNumber == 0)
+            {
+                for (const auto& other : files)
+                    if (! other.getFileName().startsWith ("."))
+                        nextNumber = std::max (nextNumber, takeNumberOf (other.getFileName()));
+                ++nextNumber;
+            }
+
+            const auto source = f.getFileName().contains ("_OUT.") ? 1 : 0;
+            const auto target = placeUnderNextNumber (folder, f, nextNumber, source);
+            if (target != juce::File())
+            {
+                forgetTakeEdits (folder, target.getFileName());
+                recoveredNames.add (target.getFileName());
+                files.add (target);
+                nextNumber = takeNumberOf (target.getFileName()) + 1;
+            }
+        }
+        else if (framesOnDisk == 0 && age >= staleTempTakeMs && f.getSize() <= emptySize)
+        {
+            // Nothing recorded: a take that never got its first block.
             f.deleteFile();
+        }
     }
+
+    if (recoveryNote != nullptr && ! recoveredNames.isEmpty())
+        *recoveryNote = "Recovered a take left by an interrupted recording: " + recoveredNames.joinIntoString (", ");
 
     for (int i = files.size(); --i >= 0;)
     {
@@ -140,6 +217,32 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep)
     applyTakeEdits (list, readEditsFile (folder));
 }
 
+void rescanKeepingEdits (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote)
+{
+    auto previous = std::move (list);
+    std::sort (previous.begin(), previous.end(), [] (const TakeRecord& a, const TakeRecord& b)
+    {
+        return a.file.getFullPathName() < b.file.getFullPathName();
+    });
+
+    scanTakes (list, keep, recoveryNote);
+
+    for (auto& take : list)
+    {
+        const auto path = take.file.getFullPathName();
+        const auto found = std::lower_bound (previous.begin(), previous.end(), path,
+                                             [] (const TakeRecord& t, const juce::String& p) { return t.file.getFullPathName() < p; });
+        if (found == previous.end() || found->file != take.file)
+            continue;
+
+        take.start = found->start;
+        take.end = found->end;
+        take.fadeIn = found->fadeIn;
+        take.fadeOut = found->fadeOut;
+        take.fullOutput = found->fullOutput;
+    }
+}
+
 int takeNumberOf (const juce::String& name)
 {
     const auto at = name.indexOf ("Vellumine_");
@@ -177,7 +280,7 @@ void setTakeFileMover (TakeFileMover mover) noexcept
 }
 
 juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, int samplesWritten,
-                         double sampleRate, int source, juce::String& error)
+                         double sampleRate, int source, juce::String& error, juce::String* recoveryNote)
 {
     if (temp.getFullPathName().isEmpty() || ! temp.existsAsFile() || samplesWritten < 1)
     {
@@ -198,33 +301,9 @@ juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, 
         return {};
     }
 
-    scanTakes (list, temp);
+    rescanKeepingEdits (list, temp, recoveryNote);
 
-    // The next number; when its name is taken meanwhile (another instance
-    // finishing at the same moment) or cannot be given, the one after it.
-    juce::File target;
-    int number = nextTakeNumber (list);
-    int failures = 0;
-
-    for (int attempt = 0; attempt < 1000 && failures < 3; ++attempt, ++number)
-    {
-        auto candidate = folder.getChildFile (takeFileName (number, source));
-        if (candidate.existsAsFile())
-            candidate = candidate.getNonexistentSibling();
-
-        const auto result = moveTake (temp, candidate);
-        if (result == MoveResult::moved)
-        {
-            target = candidate;
-            break;
-        }
-
-        if (result == MoveResult::failed)
-            ++failures;
-
-        if (! temp.existsAsFile())
-            break;
-    }
+    const auto target = placeUnderNextNumber (folder, temp, nextTakeNumber (list), source);
 
     if (target == juce::File())
     {

@@ -24,10 +24,21 @@ inline constexpr const char* tempTakeSuffix = ".tmp.wav";
 // it holds no samples.
 inline constexpr juce::int64 staleTempTakeMs = 3600000;
 
+// A temporary take that holds samples, is not in use and has not been written
+// for this long was left by an interrupted recording.
+inline constexpr juce::int64 interruptedTakeQuietMs = 10000;
+
 // Rebuilds `list` from the folder, newest first, with the edits file applied.
-// `keep` (and every take being recorded in this process) is exempt from the
-// removal of stale temporary takes.
-void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep);
+// Temporary takes no recorder holds (see TakeRecorder) are dealt with first:
+// one left by an interrupted recording gets its header rewritten from the
+// samples on disk and the next take number, and `recoveryNote` (when given)
+// a sentence naming it; a stale one holding no samples is removed. `keep`
+// and every take being recorded in this process are left alone.
+void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote = nullptr);
+
+// scanTakes for a list that may hold edits not saved yet: every take still in
+// the vault keeps the trims, fades and source it has in `list`.
+void rescanKeepingEdits (std::vector<TakeRecord>& list, const juce::File& keep, juce::String* recoveryNote = nullptr);
 
 // The order of the list: true when a comes before b (newer first; equal times
 // fall back to descending file names).
@@ -48,7 +59,7 @@ juce::String takeFileName (int number, int source);
 // `error`. A recording that holds samples is never deleted here: when no name
 // can be given to it, it stays where it is and the sentence says so.
 juce::File finalizeTake (std::vector<TakeRecord>& list, const juce::File& temp, int samplesWritten,
-                         double sampleRate, int source, juce::String& error);
+                         double sampleRate, int source, juce::String& error, juce::String* recoveryNote = nullptr);
 
 // The rename finalizeTake uses; tests swap it to play a failing disk.
 using TakeFileMover = MoveResult (*) (const juce::File&, const juce::File&);

@@ -1,5 +1,6 @@
 #include "TakeRecorder.h"
 
+#include "PlatformFiles.h"
 #include "Vault.h"
 
 #include "../engine/MusicalTime.h"
@@ -89,7 +90,7 @@ int takeLengthFor (const TakeLengthInputs& in) noexcept
 
         if (in.sampleTimeSynced && in.tempoKnown)
             ms = 1000.0 * std::clamp (syncDivisionSeconds (in.syncDivision, finiteOr (in.bpm, 120.0), beatsPerBar),
-                                      0.05, 8.0);
+                                      syncLoopMinSeconds, syncLoopMaxSeconds);
 
         samples = ms * rate / 1000.0;
     }
@@ -113,6 +114,12 @@ TakeRecorder::~TakeRecorder()
 
     if (tempFile != juce::File())
         releaseLiveTake (tempFile);
+}
+
+void TakeRecorder::releaseTempFile()
+{
+    releaseLiveTake (tempFile);
+    tempLock.release();
 }
 
 void TakeRecorder::prepare (double newSampleRate, juce::TimeSliceThread& thread)
@@ -148,29 +155,45 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
 
     if (tempFile != juce::File())
         releaseLiveTake (tempFile);
+    tempLock.release();
+    tempFile = juce::File();
 
-    tempFile = folder.getChildFile (juce::String (tempTakePrefix) + juce::String (juce::Time::currentTimeMillis()) + "_"
-                                    + juce::String::toHexString ((juce::pointer_sized_int) this) + tempTakeSuffix);
+    // A name nobody can guess, created exclusively and never through a link:
+    // another recorder (in this process or another) or a planted link can
+    // neither share the file nor redirect it. The lock tells every scan that
+    // the file is in use, for as long as this take is not finalised.
+    platform::NewLockedFile created;
+    for (int attempt = 0; attempt < 100 && created.result != platform::NameResult::done; ++attempt)
+    {
+        auto& random = juce::Random::getSystemRandom();
+        const auto candidate = folder.getChildFile (
+            juce::String (tempTakePrefix) + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16)
+            + (takeSource == 1 ? "_OUT" : "_WET") + tempTakeSuffix);
 
-    std::unique_ptr<juce::OutputStream> stream;
+        created = platform::createLockedFileExclusively (candidate);
+        if (created.result == platform::NameResult::done)
+            tempFile = candidate;
+        else if (created.result == platform::NameResult::failed)
+            break;
+    }
+
+    if (tempFile == juce::File())
+    {
+        error = "Could not open the take file";
+        return false;
+    }
+
+    tempLock = std::move (created.lock);
+    std::unique_ptr<juce::OutputStream> stream = std::move (created.stream);
 
     if (openTakeStream)
-    {
         stream = openTakeStream (tempFile);
-    }
-    else
-    {
-        // Unbuffered: every block the WAV writer counts has reached the file,
-        // so a disk that fills up leaves a header that matches the samples.
-        auto fileStream = std::make_unique<juce::FileOutputStream> (tempFile, 0);
-        if (fileStream->openedOk() && fileStream->setPosition (0) && fileStream->truncate().wasOk())
-            stream = std::move (fileStream);
-    }
 
     if (stream == nullptr)
     {
         error = "Could not open the take file";
         tempFile.deleteFile();
+        tempLock.release();
         return false;
     }
 
@@ -183,6 +206,7 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
     {
         stream.reset();
         tempFile.deleteFile();
+        tempLock.release();
         error = "WAV writer could not be created";
         return false;
     }

@@ -7,6 +7,8 @@
 // samples for the background thread and keeps a coarse peak overview; the
 // processor's timer then gives the file its final name or deletes it.
 
+#include "PlatformFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
@@ -117,6 +119,7 @@ public:
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> writer;
     juce::TimeSliceThread* ioThread = nullptr;
     juce::File tempFile;
+    platform::FileLock tempLock;  // held from the creation of tempFile until it is finalised
     // Any thread: overview entry `index` (0 .. peakCapacity - 1) as the audio
     // thread last wrote it; entries below peakCount belong to the take.
     float peakAt (int index) const noexcept
@@ -131,11 +134,16 @@ public:
     double sampleRate = 44100.0;
     double takeSampleRate = 44100.0;
 
+    // Message thread, once the take file was finalised or deleted: it is no
+    // longer a live take, and its lock goes.
+    void releaseTempFile();
+
     // Writes the disk refused, counted by the background thread.
     std::atomic<int> diskWriteFailures { 0 };
 
-    // Opens the stream of a new take file. Empty means a plain file stream;
-    // tests put a disk that fills here.
+    // Opens the stream of a new take file (already created and locked).
+    // Empty means the unbuffered stream of its creation; tests put a disk
+    // that fills here.
     std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> openTakeStream;
 
 private:

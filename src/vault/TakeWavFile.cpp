@@ -1,5 +1,7 @@
 #include "TakeWavFile.h"
 
+#include "PlatformFiles.h"
+
 #include <algorithm>
 
 namespace vlmn
@@ -99,6 +101,9 @@ private:
 WavFacts probeWavFile (const juce::File& file)
 {
     WavFacts facts;
+    if (! platform::isRegularFile (file))
+        return facts;
+
     juce::FileInputStream in (file);
 
     if (! in.openedOk())
@@ -219,7 +224,7 @@ bool isDecodableTake (const WavFacts& facts) noexcept
 
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file, const WavFacts& facts)
 {
-    if (! isDecodableTake (facts))
+    if (! isDecodableTake (facts) || ! platform::isRegularFile (file))
         return {};
 
     auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -240,6 +245,42 @@ void trimAfterSamples (const juce::File& take)
     juce::FileOutputStream out (take);
     if (out.openedOk() && out.setPosition (end))
         out.truncate();
+}
+
+WavFacts repairInterruptedTake (const juce::File& file)
+{
+    const auto facts = probeWavFile (file);
+    if (! facts.readable || facts.numChannels < 1 || facts.bitsPerSample < 8)
+        return {};
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.readInt() != fourCC ("RIFF"))
+        return {};
+
+    const auto frameBytes = (juce::int64) facts.numChannels * (facts.bitsPerSample / 8);
+    const auto dataBytes = (facts.fileSize - facts.dataStart) / frameBytes * frameBytes;
+    const auto end = facts.dataStart + dataBytes;
+    if (end - 8 > (juce::int64) 0xffffffffu)
+        return {};
+
+    if (dataBytes == facts.lengthInSamples * frameBytes && end == facts.fileSize)
+        return facts;
+
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! out.setPosition (end) || out.truncate().failed())
+            return {};
+
+        out.setPosition (4);
+        out.writeInt ((int) (juce::uint32) (end - 8));
+        out.setPosition (facts.dataStart - 4);
+        out.writeInt ((int) (juce::uint32) dataBytes);
+        out.flush();
+        if (out.getStatus().failed())
+            return {};
+    }
+
+    return probeWavFile (file);
 }
 
 juce::int64 emptyTakeFileSize()

@@ -52,6 +52,13 @@ std::unique_ptr<juce::AudioFormatReader> openTakeReader (const juce::File& file,
 // the disk half accepted before it filled up).
 void trimAfterSamples (const juce::File& take);
 
+// Rewrites the header of a take left by an interrupted recording, whose
+// header still claims fewer samples than follow it, from the data on disk:
+// the samples run to the end of the file, cut to whole frames. Returns the
+// facts of the repaired file; not readable when it is no plain WAV file or
+// too long for a plain header.
+WavFacts repairInterruptedTake (const juce::File& file);
+
 // Size in bytes of a take file that holds no samples (its header alone).
 juce::int64 emptyTakeFileSize();
 

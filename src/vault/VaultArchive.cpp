@@ -110,7 +110,7 @@ int archiveTakes (std::vector<TakeRecord>& list, bool archive, juce::String& err
     if (editsKept && ! movedNames.isEmpty())
         forgetTakeEdits (vault, movedNames);
 
-    scanTakes (list, {});
+    rescanKeepingEdits (list, {});
     return moved;
 }
 

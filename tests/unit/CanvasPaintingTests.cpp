@@ -1,11 +1,14 @@
 #include "editor/CanvasLamps.h"
 #include "editor/CanvasPainting.h"
 
+#include "support/PictureOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace vlmn;
+using vlmn::test::keepPicture;
 
 namespace
 {
@@ -26,19 +29,6 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
             if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
     return true;
-}
-
-// Writes a picture for a person to look at when VELLUMINE_PNG_DIR names a folder.
-void keepPicture (const juce::Image& image, const char* name)
-{
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELLUMINE_PNG_DIR", {});
-    if (dir.isEmpty() || ! juce::File::isAbsolutePath (dir))
-        return;
-    const auto file = juce::File (dir).getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/resource.h>
 
 using namespace vlmn;
 
@@ -110,6 +111,9 @@ TEST (EnginePreparation, UnusablePreparationsAreIgnored)
     const Case cases[] = {
         { 0.0, 256 }, { -44100.0, 256 }, { std::numeric_limits<double>::quiet_NaN(), 256 },
         { std::numeric_limits<double>::infinity(), 256 }, { 48000.0, 0 }, { 48000.0, -5 },
+        // Below the lowest rate the engine is proven at, the pre-roll outgrows
+        // the input ring.
+        { 7.5, 256 }, { 6.0, 256 }, { 999.0, 256 },
     };
     for (const auto& c : cases)
     {
@@ -135,6 +139,44 @@ TEST (EnginePreparation, UnusablePreparationsAreIgnored)
     untouched.setSample (0, 3, 7.0f);
     unprepared.processBlock (untouched, midi);
     EXPECT_EQ (untouched.getSample (0, 3), 7.0f);
+}
+
+// A preparation whose buffers cannot be allocated keeps the previous one: a
+// host that goes on rendering finds every buffer at the size it expects.
+TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
+{
+    EXPECT_EXIT (
+        {
+            VellumineProcessor processor;
+            processor.prepareToPlay (48000.0, 256);
+
+            // Far less room than the buffers of the highest rate need.
+            rlimit limit {};
+            getrlimit (RLIMIT_AS, &limit);
+            const auto used = juce::File ("/proc/self/statm").loadFileAsString().getLargeIntValue() * 4096;
+            limit.rlim_cur = (rlim_t) used + ((rlim_t) 64 << 20);
+            setrlimit (RLIMIT_AS, &limit);
+
+            // A host that catches what escapes and renders on.
+            try { processor.prepareToPlay (VellumineProcessor::maxSampleRate, 4096); }
+            catch (...) {}
+
+            bool ok = processor.getPreparedSampleRate() == 48000.0 && processor.getPreparedBlockSize() == 256;
+
+            juce::AudioBuffer<float> buffer (2, 4096);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 4096; ++i)
+                    buffer.setSample (ch, i, 0.5f * std::sin (0.01f * (float) i));
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 50; ++block)
+                processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 4096; ++i)
+                    ok = ok && std::isfinite (buffer.getSample (ch, i));
+
+            std::_Exit (ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 // A second preparation returns the engine to the prepared state: what was

@@ -1,5 +1,12 @@
 #include "editor/CanvasPainting.h"
+#include "editor/CanvasScene.h"
 #include "editor/MusicalScale.h"
+#include "look/MusicalSpeedSlider.h"
+#include "look/StyleProperties.h"
+#include "look/VLMNCanvas.h"
+#include "look/VLMNLook.h"
+
+#include "support/PictureOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -119,4 +126,47 @@ TEST (MusicalScale, FollowsARealSlidersTrack)
     speed.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     for (const auto& m : musicalScaleMarks (slider, 50.0f, sliderPositionOf (speed)))
         EXPECT_FLOAT_EQ (m.line.getStartY(), 166.0f);
+}
+
+TEST (MusicalScale, DrawnOverTheSpeedSlidersCap)
+{
+    // The speed slider as the window has it: a "nanoMain" slider whose ticks
+    // are hidden, on the canvas, with its cap at speed 75 (+1 octave).
+    VLMNLook look;
+    VLMNCanvas canvas;
+    canvas.setBounds (0, 0, 300, 560);
+    MusicalSpeedSlider speed;
+    speed.setSliderStyle (juce::Slider::LinearVertical);
+    speed.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 74, 20);
+    speed.setName ("speed");
+    speed.getProperties().set (style::nanoMain, true);
+    speed.getProperties().set (style::hideTicks, true);
+    speed.setLookAndFeel (&look);
+    speed.setRange (0.0, 100.0);
+    speed.setValue (75.0, juce::dontSendNotification);
+    speed.setBounds (136, 188, 96, 340);
+    canvas.addAndMakeVisible (speed);
+
+    CanvasScene scene;
+    scene.musical = true;
+    scene.displaySpeed = 75.0f;
+    scene.speedSlider = speed.getBounds();
+    scene.speedPosition = sliderPositionOf (speed);
+    canvas.onPaint = [] (juce::Graphics& g) { g.fillAll (editorGround); };
+
+    const int x = 136 + 48 + 14;
+    const int y = (int) (188.0f + speed.getPositionOfValue (75.0));
+
+    // Without the scale the cap covers the mark's place...
+    const auto bare = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, 1.0f);
+    EXPECT_NE (bare.getPixelAt (x, y), juce::Colour (0xff7fb9df));
+    EXPECT_NE (bare.getPixelAt (x, y), editorGround);
+
+    // ...and the scale, drawn over the children, crosses it.
+    canvas.onPaintOverChildren = [&scene] (juce::Graphics& g) { paintCanvasOverChildren (g, scene); };
+    const auto withScale = canvas.createComponentSnapshot (canvas.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (withScale.getPixelAt (x, y), juce::Colour (0xff7fb9df));
+    vlmn::test::keepPicture (withScale, "speed-slider-scale.png");
+
+    speed.setLookAndFeel (nullptr);
 }

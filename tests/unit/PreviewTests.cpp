@@ -771,6 +771,23 @@ TEST_F (PreviewTest, BrokenOrAbsurdTakeFilesFailTheirLoadCleanly)
     }
 }
 
+// A take whose file is a named pipe fails its load instead of pinning the
+// vault thread on an open that waits for a writer.
+TEST_F (PreviewTest, ATakeThatIsNotARegularFileFailsItsLoad)
+{
+    NamedPipe pipe (getVaultFolder().getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.made);
+    PreviewRig rig;
+    rig.addTake (pipe.file);
+
+    EXPECT_TRUE (pipe.finishesInTime ([&]
+    {
+        rig.p().previewTake (0);
+        rig.settle();
+    }));
+    EXPECT_EQ (rig.p().takeStatusMessage(), "Capture file could not be read");
+}
+
 namespace
 {
 struct TransportPlayHead final : juce::AudioPlayHead

@@ -828,3 +828,42 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
     const auto log = processor.getFlightLogFile().loadFileAsString();
     EXPECT_TRUE (log.contains ("CLEAR-ALL  a=2 b=0")) << log;
 }
+
+// A take whose file is a named pipe fails its render and export with a
+// sentence instead of waiting for a writer.
+TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
+{
+    NamedPipe pipe (vault.getChildFile ("pipe.wav"));
+    ASSERT_TRUE (pipe.made);
+    TakeRecord take;
+    take.file = pipe.file;
+    take.name = "pipe";
+    list.push_back (take);
+
+    const auto exports = homeFolder().getChildFile ("exports");
+    juce::String error;
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_FALSE (exportTakes (list, 0, exports, error)); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+    EXPECT_FALSE (exports.getChildFile ("pipe.wav").exists());
+
+    list[0].start = 0.5f;
+    error.clear();
+    EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
+    EXPECT_EQ (error, "Capture file could not be read");
+}
+
+// Edits not saved yet stay with every take the archive leaves in the vault.
+TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
+{
+    makeTakes ({ "stays..here.wav", "Vellumine_001_WET.wav" });
+    ASSERT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    list[0].start = 0.25f, list[0].fadeOut = 0.5f, list[0].fullOutput = 1;
+
+    juce::String error;
+    EXPECT_EQ (archiveTakes (list, true, error), 1);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].file.getFileName(), "stays..here.wav");
+    EXPECT_EQ (list[0].start, 0.25f);
+    EXPECT_EQ (list[0].fadeOut, 0.5f);
+    EXPECT_EQ (list[0].fullOutput, 1);
+}

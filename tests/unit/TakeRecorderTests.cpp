@@ -474,8 +474,17 @@ TEST_F (TakeRecorderTest, TakeLimitsOfStartTake)
     EXPECT_EQ (recorder.source.load(), 1);
     EXPECT_TRUE (recorder.tempFile.getFileName().startsWith (".vlmn_take_"));
     EXPECT_TRUE (recorder.tempFile.getFileName().endsWith (".tmp.wav"));
-    EXPECT_TRUE (recorder.tempFile.getFileName().contains (
-        "_" + juce::String::toHexString ((juce::pointer_sized_int) &recorder) + "."));
+    EXPECT_TRUE (recorder.tempFile.getFileName().endsWith ("_OUT.tmp.wav"));
+
+    // Every take gets a name of its own that nobody can predict.
+    const auto first = recorder.tempFile;
+    recorder.closeWriter();
+    recorder.state = CaptureState::idle;
+    ASSERT_TRUE (recorder.startTake (1000, 0, error)) << error;
+    EXPECT_NE (recorder.tempFile, first);
+    EXPECT_TRUE (recorder.tempFile.getFileName().endsWith ("_WET.tmp.wav"));
+    EXPECT_EQ (recorder.tempFile.getFileName().length(), first.getFileName().length());
+    EXPECT_TRUE (first.existsAsFile());
 }
 
 TEST_F (TakeRecorderTest, AStopInsideTheLimitsFadeOutNeverRaisesTheGain)
@@ -708,6 +717,69 @@ TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
     running = false;
     audio.join();
     EXPECT_TRUE (vaultFiles().isEmpty());
+}
+
+// The take file is created, never opened through whatever already lies
+// under its name: a link planted where a recorder might write leads nowhere.
+TEST_F (TakeRecorderTest, ATakeFileIsNeverOpenedThroughALink)
+{
+    juce::TimeSliceThread thread ("test io");
+    TakeRecorder recorder;
+    recorder.prepare (48000.0, thread);
+
+    const auto outside = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("outside.txt");
+    outside.replaceWithText ("precious");
+
+    // Links under every name that the clock and the recorder's address would
+    // give during the next two seconds.
+    const auto vault = getVaultFolder();
+    const auto now = juce::Time::currentTimeMillis();
+    for (auto ms = now; ms < now + 2000; ++ms)
+        outside.createSymbolicLink (vault.getChildFile (juce::String (tempTakePrefix) + juce::String (ms) + "_"
+                                                        + juce::String::toHexString ((juce::pointer_sized_int) &recorder)
+                                                        + tempTakeSuffix),
+                                    false);
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (1000, 0, error)) << error;
+    EXPECT_FALSE (recorder.tempFile.isSymbolicLink());
+    recorder.closeWriter();
+    EXPECT_EQ (outside.loadFileAsString(), "precious");
+}
+
+// Creating a file never replaces or follows what is under its name.
+TEST_F (TakeRecorderTest, ExclusiveCreationRefusesEveryTakenName)
+{
+    const auto vault = getVaultFolder();
+    const auto target = vault.getChildFile ("target.txt");
+    target.replaceWithText ("kept");
+    const auto link = vault.getChildFile ("link");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    const auto dangling = vault.getChildFile ("dangling");
+    ASSERT_TRUE (vault.getChildFile ("nothing").createSymbolicLink (dangling, true));
+
+    for (const auto& taken : { target, link, dangling })
+    {
+        SCOPED_TRACE (taken.getFileName());
+        const auto created = platform::createLockedFileExclusively (taken);
+        EXPECT_EQ (created.result, platform::NameResult::nameTaken);
+        EXPECT_EQ (created.stream, nullptr);
+        EXPECT_FALSE (created.lock.isHeld());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "kept");
+    EXPECT_FALSE (vault.getChildFile ("nothing").exists());
+
+    // A new name is created, locked against every other open, and stays
+    // locked after its stream is closed.
+    auto created = platform::createLockedFileExclusively (vault.getChildFile ("new.wav"));
+    ASSERT_EQ (created.result, platform::NameResult::done);
+    ASSERT_NE (created.stream, nullptr);
+    EXPECT_TRUE (created.stream->write ("abc", 3));
+    created.stream.reset();
+    EXPECT_EQ (vault.getChildFile ("new.wav").loadFileAsString(), "abc");
+    EXPECT_FALSE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
+    created.lock.release();
+    EXPECT_TRUE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
 }
 
 TEST_F (TakeRecorderTest, PreparationsNeverMoveThePeakOverview)

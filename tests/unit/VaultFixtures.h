@@ -7,8 +7,16 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vlmn::test
@@ -125,6 +133,59 @@ struct RiffBuilder
     }
 
     void saveTo (const juce::File& file) { file.replaceWithData (out.getData(), out.getDataSize()); }
+};
+
+// A named pipe: whatever opens it for reading waits for a writer.
+struct NamedPipe
+{
+    explicit NamedPipe (const juce::File& f) : file (f)
+    {
+        file.deleteFile();
+        made = ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+    }
+
+    ~NamedPipe() { file.deleteFile(); }
+
+    // Runs `operation`; true when it returned within `seconds`. When it has
+    // not, a writer keeps opening and closing the pipe until it returns, so
+    // that a reader stuck in an open is released and the test can go on.
+    bool finishesInTime (const std::function<void()>& operation, double seconds = 2.0) const
+    {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        bool late = false;
+
+        std::thread watchdog ([&]
+        {
+            std::unique_lock<std::mutex> l (lock);
+            if (finished.wait_for (l, std::chrono::duration<double> (seconds), [&] { return done; }))
+                return;
+
+            late = true;
+            while (! done)
+            {
+                l.unlock();
+                const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close (fd);
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                l.lock();
+            }
+        });
+
+        operation();
+        {
+            std::lock_guard<std::mutex> l (lock);
+            done = true;
+        }
+        finished.notify_all();
+        watchdog.join();
+        return ! late;
+    }
+
+    juce::File file;
+    bool made = false;
 };
 
 } // namespace vlmn::test

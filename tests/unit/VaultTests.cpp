@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/file.h>
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -146,12 +147,11 @@ TEST_F (VaultTest, StaleTemporaryTakesGoOnlyWhenTheyHoldNoSamples)
     const auto staleEmpty = tempTake ("1_a", 0);
     const auto staleZeroBytes = vault.getChildFile (".vlmn_take_2_b.tmp.wav");
     staleZeroBytes.create();
-    const auto staleWithSamples = tempTake ("3_c", 4410);
     const auto young = tempTake ("4_d", 0);
     const auto kept = tempTake ("5_e", 0);
     const auto live = tempTake ("6_f", 0);
 
-    for (const auto& f : { staleEmpty, staleZeroBytes, staleWithSamples, kept, live })
+    for (const auto& f : { staleEmpty, staleZeroBytes, kept, live })
         setAge (f, staleTempTakeMs + 60000);
     setAge (young, staleTempTakeMs - 60000);
 
@@ -162,10 +162,104 @@ TEST_F (VaultTest, StaleTemporaryTakesGoOnlyWhenTheyHoldNoSamples)
     EXPECT_TRUE (list.empty());  // temporary takes are never listed
     EXPECT_FALSE (staleEmpty.exists());
     EXPECT_FALSE (staleZeroBytes.exists());
-    EXPECT_TRUE (staleWithSamples.exists()) << "a recording is never thrown away by a scan";
     EXPECT_TRUE (young.exists());
     EXPECT_TRUE (kept.exists());
     EXPECT_TRUE (live.exists()) << "the take being recorded survives a host that stalled for hours";
+}
+
+// What a host that crashed mid-take leaves: the samples on disk behind a
+// header that still claims none, and maybe half a frame.
+juce::File interruptedTake (const juce::File& file, int frames, int extraBytes)
+{
+    writeTake (file, frames);
+    const auto facts = probeWavFile (file);
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (4);
+        out.writeInt ((int) facts.dataStart - 8);
+        out.setPosition (facts.dataStart - 4);
+        out.writeInt (0);
+        out.setPosition (facts.fileSize);
+        out.writeRepeatedByte (0x7f, (size_t) extraBytes);
+    }
+    setAge (file, 60000);
+    return file;
+}
+
+// A take left by an interrupted recording is recovered by the next scan: its
+// header is rewritten from the samples on disk and it gets the next number.
+// One that no recorder holds but that holds nothing goes.
+TEST_F (VaultTest, TakesLeftByAnInterruptedRecordingAreRecovered)
+{
+    writeTake (vault.getChildFile ("Vellumine_004_WET.wav"), 100);
+    setAge (vault.getChildFile ("Vellumine_004_WET.wav"), 3600000);
+    const auto wet = interruptedTake (vault.getChildFile (".vlmn_take_0123456789abcdef_WET.tmp.wav"), 4410, 5);
+    const auto out = interruptedTake (vault.getChildFile (".vlmn_take_fedcba9876543210_OUT.tmp.wav"), 441, 0);
+    const auto empty = interruptedTake (vault.getChildFile (".vlmn_take_00000000000000aa_WET.tmp.wav"), 0, 0);
+    setAge (empty, staleTempTakeMs + 60000);
+    ASSERT_EQ (probeWavFile (wet).lengthInSamples, 0) << "the fixture claims no samples";
+
+    juce::String note;
+    scanTakes (list, {}, &note);
+
+    EXPECT_FALSE (wet.exists());
+    EXPECT_FALSE (out.exists());
+    EXPECT_FALSE (empty.exists());
+    EXPECT_EQ (listedNames().size(), 3);
+
+    // Numbered in scan order after the highest number there is.
+    std::map<juce::String, juce::int64> lengths;
+    for (const auto& name : listedNames())
+        lengths[name] = probeWavFile (vault.getChildFile (name)).lengthInSamples;
+    const auto wetName = lengths.count ("Vellumine_005_WET.wav") ? "Vellumine_005_WET.wav" : "Vellumine_006_WET.wav";
+    const auto outName = lengths.count ("Vellumine_005_OUT.wav") ? "Vellumine_005_OUT.wav" : "Vellumine_006_OUT.wav";
+    EXPECT_EQ (lengths[wetName], 4410);
+    EXPECT_EQ (lengths[outName], 441);
+
+    const auto recovered = probeWavFile (vault.getChildFile (wetName));
+    EXPECT_EQ (recovered.fileSize, recovered.dataEnd) << "the half frame is cut";
+    EXPECT_TRUE (note.startsWith ("Recovered a take left by an interrupted recording: ")) << note;
+    EXPECT_TRUE (note.contains (wetName) && note.contains (outName)) << note;
+
+    const auto reader = openTakeReader (vault.getChildFile (wetName), recovered);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> samples (2, 4410);
+    ASSERT_TRUE (reader->read (&samples, 0, 4410, 0, true, true));
+    EXPECT_NEAR (samples.getSample (0, 4409), 0.001f * 9.0f, 1.0e-6f);
+}
+
+// A temporary take another process holds (its recorder's lock) is never
+// touched by a scan, however old it is and whatever it holds.
+TEST_F (VaultTest, ATemporaryTakeLockedByAnotherProcessIsLeftAlone)
+{
+    const auto empty = tempTake ("0000000000000001_WET", 0);
+    const auto full = interruptedTake (vault.getChildFile (".vlmn_take_0000000000000002_WET.tmp.wav"), 441, 0);
+    setAge (empty, staleTempTakeMs * 3);
+    setAge (full, staleTempTakeMs * 3);
+
+    // A descriptor of its own: to the lock, another open is another owner,
+    // exactly as another process is.
+    std::vector<int> held;
+    for (const auto& f : { empty, full })
+    {
+        const auto fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
+        held.push_back (fd);
+    }
+
+    scanTakes (list, {});
+    EXPECT_TRUE (empty.existsAsFile());
+    EXPECT_TRUE (full.existsAsFile());
+    EXPECT_TRUE (list.empty());
+
+    for (const auto fd : held)
+        ::close (fd);
+
+    scanTakes (list, {});
+    EXPECT_FALSE (empty.exists());
+    EXPECT_FALSE (full.exists());
+    EXPECT_EQ (listedNames(), juce::StringArray ("Vellumine_001_WET.wav"));
 }
 
 TEST_F (VaultTest, TakeNumbersComeFromTheNameOnly)
@@ -310,12 +404,12 @@ TEST_F (VaultTest, ARecordingThatCannotBeNamedIsKeptAndReported)
     EXPECT_TRUE (error.contains (temp.getFullPathName())) << error;
     EXPECT_TRUE (temp.existsAsFile());
 
-    // Later scans, long after, leave it alone too.
+    // A later scan, once the name can be given, recovers it.
     setTakeFileMover (nullptr);
     setAge (temp, staleTempTakeMs * 5);
     scanTakes (list, {});
-    EXPECT_TRUE (temp.existsAsFile());
-    EXPECT_EQ (probeWavFile (temp).lengthInSamples, 4410);
+    EXPECT_FALSE (temp.exists());
+    EXPECT_EQ (probeWavFile (vault.getChildFile ("Vellumine_001_WET.wav")).lengthInSamples, 4410);
 }
 
 TEST_F (VaultTest, ARecycledNameStartsWithDefaultEdits)
@@ -432,4 +526,65 @@ TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
     scanTakes (list, {});
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].start, 0.5f);
+}
+
+// A named pipe, or a link to one, called like a take or like the edits file
+// is skipped: opening it would wait for a writer that never comes.
+TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
+{
+    writeTake (vault.getChildFile ("real.wav"), 100);
+
+    struct Case { const char* what; const char* pipeName; const char* linkName; };
+    const Case cases[] = {
+        { "a pipe called like a take", "pipe.wav", nullptr },
+        { "a link to a pipe called like a take", "pipe", "link.wav" },
+        { "a pipe as the edits file", editsFileName, nullptr },
+        { "a link to a pipe as the edits file", "pipe", editsFileName },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        NamedPipe pipe (vault.getChildFile (c.pipeName));
+        ASSERT_TRUE (pipe.made);
+        if (c.linkName != nullptr)
+        {
+            ASSERT_TRUE (pipe.file.createSymbolicLink (vault.getChildFile (c.linkName), true));
+        }
+
+        EXPECT_TRUE (pipe.finishesInTime ([&] { scanTakes (list, {}); }));
+        EXPECT_EQ (listedNames(), juce::StringArray ("real.wav"));
+
+        if (c.linkName != nullptr)
+            vault.getChildFile (c.linkName).deleteFile();
+    }
+}
+
+// Finalising a take rescans the list: trims and fades not saved yet stay with
+// the takes that hold them.
+TEST_F (VaultTest, FinalizingKeepsUnsavedEditsOfTheOtherTakes)
+{
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 1000);
+    writeTake (vault.getChildFile ("Vellumine_002_OUT.wav"), 1000);
+    vault.getChildFile (editsFileName).replaceWithText (R"({ "Vellumine_002_OUT.wav": { "s": 0.1, "e": 0.9 } })");
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 2u);
+    for (auto& take : list)
+    {
+        take.start = 0.25f;
+        take.fadeIn = 0.125f;
+        take.fullOutput = 1 - take.fullOutput;
+    }
+
+    juce::String error;
+    ASSERT_NE (finalizeTake (list, tempTake(), 441, 44100.0, 0, error), juce::File()) << error;
+    ASSERT_EQ (list.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+    {
+        SCOPED_TRACE (list[i].name.toStdString());
+        EXPECT_EQ (list[i].start, 0.25f);
+        EXPECT_EQ (list[i].fadeIn, 0.125f);
+        EXPECT_EQ (list[i].fullOutput, list[i].name.contains ("_OUT") ? 0 : 1);
+    }
+    EXPECT_EQ (list[0].start, 0.0f) << "the new take starts clean";
 }
