@@ -167,7 +167,13 @@ public:
 
     // Take edits, exports and clearing the vault; message thread. The file
     // actions on single takes are the free functions of vault/TakeEdits.h.
+    // Writes the edits file from the take list; nothing is pending after it.
     void saveTakeEdits();
+    // The editor changed trims or fades of the list without saving them yet.
+    // Every rescan of the processor's own (a finished take, clearing) saves
+    // them first, so the edits file the rescan reads holds them.
+    void noteTakeEditsPending() noexcept { takeEditsPending = true; }
+    bool areTakeEditsPending() const noexcept { return takeEditsPending; }
     // Stops the preview, then moves the take to the trash (never deletes it).
     bool deleteTake (int takeIndex, juce::String& error);
     juce::File getExportFolder() const;
@@ -257,6 +263,7 @@ private:
     std::atomic<int> lastAudioCallbackMs { 0 };
     AtomicText hostTrackName;
     std::vector<TakeRecord> takes;
+    bool takeEditsPending = false;
     AtomicText statusMessage;
     juce::AudioBuffer<float> captureBuffer;
 

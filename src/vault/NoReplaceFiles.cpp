@@ -180,7 +180,7 @@ juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& 
         // the name is then looked at once more.
         for (int look = 0; look < 2; ++look)
         {
-            if (candidate.exists() || candidate.isSymbolicLink())
+            if (platform::nameIsTaken (candidate))
             {
                 // Sizes are compared first: a pipe (size 0) is never opened.
                 if (candidate.hasIdenticalContentTo (from))

@@ -11,6 +11,7 @@ namespace vlmn
 
 void VellumineProcessor::saveTakeEdits()
 {
+    takeEditsPending = false;
     vlmn::saveTakeEdits (takes);
 }
 
@@ -33,6 +34,9 @@ void VellumineProcessor::setExportFolder (const juce::String& path)
 int VellumineProcessor::clearVault (bool archive, juce::String& error)
 {
     stopPreview();
+    // The takes that stay keep their latest edits through the rescan.
+    if (takeEditsPending)
+        saveTakeEdits();
     const auto moved = archiveTakes (takes, archive, error);
     pushFlightEvent (flightClearAll, moved, error.isNotEmpty() ? 1 : 0);
     return moved;

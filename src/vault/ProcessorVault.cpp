@@ -126,6 +126,11 @@ void VellumineProcessor::finishTake()
             trimAfterSamples (temp);
         recorder.state.exchange (CaptureState::idle, std::memory_order_acq_rel);
 
+        // Finalising rescans the vault from disk: trims and fades still
+        // waiting for the editor's save would be lost.
+        if (takeEditsPending)
+            saveTakeEdits();
+
         juce::String error, recovered;
         const auto final = finalizeTake (takes, temp, samples, rate, source, error, &recovered);
         recorder.releaseTempFile();

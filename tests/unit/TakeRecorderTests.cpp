@@ -630,6 +630,51 @@ TEST_F (TakeRecorderTest, StartRecordingWhileATakeWaitsOnlyLogs)
     EXPECT_TRUE (latestLog().contains ("RECORD  a=2 b=0"));
 }
 
+TEST_F (TakeRecorderTest, EditsNotYetSavedSurviveTheRescanOfAFinishedTake)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.p().startRecording();
+    rig.feed (2048);
+    rig.p().stopRecording();
+    rig.feedUntilClosed (4096);
+    rig.p().timerCallback();
+    ASSERT_EQ (rig.p().getTakes().size(), 1u);
+
+    // The editor trims the take; its autosave has not run yet.
+    rig.p().getTakes()[0].start = 0.25f;
+    rig.p().getTakes()[0].fadeOut = 0.5f;
+    rig.p().noteTakeEditsPending();
+
+    rig.p().startRecording();
+    rig.feed (2048);
+    rig.p().stopRecording();
+    rig.feedUntilClosed (4096);
+    rig.p().timerCallback();
+
+    const auto& takes = rig.p().getTakes();
+    ASSERT_EQ (takes.size(), 2u);
+    EXPECT_EQ (takes[0].name, "Vellumine_002_OUT");
+    EXPECT_EQ (takes[1].name, "Vellumine_001_OUT");
+    EXPECT_EQ (takes[1].start, 0.25f) << "kept in the list";
+    EXPECT_EQ (takes[1].fadeOut, 0.5f);
+    EXPECT_FALSE (rig.p().areTakeEditsPending());
+
+    const auto saved = readEditsFile (getVaultFolder());
+    EXPECT_EQ ((double) saved["Vellumine_001_OUT.wav"]["s"], 0.25) << "and in the edits file";
+
+    // Clearing rescans too: the pending edits are written before it.
+    rig.p().getTakes()[0].end = 0.5f;
+    rig.p().noteTakeEditsPending();
+    juce::String error;
+    EXPECT_EQ (rig.p().clearVault (true, error), 2) << error;
+    EXPECT_FALSE (rig.p().areTakeEditsPending());
+    const auto archives = getVaultFolder().findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    const auto archived = juce::JSON::parse (archives[0].getChildFile ("vlmn_edits.json").loadFileAsString());
+    EXPECT_EQ ((double) archived["Vellumine_002_OUT.wav"]["e"], 0.5);
+    EXPECT_EQ ((double) archived["Vellumine_001_OUT.wav"]["s"], 0.25);
+}
+
 TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
 {
     ProcessorRig rig (Capture::wet, 44100.0, 64);

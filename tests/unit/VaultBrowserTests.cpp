@@ -382,3 +382,66 @@ TEST (VaultBrowser, LiveOverviewOfATakeBeingRecorded)
             ASSERT_EQ (value, 0.0f);
     }
 }
+
+// A picture of the browser's list with three takes (the second selected),
+// the lane of an edited take and the rename box open over the third row, for
+// looking at: run with --gtest_also_run_disabled_tests
+// --gtest_filter='*VaultBrowser*Picture*'; the PNG goes to
+// $VELLUMINE_GALLERY_DIR or ./look-gallery.
+TEST (VaultBrowser, DISABLED_WritesPicture)
+{
+    VLMNLook look;
+    RowModel model;
+    model.takes = { take (12.0, 1, 48000.0, localMs (14, 5)), take (2.5, 0, 44100.0, localMs (13, 52)),
+                    take (0.42, 0, 44100.0, localMs (9, 7)) };
+    model.takes[0].name = "Vellumine_003_OUT";
+    model.takes[1].name = "Vellumine_002_WET";
+    model.takes[2].name = "Vellumine_001_WET";
+
+    juce::Component canvas;
+    canvas.setSize (480, 200);
+    juce::ListBox list ("evidence", &model);
+    list.setLookAndFeel (&look);
+    list.setRowHeight (24);
+    list.setOutlineThickness (1);
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff07111e));
+    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff2a4a68));
+    canvas.addAndMakeVisible (list);
+    list.setBounds (15, 10, 450, 100);
+    list.updateContent();
+    list.selectRow (1);
+
+    VaultWaveLane lane;
+    std::vector<float> peaks (880);
+    for (size_t i = 0; i < peaks.size(); ++i)
+        peaks[i] = (float) std::abs (std::sin ((double) i * 0.03) * std::exp (-(double) i / 600.0)) * 0.8f + 0.02f;
+    lane.setPeaks (peaks, false, 0.3f);
+    lane.start = 0.1f, lane.end = 0.8f, lane.fadeIn = 0.2f, lane.fadeOut = 0.25f;
+    canvas.addAndMakeVisible (lane);
+    lane.setBounds (15, 120, 450, 46);
+
+    juce::TextEditor renameBox;
+    renameBox.setLookAndFeel (&look);
+    renameBox.setText ("Vellumine_001_WET", juce::dontSendNotification);
+    canvas.addAndMakeVisible (renameBox);
+    renameBox.setBounds (renameBoxBounds (renameBoxInputsFor (list, 2)));
+
+    juce::Image image (juce::Image::ARGB, canvas.getWidth() * 2, canvas.getHeight() * 2, true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        g.fillAll (juce::Colour (0xff0a1422));
+        canvas.paintEntireComponent (g, false);
+    }
+
+    const auto env = juce::SystemStats::getEnvironmentVariable ("VELLUMINE_GALLERY_DIR", {});
+    auto folder = env.isNotEmpty() ? juce::File (env) : juce::File::getCurrentWorkingDirectory().getChildFile ("look-gallery");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("vault-browser.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    renameBox.setLookAndFeel (nullptr);
+    list.setLookAndFeel (nullptr);
+}
