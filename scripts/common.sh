@@ -31,6 +31,8 @@ vellumine_configure() {
     cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
+# Parallel jobs: every core, or VELLUMINE_JOBS when set (a shared machine).
 vellumine_jobs() {
+    [ -n "${VELLUMINE_JOBS:-}" ] && { echo "$VELLUMINE_JOBS"; return; }
     nproc 2>/dev/null || echo 2
 }

@@ -3,13 +3,71 @@
 # host-level tests against the built Vellumine.vst3 and the real-time safety
 # tests, on a virtual display (every test program starts the framework's GUI
 # side).
+#
+#   scripts/test.sh                the plain Release build in build/
+#   scripts/test.sh --sanitizers   the unit, real-time and host tests built with
+#                                  AddressSanitizer + UndefinedBehaviorSanitizer
+#                                  in build-asan/, then the tests of the
+#                                  lock-free paths with ThreadSanitizer in
+#                                  build-tsan/; any report fails the run
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-vellumine_ensure_packages
-vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
-cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
+run_on_display() {
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+}
 
-cd "$VELLUMINE_BUILD"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --timeout 600 -j "$(vellumine_jobs)"
+plain() {
+    vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
+    cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
+
+    cd "$VELLUMINE_BUILD"
+    run_on_display ctest --output-on-failure --timeout 600 -j "$(vellumine_jobs)"
+}
+
+# A sanitizer build of the tests in a folder of its own: optimised lightly,
+# with line tables for readable reports. The benchmarks are left out.
+sanitized_build() {
+    local folder="$1" flags="$2"
+    shift 2
+    cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF \
+        "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
+    cmake --build "$folder" -j "$(vellumine_jobs)" "$@"
+}
+
+sanitizers() {
+    # A sanitizer's report ends the program with a failure, so CTest and the
+    # run below fail on any report. The same settings hold while the build
+    # lists each program's tests.
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+    export LSAN_OPTIONS="suppressions=$VELLUMINE_ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+    # Address and undefined behaviour: the unit, real-time and host tests (the
+    # module they load is built the same way).
+    local asan="$VELLUMINE_ROOT/build-asan"
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer in $asan"
+    sanitized_build "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    (cd "$asan" && run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)")
+
+    # Threads: the tests that race the lock-free paths against a render
+    # thread (flight recorder, preview slots and seeks, the take recorder's
+    # capture state, parameter and state writes).
+    local tsan="$VELLUMINE_ROOT/build-tsan"
+    echo "== ThreadSanitizer in $tsan"
+    sanitized_build "$tsan" "-fsanitize=thread" --target vellumine_tests
+    run_on_display "$tsan/tests/vellumine_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
+}
+
+VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:RenderRace.*"
+
+vellumine_ensure_packages
+case "${1:-}" in
+    "") plain ;;
+    --sanitizers) sanitizers ;;
+    *) echo "usage: scripts/test.sh [--sanitizers]"; exit 2 ;;
+esac

@@ -1,5 +1,7 @@
 #include "CanvasPainting.h"
 
+#include "look/Fonts.h"
+
 #include <cmath>
 
 namespace vlmn
@@ -9,12 +11,6 @@ namespace
 juce::PathStrokeType roundStroke (float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-}
-
-bool georgiaInstalled()
-{
-    static const bool installed = juce::Font::findAllTypefaceNames().contains ("Georgia");
-    return installed;
 }
 
 // The art's screw head and snowflake, drawn here until the editor's art
@@ -136,8 +132,8 @@ juce::Font canvasFont (const TextFont& font)
 {
     const int style = font.bold ? juce::Font::bold : juce::Font::plain;
     juce::Font f = font.face == Typeface::georgia
-                       ? juce::Font (georgiaInstalled() ? "Georgia" : "DejaVu Serif", font.height, juce::Font::bold)
-                       : juce::Font (font.height, style);
+                       ? georgiaFont (font.height)
+                       : sansFont (font.height, style);
     if (font.kerning != 0.0f)
         f.setExtraKerningFactor (font.kerning);
     return f;

@@ -5,6 +5,8 @@
 // coefficients, the DC blocker and the safe clamps every filter setter goes
 // through.
 
+#include "Approximations.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -131,13 +133,49 @@ inline float roundHalfAway (float x) noexcept
     return std::copysign (rounded, x);
 }
 
-// Mu-law (255) crusher on y in [-1, 1]: encodes, quantises to `levels`
-// steps (halves away from zero) and decodes again.
-inline float muLawCrush (float y, float levels, float step) noexcept
+// Mu-law (255) crusher on y in [-1, 1], the exact form: encodes, quantises to
+// `levels` steps (halves away from zero) and decodes again.
+inline float muLawCrushExact (float y, float levels, float step) noexcept
 {
     const float u = (y < 0.0f ? -1.0f : 1.0f) * std::log (1.0f + 255.0f * std::abs (y)) * 0.18033688f;
     const float q = roundHalfAway (u * levels) * step;
     return (q < 0.0f ? -1.0f : 1.0f) * (std::exp (std::abs (q) * 5.5451775f) - 1.0f) / 255.0f;
+}
+
+namespace detail
+{
+// The decoded value of every step of the finest crusher (2^15 levels), with
+// the exact exponential: the steps of any power-of-two crusher are among them.
+inline constexpr int muLawFinestLevels = 32768;
+const float* muLawDecodedSteps() noexcept;
+} // namespace detail
+
+// The same crusher, giving the same results bit for bit, faster: the step is
+// found through logApprox and taken only when it lies far enough from a
+// rounding boundary that the exact logarithm could not round otherwise; the
+// decoded value of the step comes from a table. Other level counts than the
+// powers of two up to 2^15, and inputs outside [-1, 1], take the exact form.
+inline float muLawCrush (float y, float levels, float step) noexcept
+{
+    const float a = std::abs (y);
+    const float arg = 1.0f + 255.0f * a;
+    const int whole = (int) levels;
+    if (! (arg <= 256.0f) || (float) whole != levels || whole < 1 || whole > detail::muLawFinestLevels
+        || (whole & (whole - 1)) != 0)
+        return muLawCrushExact (y, levels, step);
+
+    const float v = logApprox (arg) * 0.18033688f * levels;
+    const float below = (float) (int) v;
+    const float fraction = v - below;
+    // logApprox and the float logarithm differ by less than 6e-7; with the
+    // roundings of the two products the scaled values differ by less than
+    // 2.4e-7 * levels.
+    if (std::abs (fraction - 0.5f) <= 4.0e-7f * levels)
+        return muLawCrushExact (y, levels, step);
+
+    const int k = (int) below + (fraction > 0.5f ? 1 : 0);
+    const float decoded = detail::muLawDecodedSteps()[k * (detail::muLawFinestLevels / whole)];
+    return y < 0.0f && k > 0 ? -decoded : decoded;
 }
 
 // Pitch ratio of a transposition, held to two octaves either way.

@@ -105,6 +105,22 @@ float JitterDelay::processSample (int channel, float x) noexcept
     if (rings[c].empty())
         return x;
 
+    const float transient = takeIn (channel, x);
+    const int written = writeIndex[c] == 0 ? size - 1 : writeIndex[c] - 1;
+
+    const float tap1 = readBehind (channel, written, fixedDelay);
+    const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
+    const float tap2 = readBehind (channel, written, d);
+
+    return tap2 * mix[c] + tap1 * (1.0f - mix[c]);
+}
+
+float JitterDelay::takeIn (int channel, float x) noexcept
+{
+    const auto c = (size_t) channel;
+    if (rings[c].empty())
+        return 0.0f;
+
     if (! std::isfinite (x))
         x = 0.0f;
 
@@ -132,12 +148,7 @@ float JitterDelay::processSample (int channel, float x) noexcept
     }
 
     mix[c] = stepToward (mix[c], mixTarget, 0.001f);
-
-    const float tap1 = readBehind (channel, written, fixedDelay);
-    const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
-    const float tap2 = readBehind (channel, written, d);
-
-    return tap2 * mix[c] + tap1 * (1.0f - mix[c]);
+    return transient;
 }
 
 //==============================================================================
@@ -336,10 +347,44 @@ void DustModule::configure (const DustSettings& s) noexcept
     noise.setBand (60.0f, clampFinite (tone, 500.0f, 20000.0f));
 }
 
+void DustModule::rest (const float* left, const float* right, int n) noexcept
+{
+    const float wowStep = twoPi * wowRate / (float) sampleRate;
+    const float flutterStep = twoPi * flutterRate / (float) sampleRate;
+    const float* channels[2] = { left, right };
+
+    for (int i = 0; i < n; ++i)
+    {
+        advancePhase (wowPhase, wowStep, twoPi);
+        advancePhase (flutterPhase, flutterStep, twoPi);
+        wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
+        flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float x = channels[c][i];
+            const int written = wowWriteIndex[c];
+            wowRings[c][(size_t) written] = x;
+            wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
+            jitterDelay.takeIn ((int) c, x);
+        }
+    }
+
+    mixSmoother.skip (n);
+    noiseSmoother.skip (n);
+}
+
 void DustModule::process (float* left, float* right, int n) noexcept
 {
     if (ringSize <= 0 || wowRings[0].empty())
         return;
+
+    // Off and settled: the crossfade would give the input back unchanged.
+    if (! onSmoother.isSmoothing() && onSmoother.getTargetValue() == 0.0f)
+    {
+        rest (left, right, n);
+        return;
+    }
 
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;

@@ -47,6 +47,10 @@ public:
     // Zeroes the rings and every per-channel value; the seeds are kept.
     void reset() noexcept;
     float processSample (int channel, float x) noexcept;
+    // Everything of processSample but the two taps: the sample goes into the
+    // ring and the followers, the drift and the mix move on. Returns the
+    // transient amount.
+    float takeIn (int channel, float x) noexcept;
 
     double sampleRate = 44100.0;
     float fixedDelay = 66.0f, maxDelay = 176.0f;
@@ -161,6 +165,9 @@ private:
     AsymmetricDriveShape driveShape;
 
     void forgetCrushed() noexcept;
+    // While the module rests off its output is its input: the delays only
+    // take the input in, so they resume from it.
+    void rest (const float* left, const float* right, int n) noexcept;
 
     // The crusher's last input and output per channel: the decimator holds
     // each value for several samples, and the same input crushes the same.

@@ -52,7 +52,8 @@ struct FreezeLayer
 // Values the engine publishes for the editor. Each has one writer (the audio
 // thread) and is stored atomically, the shape and history bins included, so a
 // reader never races a half-written value; `shapeGeneration` tells the reader
-// when a complete new shape is in place. Preparation keeps all of them.
+// when a complete new shape is in place (published with release: load it with
+// acquire before the bins). Preparation keeps all of them.
 struct EngineDisplay
 {
     std::atomic<float> heldLevel { 0.0f };

@@ -259,7 +259,9 @@ void scanHeldShape (EngineState& s) noexcept
     if (a + 8 > displayBins - 1)
     {
         s.shapeScanIndex = -1;
-        s.shapeGeneration.fetch_add (1, std::memory_order_relaxed);
+        // Release: a reader that loads the new count with acquire sees
+        // every bin of the new shape.
+        s.shapeGeneration.fetch_add (1, std::memory_order_release);
     }
 }
 

@@ -6,6 +6,7 @@
 // anything of the running plug-in changes, so a damaged block either restores
 // a complete, valid state or leaves the old one exactly as it was.
 
+#include "EditorProperties.h"
 #include "PluginState.h"
 #include "VellumineProcessor.h"
 
@@ -23,7 +24,6 @@ const juce::Identifier versionProperty ("vlmn_version");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const juce::Identifier paramType ("PARAM");
-const juce::Identifier editorScaleProperty ("guiScale2");
 
 // New indices of the seven sync lengths that version 1 stored.
 constexpr int syncDivisionFromVersion1[7] = { 2, 5, 8, 11, 13, 14, 15 };
@@ -398,9 +398,25 @@ std::optional<double> finiteNumberOf (const juce::var& value)
 } // namespace state
 
 //==============================================================================
+void VellumineProcessor::setEditorProperty (const juce::Identifier& key, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateCopyLock);
+    if (parameters.state.isValid())
+        parameters.state.setProperty (key, value, nullptr);
+}
+
+juce::var VellumineProcessor::getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const
+{
+    return parameters.state.getProperty (key, fallback);
+}
+
 void VellumineProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = parameters.copyState();
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (stateCopyLock);
+        copy = parameters.copyState();
+    }
     copy.setProperty (versionProperty, state::currentVersion, nullptr);
 
     if (const auto xml = copy.createXml())
@@ -475,9 +491,9 @@ juce::Result VellumineProcessor::installStateTree (const juce::ValueTree& source
 
     // The editor's scale is the one numeric editor property: one that is not a
     // finite number is dropped, and the editor fits itself to the screen.
-    if (installed.hasProperty (editorScaleProperty)
-        && ! state::finiteNumberOf (installed.getProperty (editorScaleProperty)))
-        installed.removeProperty (editorScaleProperty, nullptr);
+    if (installed.hasProperty (editorProperty::scale)
+        && ! state::finiteNumberOf (installed.getProperty (editorProperty::scale)))
+        installed.removeProperty (editorProperty::scale, nullptr);
 
     for (const auto& spec : parameterTable)
     {

@@ -1,5 +1,7 @@
 #include "VellumineProcessor.h"
 
+#include "../editor/VellumineEditor.h"
+
 #include <limits>
 
 namespace vlmn
@@ -53,6 +55,7 @@ VellumineProcessor::VellumineProcessor()
         rawParameterValues[(size_t) i] = parameters.getRawParameterValue (parameterId (static_cast<Param> (i)));
         parameterLimits[(size_t) i] = limitsOf (static_cast<Param> (i));
     }
+    bypassParameter = parameters.getParameter (parameterId (Param::bypass));
 
     startTimer (400);
 }
@@ -80,14 +83,11 @@ double VellumineProcessor::getTailLengthSeconds() const { return std::numeric_li
 bool VellumineProcessor::acceptsMidi() const { return false; }
 bool VellumineProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorParameter* VellumineProcessor::getBypassParameter() const
-{
-    return parameters.getParameter (parameterId (Param::bypass));
-}
+juce::AudioProcessorParameter* VellumineProcessor::getBypassParameter() const { return bypassParameter; }
 
 juce::AudioProcessorEditor* VellumineProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VellumineEditor (*this);
 }
 
 bool VellumineProcessor::hasEditor() const { return true; }

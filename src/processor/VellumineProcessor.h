@@ -71,6 +71,13 @@ public:
     // a refused tree changes nothing.
     juce::Result installStateTree (const juce::ValueTree& tree, StateWrites writes = StateWrites::asRestore);
 
+    // Properties the editor keeps in the state tree ("guiScale2", "advOpen",
+    // ...). A restore swaps the tree object, so callers keep no handle to it;
+    // writes hold the lock the state is copied under, since hosts may ask
+    // for the state from any thread. Message thread.
+    void setEditorProperty (const juce::Identifier& key, const juce::var& value);
+    juce::var getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const;
+
     void applyFactoryPreset (int index);
     int getFactoryPresetIndex() const noexcept { return factoryPresetIndex.load(); }
     void setFactoryPresetIndex (int index) noexcept { factoryPresetIndex.store (index); }
@@ -142,7 +149,8 @@ public:
     juce::String takeStatusMessage() { return statusMessage.take(); }
     juce::String peekStatusMessage() const { return statusMessage.get(); }
 
-    // Take previews; message thread.
+    // Take previews; message thread. While a take records, previewTake and
+    // seekPreview start and move nothing.
     void previewTake (int takeIndex);
     void activatePreviewSlot (int slot, int takeIndex, bool keepSeek);
     void pollPreviewLoader();
@@ -159,7 +167,13 @@ public:
 
     // Take edits, exports and clearing the vault; message thread. The file
     // actions on single takes are the free functions of vault/TakeEdits.h.
+    // Writes the edits file from the take list; nothing is pending after it.
     void saveTakeEdits();
+    // The editor changed trims or fades of the list without saving them yet.
+    // Every rescan of the processor's own (a finished take, clearing) saves
+    // them first, so the edits file the rescan reads holds them.
+    void noteTakeEditsPending() noexcept { takeEditsPending = true; }
+    bool areTakeEditsPending() const noexcept { return takeEditsPending; }
     // Stops the preview, then moves the take to the trash (never deletes it).
     bool deleteTake (int takeIndex, juce::String& error);
     juce::File getExportFolder() const;
@@ -220,6 +234,9 @@ private:
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
     std::array<ParameterLimits, numCachedParameters> parameterLimits {};
+    // Looked up once: the VST3 wrapper asks for it on the audio thread every
+    // block, and a lookup by identifier builds a string.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     EngineState engineState;
     // Filter pairs, era modules and the "KV (HQ)" drive state.
@@ -246,6 +263,7 @@ private:
     std::atomic<int> lastAudioCallbackMs { 0 };
     AtomicText hostTrackName;
     std::vector<TakeRecord> takes;
+    bool takeEditsPending = false;
     AtomicText statusMessage;
     juce::AudioBuffer<float> captureBuffer;
 
@@ -290,6 +308,10 @@ private:
     PreviewLoader previewLoader;
     bool loaderBusy = false;
     bool loadAbandoned = false;
+
+    // Held while the state tree is copied for the host and while an editor
+    // property is written.
+    juce::CriticalSection stateCopyLock;
 
     std::atomic<int> factoryPresetIndex { 0 };
     double sampleRateHz = 44100.0;

@@ -1,5 +1,7 @@
 #include "FlightRecorder.h"
 
+#include <algorithm>
+
 #include "Vault.h"
 
 #include "../processor/SharedRandom.h"
@@ -125,7 +127,11 @@ void FlightRecorder::flush()
                 baseTimeSet = true;
             }
 
-            const double seconds = (double) (std::uint32_t) (timeMs - baseTime) * 0.001;
+            // A wrapped difference, read as signed: the counter may wrap, and
+            // an event pushed a moment later by another thread may carry an
+            // earlier stamp, which prints as no time at all.
+            const auto elapsed = (std::int32_t) (std::uint32_t) (timeMs - baseTime);
+            const double seconds = (double) std::max (0, elapsed) * 0.001;
             text << juce::String (seconds, 3).paddedLeft (' ', 9) << "  " << flightCodeName (code);
             if (a != 0 || b != 0)
                 text << "  a=" << a << " b=" << b;

@@ -51,12 +51,18 @@ bool copyCompletely (const juce::File& from, const juce::File& to)
 template <typename Operation>
 juce::File placeUnderFreeName (const juce::File& from, const juce::File& wanted, Operation operation)
 {
-    auto candidate = wanted;
+    // A name counts as taken when anything at all lies under it, a dangling
+    // link included: the framework's existence test follows links.
+    const auto parent = wanted.getParentDirectory();
+    const auto stem = wanted.getFileNameWithoutExtension();
+    const auto extension = wanted.getFileExtension();
+    int number = 1;
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        if (candidate.exists())
-            candidate = candidate.getNonexistentSibling();
+        auto candidate = wanted;
+        while (platform::nameIsTaken (candidate) && number < 100000)
+            candidate = parent.getChildFile (stem + "(" + juce::String (++number) + ")" + extension);
 
         switch (operation (from, candidate))
         {
@@ -132,7 +138,7 @@ bool replaceWithTemporary (const juce::File& temp, const juce::File& target)
 
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to)
 {
-    if (to.exists())
+    if (platform::nameIsTaken (to))
         return MoveResult::nameTaken;
 
     juce::TemporaryFile temp (to, juce::TemporaryFile::useHiddenFile);
@@ -150,6 +156,51 @@ juce::File moveToFreeName (const juce::File& from, const juce::File& wanted)
 juce::File copyToFreeName (const juce::File& from, const juce::File& wanted)
 {
     return placeUnderFreeName (from, wanted, copyFileWithoutReplacing);
+}
+
+namespace
+{
+juce::File numberedSibling (const juce::File& wanted, int number)
+{
+    if (number < 2)
+        return wanted;
+
+    return wanted.getSiblingFile (wanted.getFileNameWithoutExtension() + "(" + juce::String (number) + ")"
+                                  + wanted.getFileExtension());
+}
+} // namespace
+
+juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& wanted)
+{
+    for (int number = 1; number <= 1000; ++number)
+    {
+        const auto candidate = numberedSibling (wanted, number);
+
+        // Another writer may take a free name between the look and the move:
+        // the name is then looked at once more.
+        for (int look = 0; look < 2; ++look)
+        {
+            if (platform::nameIsTaken (candidate))
+            {
+                // Sizes are compared first: a pipe (size 0) is never opened.
+                if (candidate.hasIdenticalContentTo (from))
+                {
+                    from.deleteFile();
+                    return candidate;
+                }
+                break;
+            }
+
+            switch (moveFileWithoutReplacing (from, candidate))
+            {
+                case MoveResult::moved:     return candidate;
+                case MoveResult::failed:    return {};
+                case MoveResult::nameTaken: break;
+            }
+        }
+    }
+
+    return {};
 }
 
 } // namespace vlmn

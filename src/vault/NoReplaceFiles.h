@@ -24,11 +24,19 @@ bool replaceWithTemporary (const juce::File& temp, const juce::File& target);
 // and flushed under a hidden temporary name beside `to`, then given its name.
 MoveResult copyFileWithoutReplacing (const juce::File& from, const juce::File& to);
 
-// Moves or copies `from` to `wanted`, or, when that name is taken, to the
-// framework's next free sibling name (numbers in brackets). Returns the file
+// Moves or copies `from` to `wanted`, or, when anything (a dangling link
+// too) lies under that name, to the next free sibling name as the framework
+// forms it ("(2)", "(3)" and so on before the extension). Returns the file
 // used, or an empty file when the move or copy failed. Nothing is replaced.
 juce::File moveToFreeName (const juce::File& from, const juce::File& wanted);
 juce::File copyToFreeName (const juce::File& from, const juce::File& wanted);
+
+// Gives the complete file `from` the name `wanted`, or the first of its
+// numbered siblings ("name(2).wav", ...) that is free, unless one of those
+// on the way already holds exactly the same bytes: that one is kept, `from`
+// is removed and the kept file returned. A file under any of these names is
+// never replaced or changed. Empty when no name could be given.
+juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& wanted);
 
 // Writes `size` bytes to a new file and makes sure every one of them reached
 // the disk: a refused or short write, or a failed flush, reports false.

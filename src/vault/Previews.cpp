@@ -42,7 +42,9 @@ void VellumineProcessor::previewTake (int takeIndex)
 {
     pushFlightEvent (flightPreview, takeIndex, (int) takes.size());
 
-    if (takeIndex < 0 || takeIndex >= (int) takes.size())
+    // No preview starts while a take records, not even one already loaded:
+    // it would play into the take.
+    if (takeIndex < 0 || takeIndex >= (int) takes.size() || takeRecorder.isOpen())
         return;
 
     const auto file = takes[(size_t) takeIndex].file;
@@ -179,8 +181,7 @@ void VellumineProcessor::pollPreviewLoader()
     const bool playNow = handed && ! loadAbandoned && deferred == juce::File();
     loadAbandoned = false;
 
-    const auto s = takeRecorder.state.load (std::memory_order_acquire);
-    if (s == CaptureState::started || s == CaptureState::rolling)
+    if (takeRecorder.isOpen())
         return;  // no preview starts while a take records; a deferred request is dropped
 
     if (playNow)
@@ -248,7 +249,7 @@ void VellumineProcessor::setPreviewLoop (bool loop)
 
 void VellumineProcessor::seekPreview (int takeIndex, float position)
 {
-    if (takeIndex < 0 || takeIndex >= (int) takes.size())
+    if (takeIndex < 0 || takeIndex >= (int) takes.size() || takeRecorder.isOpen())
         return;
 
     const auto file = takes[(size_t) takeIndex].file;

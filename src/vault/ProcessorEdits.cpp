@@ -1,6 +1,7 @@
 // The processor's side of the take edits, exports and clearing the vault;
 // message thread.
 
+#include "../processor/EditorProperties.h"
 #include "../processor/VellumineProcessor.h"
 
 #include "TakeEdits.h"
@@ -8,13 +9,9 @@
 namespace vlmn
 {
 
-namespace
-{
-const juce::Identifier exportDirProperty ("vaultExportDir");
-} // namespace
-
 void VellumineProcessor::saveTakeEdits()
 {
+    takeEditsPending = false;
     vlmn::saveTakeEdits (takes);
 }
 
@@ -26,17 +23,20 @@ bool VellumineProcessor::deleteTake (int takeIndex, juce::String& error)
 
 juce::File VellumineProcessor::getExportFolder() const
 {
-    return exportFolderFor (parameters.state.getProperty (exportDirProperty).toString());
+    return exportFolderFor (parameters.state.getProperty (editorProperty::exportFolder).toString());
 }
 
 void VellumineProcessor::setExportFolder (const juce::String& path)
 {
-    parameters.state.setProperty (exportDirProperty, path, nullptr);
+    setEditorProperty (editorProperty::exportFolder, path);
 }
 
 int VellumineProcessor::clearVault (bool archive, juce::String& error)
 {
     stopPreview();
+    // The takes that stay keep their latest edits through the rescan.
+    if (takeEditsPending)
+        saveTakeEdits();
     const auto moved = archiveTakes (takes, archive, error);
     pushFlightEvent (flightClearAll, moved, error.isNotEmpty() ? 1 : 0);
     return moved;

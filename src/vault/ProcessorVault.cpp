@@ -9,6 +9,10 @@
 namespace vlmn
 {
 
+// The take recorder's overview never moves, so it is sized for every rate
+// this processor prepares for.
+static_assert (VellumineProcessor::maxSampleRate <= TakeRecorder::highestSampleRate);
+
 namespace
 {
 // Record-state code of the "rec-state" event.
@@ -121,6 +125,11 @@ void VellumineProcessor::finishTake()
         if (lost > 0)
             trimAfterSamples (temp);
         recorder.state.exchange (CaptureState::idle, std::memory_order_acq_rel);
+
+        // Finalising rescans the vault from disk: trims and fades still
+        // waiting for the editor's save would be lost.
+        if (takeEditsPending)
+            saveTakeEdits();
 
         juce::String error, recovered;
         const auto final = finalizeTake (takes, temp, samples, rate, source, error, &recovered);

@@ -87,8 +87,13 @@ juce::String takeNameProblem (const juce::String& name)
     // Hidden and temporary files are never listed as takes.
     if (name.startsWith (tempTakePrefix) || name.startsWithChar ('.'))
         return "Name cannot start with a dot";
-    if (name.containsIgnoreCase (".tmp"))
+    // As the scan hides them: a foreign "X.TMP.wav" is listed, so it must
+    // also export and archive.
+    if (name.contains (".tmp"))
         return "Name cannot contain .tmp";
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return "Name cannot contain control characters";
     return {};
 }
 
@@ -260,11 +265,29 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
         return {};
     }
 
+    // Renders go only into a real folder inside the vault, never through a
+    // link that leads out of it.
     const auto edits = getVaultFolder().getChildFile ("Edits");
-    edits.createDirectory();
+    if (! platform::nameIsTaken (edits))
+        platform::createFolderExclusively (edits);
+    if (! platform::isRealFolder (edits))
+    {
+        error = "Could not open the render file";
+        return {};
+    }
     const auto out = edits.getChildFile (take.name + "_edit.wav");
 
-    return renderTakeEdit (list, index, out, error) ? out : juce::File();
+    // A host may play a dropped render from where it lies, so a render never
+    // changes once handed out: a new one takes the next free name, unless an
+    // earlier render of the name holds the same audio.
+    juce::TemporaryFile fresh (out, juce::TemporaryFile::useHiddenFile);
+    if (! renderTakeEdit (list, index, fresh.getFile(), error))
+        return {};
+
+    const auto placed = moveToFreeOrIdenticalName (fresh.getFile(), out);
+    if (placed == juce::File())
+        error = "Could not open the render file";
+    return placed;
 }
 
 bool renameTake (std::vector<TakeRecord>& list, int index, const juce::String& newName, juce::String& error)

@@ -23,8 +23,9 @@ bool isEditedTake (const TakeRecord& take) noexcept;
 juce::var takeEditsMember (const TakeRecord& take);
 
 // Why a name cannot become a file name inside its folder, or an empty string
-// when it can: path separators, "..", a leading "~" or ".", ".tmp" and the
-// temporary-take prefix are refused. Used for names typed by the user and for
+// when it can: path separators, "..", a leading "~" or ".", ".tmp" (in that
+// case, as the scan hides it), the temporary-take prefix and control characters
+// are refused. Used for names typed by the user and for
 // names read from the vault alike.
 juce::String takeNameProblem (const juce::String& name);
 
@@ -38,7 +39,9 @@ void saveTakeEdits (const std::vector<TakeRecord>& list);
 bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error);
 
 // The file that stands for the take as edited: the take file itself, or a
-// fresh render in the vault's "Edits" folder. Empty on failure.
+// render in the vault's "Edits" folder: "<name>_edit.wav", or the next free
+// numbered name when that holds other audio (an identical render is reused;
+// none is ever replaced). Empty on failure.
 juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce::String& error);
 
 bool renameTake (std::vector<TakeRecord>& list, int index, const juce::String& newName, juce::String& error);

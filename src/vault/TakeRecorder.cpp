@@ -127,8 +127,6 @@ void TakeRecorder::prepare (double newSampleRate, juce::TimeSliceThread& thread)
     sampleRate = newSampleRate;
     ioThread = &thread;
     fadeLength = std::max (32, (int) (newSampleRate * 0.005));
-    peaks.resize ((size_t) std::max (0.0, newSampleRate * maxTakeSeconds / peakBlock + 2.0), 0.0f);
-    peakCount.store (0, std::memory_order_release);
 }
 
 bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String& error)
@@ -228,7 +226,8 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
     samplesWritten.store (0, std::memory_order_relaxed);
     droppedBlocks.store (0, std::memory_order_relaxed);
     peakCount.store (0, std::memory_order_relaxed);
-    std::fill (peaks.begin(), peaks.end(), 0.0f);
+    for (int i = 0; i < peakCapacity; ++i)
+        std::atomic_ref<float> (peakStorage[(size_t) i]).store (0.0f, std::memory_order_relaxed);
     stopRequested.store (false, std::memory_order_relaxed);
     discard.store (false, std::memory_order_relaxed);
     stopAt.store (-1, std::memory_order_relaxed);
@@ -239,7 +238,7 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
 
 void TakeRecorder::updatePeaks (const float* left, const float* right, int firstIndex, int count) noexcept
 {
-    const auto entries = (int) peaks.size();
+    constexpr auto entries = peakCapacity;
     int i = 0;
 
     while (i < count)
@@ -250,7 +249,7 @@ void TakeRecorder::updatePeaks (const float* left, const float* right, int first
             return;
 
         const auto runEnd = std::min (count, i + (peakBlock - r % peakBlock));
-        std::atomic_ref<float> entry (peaks[(size_t) k]);
+        std::atomic_ref<float> entry (peakStorage[(size_t) k]);
         auto peak = entry.load (std::memory_order_relaxed);
 
         for (; i < runEnd; ++i)

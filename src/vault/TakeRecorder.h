@@ -15,7 +15,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace vlmn
 {
@@ -61,6 +60,13 @@ public:
     static constexpr int peakBlock = 2048;
     static constexpr int queueSamples = 2097152;
     static constexpr double maxTakeSeconds = 600.0;
+
+    // The peak overview holds one entry per 2048 samples of the longest take
+    // at the highest rate a preparation may bring. It is allocated once, with
+    // the recorder: a host may prepare on any thread while the editor reads
+    // the overview, so no preparation may move it.
+    static constexpr double highestSampleRate = 1536000.0;
+    static constexpr int peakCapacity = (int) (highestSampleRate * maxTakeSeconds / peakBlock) + 2;
 
     TakeRecorder();
     ~TakeRecorder();
@@ -114,7 +120,14 @@ public:
     juce::TimeSliceThread* ioThread = nullptr;
     juce::File tempFile;
     platform::FileLock tempLock;  // held from the creation of tempFile until it is finalised
-    std::vector<float> peaks;  // entries written through atomic_ref by the audio thread
+    // Any thread: overview entry `index` (0 .. peakCapacity - 1) as the audio
+    // thread last wrote it; entries below peakCount belong to the take.
+    float peakAt (int index) const noexcept
+    {
+        return std::atomic_ref<float> (peakStorage[(size_t) index]).load (std::memory_order_relaxed);
+    }
+    const float* peakEntries() const noexcept { return peakStorage.get(); }
+
     std::array<std::array<float, scratchSize>, 2> scratch {};
     int fadeLength = 220;
     std::atomic<int> stopAt { -1 };
@@ -134,6 +147,9 @@ public:
     std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> openTakeStream;
 
 private:
+    // Entries are written and read through atomic_ref only.
+    const std::unique_ptr<float[]> peakStorage { new float[(size_t) peakCapacity]() };
+
     void updatePeaks (const float* left, const float* right, int firstIndex, int count) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (TakeRecorder)

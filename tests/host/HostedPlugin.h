@@ -70,4 +70,59 @@ inline void setHostValue (juce::AudioPluginInstance& instance, const juce::Strin
     parameter->setValueNotifyingHost (normalised);
 }
 
+// The host's saved state wraps the plug-in's component state in an XML
+// document of its own ("VST3PluginState", with the component's bytes in
+// base64 under "IComponent"); the plug-in's state block is at the start of
+// those bytes, followed by the VST3 wrapper's private trailer.
+inline const char* const wrapperMagic = "JUCEPrivateData";
+
+inline juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock chunk;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        ADD_FAILURE() << "the host's state has no component chunk";
+    else
+        chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return chunk;
+}
+
+// The host's state with the component chunk replaced by a plug-in block of our
+// own and the wrapper's trailer (empty private data: the plug-in has its own
+// bypass parameter).
+inline juce::MemoryBlock hostStateWithBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock)
+{
+    juce::MemoryOutputStream chunk;
+    chunk.write (pluginBlock.getData(), pluginBlock.getSize());
+    chunk.writeInt64 (0);
+    chunk.writeInt64 (0);
+    chunk << wrapperMagic;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.getMemoryBlock().toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+// The plug-in's own state tree inside a host's saved state.
+inline juce::ValueTree pluginStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto chunk = componentChunkOf (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    return xml == nullptr ? juce::ValueTree() : juce::ValueTree::fromXml (*xml);
+}
+
+// A host state that carries `tree` as the plug-in's state.
+inline juce::MemoryBlock hostStateWithTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    if (const auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return hostStateWithBlock (hostState, block);
+}
+
 } // namespace vlmn::test

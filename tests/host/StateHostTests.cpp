@@ -12,43 +12,10 @@
 #include <vector>
 
 using namespace vlmn;
+using namespace vlmn::test;
 
 namespace
 {
-const char* const wrapperMagic = "JUCEPrivateData";
-
-juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock chunk;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        ADD_FAILURE() << "the host's state has no component chunk";
-    else
-        chunk.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return chunk;
-}
-
-// The host's state with the component chunk replaced by a plug-in block of our
-// own and the wrapper's trailer (empty private data: the plug-in has its own
-// bypass parameter).
-juce::MemoryBlock hostStateWithBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& pluginBlock)
-{
-    juce::MemoryOutputStream chunk;
-    chunk.write (pluginBlock.getData(), pluginBlock.getSize());
-    chunk.writeInt64 (0);
-    chunk.writeInt64 (0);
-    chunk << wrapperMagic;
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.getMemoryBlock().toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
 std::vector<float> hostValues (juce::AudioPluginInstance& instance)
 {
     std::vector<float> values;

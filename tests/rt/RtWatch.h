@@ -30,7 +30,7 @@ struct Event
 };
 
 // The first events seen while `recordStacks` is on; later ones are counted only.
-constexpr int maxEvents = 256;
+constexpr int maxEvents = 8192;
 extern Event events[maxEvents];
 extern std::atomic<int> eventCount;
 extern std::atomic<bool> recordStacks;

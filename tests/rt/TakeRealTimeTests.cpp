@@ -8,6 +8,7 @@
 
 #include "processor/VellumineProcessor.h"
 #include "support/OwnTimer.h"
+#include "vault/Vault.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +59,12 @@ TEST (RealTimeSafetyWhileRecording, RollingTakeAllocatesNothingAndNeverTouchesAF
     EXPECT_LE (rtwatch::mutexLocks.load(), chunks) << "more locks than the writer's one wake-up per chunk";
     EXPECT_GT (processor.getTakeRecorder().samplesWritten.load(), 0);
 
-    // The take still ends up in the vault.
+    // The take still ends up in the vault, whole.
+    const auto written = processor.getTakeRecorder().samplesWritten.load();
     processor.timerCallback();
     EXPECT_EQ (processor.getTakeRecorder().state.load(), CaptureState::idle);
     EXPECT_EQ (processor.getTakes().size(), 1u);
+    const auto take = getVaultFolder().getChildFile ("Vellumine_001_OUT.wav");
+    ASSERT_TRUE (take.existsAsFile()) << processor.peekStatusMessage();
+    EXPECT_EQ (probeWavFile (take).lengthInSamples, written);
 }

@@ -150,6 +150,23 @@ TEST_F (FlightRecorderTest, TimeDifferencesSurviveCounterWrap)
     EXPECT_EQ (logLines (recorder)[2], "    2.000  transport  a=0 b=1\r");
 }
 
+// Two threads pushing at once can order an event before an earlier-stamped
+// one: its time prints as no time at all, never as a wrapped difference.
+TEST_F (FlightRecorderTest, AnEventStampedBeforeTheFirstPrintsAsNoTime)
+{
+    fakeNow = 5000;
+    recorder.push (flightTransport, 1);
+    fakeNow = 4999;
+    recorder.push (flightTransport, 0, 1);
+    fakeNow = 7500;
+    recorder.push (flightTransport, 2);
+    recorder.flush();
+    const auto lines = logLines (recorder);
+    EXPECT_EQ (lines[1], "    0.000  transport  a=1 b=0\r");
+    EXPECT_EQ (lines[2], "    0.000  transport  a=0 b=1\r");
+    EXPECT_EQ (lines[3], "    2.500  transport  a=2 b=0\r");
+}
+
 TEST_F (FlightRecorderTest, ConcurrentProducersLoseNothingBelowRingSize)
 {
     recorder.setClock ([] { return (std::uint32_t) 0; });
@@ -163,4 +180,46 @@ TEST_F (FlightRecorderTest, ConcurrentProducersLoseNothingBelowRingSize)
     EXPECT_EQ (lines.size(), 1 + 400 + 1);
     for (int i = 1; i <= 400; ++i)
         EXPECT_TRUE (lines[i].contains ("seek")) << lines[i];
+}
+
+// Writers on several threads while the message thread flushes: every event
+// reaches the log once, each writer's in its own order, and the reader never
+// takes a half-written slot.
+TEST_F (FlightRecorderTest, WritersRacingAFlushingReaderLoseNothingAndKeepTheirOrder)
+{
+    recorder.setClock ([] { return (std::uint32_t) 0; });
+    constexpr int writers = 3, perWriter = 150;  // below the ring's size
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> producers;
+    for (int t = 0; t < writers; ++t)
+        producers.emplace_back ([this, t, &finished]
+        {
+            for (int i = 0; i < perWriter; ++i)
+            {
+                recorder.push (flightSeek, t, i);
+                if (i % 16 == 0)
+                    std::this_thread::yield();
+            }
+            ++finished;
+        });
+    while (finished.load() < writers)
+        recorder.flush();
+    for (auto& p : producers)
+        p.join();
+    recorder.flush();
+
+    int next[writers] = {};
+    int events = 0;
+    for (const auto& line : logLines (recorder))
+    {
+        if (! line.contains ("seek"))
+            continue;
+        ++events;
+        const auto a = line.fromFirstOccurrenceOf ("a=", false, false).getIntValue();
+        const auto b = line.fromFirstOccurrenceOf ("b=", false, false).getIntValue();
+        ASSERT_TRUE (a >= 0 && a < writers) << line;
+        EXPECT_EQ (b, next[a]) << line;
+        next[a] = b + 1;
+    }
+    EXPECT_EQ (events, writers * perWriter);
 }

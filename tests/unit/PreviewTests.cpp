@@ -448,17 +448,64 @@ TEST_F (PreviewTest, LoadsThatArriveAfterAStopOrDuringATakeDoNotPlay)
     EXPECT_FALSE (log.contains ("aud-start")) << log;
     EXPECT_TRUE (rig.p().isPreviewIdle());
 
-    // While a take records, a finished load is kept but does not start.
+    // A load that a take's start overtakes is kept but does not start.
     rig.addTake (writeWav ("b.wav", 48000.0, 4800, dc (0.5f, 0.5f)));
+    rig.p().previewTake (1);
     rig.p().startRecording();
     ASSERT_TRUE (rig.p().getTakeRecorder().isOpen()) << rig.p().peekStatusMessage();
-    rig.p().previewTake (1);
     ASSERT_TRUE (rig.settle());
     rig.render (1024);
     log = rig.log();
     EXPECT_EQ (count (log, "prev-loaded  a=1 b=4800"), 2) << log;
     EXPECT_FALSE (log.contains ("aud-start")) << log;
     rig.p().cancelTake();
+}
+
+TEST_F (PreviewTest, NoPreviewStartsWhileATakeRecords)
+{
+    PreviewRig rig;
+    rig.addTake (writeWav ("a.wav", 48000.0, 4800, dc (0.5f, 0.5f)));
+    rig.addTake (writeWav ("b.wav", 48000.0, 4800, dc (0.5f, 0.5f)));
+
+    // Take 0 sits loaded in its slot; take 1 is on disk only.
+    rig.p().previewTake (0);
+    ASSERT_TRUE (rig.settle());
+    rig.render (512);
+    ASSERT_FALSE (rig.p().isPreviewIdle());
+
+    rig.p().startRecording();
+    ASSERT_TRUE (rig.p().getTakeRecorder().isOpen()) << rig.p().peekStatusMessage();
+    rig.render (9600);
+    ASSERT_TRUE (rig.p().isPreviewIdle()) << "the take's start stopped the preview";
+    const auto before = rig.log();
+
+    for (int take : { 0, 1 })
+    {
+        SCOPED_TRACE (take);
+        rig.p().previewTake (take);
+        rig.p().seekPreview (take, 0.5f);
+        EXPECT_FALSE (rig.p().isPreviewLoading());
+        ASSERT_TRUE (rig.settle());
+        rig.p().timerCallback();
+        rig.render (2048);
+        EXPECT_TRUE (rig.p().isPreviewIdle());
+    }
+
+    const auto during = rig.log().substring (before.length());
+    EXPECT_EQ (count (during, "preview  a="), 2) << during;
+    EXPECT_FALSE (during.contains ("aud-start")) << during;
+    EXPECT_FALSE (during.contains ("seek")) << during;
+    EXPECT_FALSE (during.contains ("prev-loaded")) << during;
+
+    // Once the take is over, PLAY plays again.
+    rig.p().cancelTake();
+    rig.render (512);
+    rig.p().timerCallback();
+    ASSERT_FALSE (rig.p().getTakeRecorder().isOpen());
+    rig.p().previewTake (0);
+    ASSERT_TRUE (rig.settle());
+    rig.render (512);
+    EXPECT_FALSE (rig.p().isPreviewIdle());
 }
 
 TEST_F (PreviewTest, RegionEditsFollowTheRules)

@@ -11,6 +11,7 @@
 
 #if ! JUCE_WINDOWS
  #include <sys/resource.h>
+ #include <sys/stat.h>
 #endif
 
 using namespace vlmn;
@@ -377,12 +378,51 @@ TEST_F (TakeEditsTest, EditedTakeFileIsTheTakeItselfOrAFreshRenderInEdits)
     EXPECT_EQ (first, vault.getChildFile ("Edits").getChildFile ("Vellumine_002_WET_edit.wav"));
     EXPECT_EQ (readWav (first).samples.getNumSamples(), 500);
 
-    list[0].end = 0.25f;
-    EXPECT_EQ (editedTakeFile (list, 0, error), first);
-    EXPECT_EQ (readWav (first).samples.getNumSamples(), 250) << "made anew on every call";
-
     EXPECT_EQ (editedTakeFile (list, 2, error), juce::File());
     EXPECT_EQ (error, "No capture selected");
+}
+
+TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
+{
+    // A host may play a dropped render in place: other edits give a render
+    // of its own, the same edits reuse the render that holds them.
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto edits = vault.getChildFile ("Edits");
+    juce::String error;
+
+    list[0].end = 0.5f;
+    const auto half = editedTakeFile (list, 0, error);
+    ASSERT_EQ (half, edits.getChildFile ("Vellumine_001_WET_edit.wav")) << error;
+    juce::MemoryBlock halfBytes;
+    ASSERT_TRUE (half.loadFileAsData (halfBytes));
+
+    list[0].end = 0.25f;
+    const auto quarter = editedTakeFile (list, 0, error);
+    EXPECT_EQ (quarter, edits.getChildFile ("Vellumine_001_WET_edit(2).wav")) << error;
+    EXPECT_EQ (readWav (quarter).samples.getNumSamples(), 250);
+
+    juce::MemoryBlock now;
+    ASSERT_TRUE (half.loadFileAsData (now));
+    EXPECT_EQ (now, halfBytes) << "the first render is untouched";
+
+    list[0].end = 0.5f;
+    EXPECT_EQ (editedTakeFile (list, 0, error), half) << "identical audio reuses its render";
+    list[0].end = 0.25f;
+    EXPECT_EQ (editedTakeFile (list, 0, error), quarter);
+    list[0].fadeIn = 0.5f;
+    EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(3).wav"));
+
+    EXPECT_EQ (namesIn (edits, true), juce::StringArray ({ "Vellumine_001_WET_edit(2).wav",
+                                                           "Vellumine_001_WET_edit(3).wav",
+                                                           "Vellumine_001_WET_edit.wav" }))
+        << "no temporary render is left behind";
+
+    // Something else under a render's name is passed by, never opened (a
+    // pipe would wait for a writer).
+    list[0].fadeIn = 0.25f;
+    const auto pipe = edits.getChildFile ("Vellumine_001_WET_edit(4).wav");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(5).wav"));
 }
 
 // ---------------------------------------------------------------------------
@@ -438,7 +478,12 @@ TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
         { ".hidden", "Name cannot start with a dot" },
         { ".vlmn_take_123_abc", "Name cannot start with a dot" },
         { "notes.tmp", "Name cannot contain .tmp" },
-        { "x.TMP.y", "Name cannot contain .tmp" },
+        { "x.tmp.y", "Name cannot contain .tmp" },
+        { "two\nlines", "Name cannot contain control characters" },
+        { "carriage\rreturn", "Name cannot contain control characters" },
+        { "tab\there", "Name cannot contain control characters" },
+        { "delete\x7f", "Name cannot contain control characters" },
+        { "bell\a", "Name cannot contain control characters" },
     };
 
     for (const auto& c : cases)
@@ -452,6 +497,35 @@ TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
 
     EXPECT_EQ (namesIn (vault, true), before);
     EXPECT_FALSE (vault.getParentDirectory().getChildFile ("escaped.wav").exists());
+}
+
+TEST_F (TakeEditsTest, NamesTheScanListsAreNamesTakesMayHave)
+{
+    // The scan hides ".tmp" only as our temporary takes write it; another
+    // program's "X.TMP.wav" is an ordinary take.
+    makeTakes ({ "X.TMP.wav", "Vellumine_001_WET.wav" });
+    ASSERT_EQ (list.size(), 2u);
+    ASSERT_EQ (list[0].name, "X.TMP");
+    EXPECT_TRUE (takeNameProblem ("X.TMP").isEmpty());
+
+    const auto folder = homeFolder().getChildFile ("Exports");
+    juce::String error;
+    EXPECT_TRUE (exportTakes (list, 0, folder, error)) << error;
+    EXPECT_TRUE (folder.getChildFile ("X.TMP.wav").hasIdenticalContentTo (list[1].file));
+
+    list[0].end = 0.5f;
+    EXPECT_EQ (editedTakeFile (list, 0, error), vault.getChildFile ("Edits").getChildFile ("X.TMP_edit.wav")) << error;
+
+    ASSERT_TRUE (renameTake (list, 1, "Mix.TMP", error)) << error;
+    EXPECT_EQ (list[1].file, vault.getChildFile ("Mix.TMP.wav"));
+
+    error.clear();
+    EXPECT_EQ (archiveTakes (list, true, error), 2);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    const auto archives = vault.findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    EXPECT_TRUE (archives[0].getChildFile ("X.TMP.wav").existsAsFile());
+    EXPECT_TRUE (archives[0].getChildFile ("Mix.TMP.wav").existsAsFile());
 }
 
 // ---------------------------------------------------------------------------
@@ -786,6 +860,15 @@ TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
     EXPECT_FALSE (trashTake (list, 0, error));
     EXPECT_TRUE (error.contains ("stays in the vault")) << error;
     EXPECT_TRUE (list[0].file.existsAsFile());
+
+    // The editor's DELETE: the processor keeps the take and says why.
+    VellumineProcessor processor;
+    processor.getTakes() = list;
+    error.clear();
+    EXPECT_FALSE (processor.deleteTake (0, error));
+    EXPECT_TRUE (error.contains ("stays in the vault")) << error;
+    ASSERT_EQ (processor.getTakes().size(), 1u);
+    EXPECT_TRUE (processor.getTakes()[0].file.existsAsFile());
 }
 
 TEST_F (TakeEditsTest, DeletingATakeTrashesItAndDropsItsEdits)
@@ -865,4 +948,47 @@ TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
     EXPECT_EQ (list[0].start, 0.25f);
     EXPECT_EQ (list[0].fadeOut, 0.5f);
     EXPECT_EQ (list[0].fullOutput, 1);
+}
+
+// A dangling link under a wanted name takes that name: an export or a rename
+// goes to the next free name instead of failing.
+TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
+{
+    makeTakes ({ "take.wav", "other.wav" });
+    const auto exports = homeFolder().getChildFile ("Exports");
+    exports.createDirectory();
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (exports.getChildFile ("take.wav"), true));
+
+    juce::String error;
+    EXPECT_TRUE (exportTakes (list, 0, exports, error)) << error;
+    EXPECT_TRUE (exports.getChildFile ("take(2).wav").existsAsFile());
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+
+    ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (vault.getChildFile ("renamed.wav"), true));
+    EXPECT_TRUE (renameTake (list, 1, "renamed", error)) << error;
+    EXPECT_EQ (list[1].file.getFileName(), "renamed(2).wav");
+    EXPECT_FALSE (homeFolder().getChildFile ("nowhere").exists());
+}
+
+// Renders go only into a real "Edits" folder inside the vault: one that is a
+// link out of it receives nothing.
+TEST_F (TakeEditsTest, AnEditsFolderThatIsALinkReceivesNoRender)
+{
+    makeTakes ({ "take.wav" });
+    list[0].start = 0.5f;
+    const auto outside = homeFolder().getChildFile ("outside");
+    outside.createDirectory();
+    outside.getChildFile ("take_edit.wav").replaceWithText ("kept");
+    ASSERT_TRUE (outside.createSymbolicLink (vault.getChildFile ("Edits"), true));
+
+    juce::String error;
+    EXPECT_EQ (editedTakeFile (list, 0, error), juce::File());
+    EXPECT_EQ (error, "Could not open the render file");
+    EXPECT_EQ (outside.getChildFile ("take_edit.wav").loadFileAsString(), "kept");
+    EXPECT_EQ (namesIn (outside, true), juce::StringArray ("take_edit.wav"));
+
+    // A real folder takes the render.
+    vault.getChildFile ("Edits").deleteFile();
+    error.clear();
+    EXPECT_EQ (editedTakeFile (list, 0, error), vault.getChildFile ("Edits").getChildFile ("take_edit.wav")) << error;
 }

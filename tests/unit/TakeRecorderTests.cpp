@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -460,7 +462,6 @@ TEST_F (TakeRecorderTest, TakeLimitsOfStartTake)
     TakeRecorder recorder;
     recorder.prepare (48000.0, thread);
     EXPECT_EQ (recorder.fadeLength, 240);
-    EXPECT_EQ (recorder.peaks.size(), (size_t) (48000.0 * 600.0 / 2048.0 + 2.0));
 
     juce::String error;
     ASSERT_TRUE (recorder.startTake (10, 0, error)) << error;
@@ -531,10 +532,10 @@ TEST_F (TakeRecorderTest, PeakOverviewHasOneEntryPer2048Samples)
     recorder.writeCaptureBlock (left.data(), right.data(), 5000);
 
     EXPECT_EQ (recorder.peakCount.load(), 3);
-    EXPECT_FLOAT_EQ (recorder.peaks[0], 0.7f);
-    EXPECT_FLOAT_EQ (recorder.peaks[1], 0.4f);
-    EXPECT_FLOAT_EQ (recorder.peaks[2], 0.9f);
-    EXPECT_EQ (recorder.peaks[3], 0.0f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (0), 0.7f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (1), 0.4f);
+    EXPECT_FLOAT_EQ (recorder.peakAt (2), 0.9f);
+    EXPECT_EQ (recorder.peakAt (3), 0.0f);
     recorder.closeWriter();
     thread.stopThread (1000);
 }
@@ -627,6 +628,51 @@ TEST_F (TakeRecorderTest, StartRecordingWhileATakeWaitsOnlyLogs)
     EXPECT_TRUE (rig.p().peekStatusMessage().isEmpty());
     rig.p().timerCallback();
     EXPECT_TRUE (latestLog().contains ("RECORD  a=2 b=0"));
+}
+
+TEST_F (TakeRecorderTest, EditsNotYetSavedSurviveTheRescanOfAFinishedTake)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.p().startRecording();
+    rig.feed (2048);
+    rig.p().stopRecording();
+    rig.feedUntilClosed (4096);
+    rig.p().timerCallback();
+    ASSERT_EQ (rig.p().getTakes().size(), 1u);
+
+    // The editor trims the take; its autosave has not run yet.
+    rig.p().getTakes()[0].start = 0.25f;
+    rig.p().getTakes()[0].fadeOut = 0.5f;
+    rig.p().noteTakeEditsPending();
+
+    rig.p().startRecording();
+    rig.feed (2048);
+    rig.p().stopRecording();
+    rig.feedUntilClosed (4096);
+    rig.p().timerCallback();
+
+    const auto& takes = rig.p().getTakes();
+    ASSERT_EQ (takes.size(), 2u);
+    EXPECT_EQ (takes[0].name, "Vellumine_002_OUT");
+    EXPECT_EQ (takes[1].name, "Vellumine_001_OUT");
+    EXPECT_EQ (takes[1].start, 0.25f) << "kept in the list";
+    EXPECT_EQ (takes[1].fadeOut, 0.5f);
+    EXPECT_FALSE (rig.p().areTakeEditsPending());
+
+    const auto saved = readEditsFile (getVaultFolder());
+    EXPECT_EQ ((double) saved["Vellumine_001_OUT.wav"]["s"], 0.25) << "and in the edits file";
+
+    // Clearing rescans too: the pending edits are written before it.
+    rig.p().getTakes()[0].end = 0.5f;
+    rig.p().noteTakeEditsPending();
+    juce::String error;
+    EXPECT_EQ (rig.p().clearVault (true, error), 2) << error;
+    EXPECT_FALSE (rig.p().areTakeEditsPending());
+    const auto archives = getVaultFolder().findChildFiles (juce::File::findDirectories, false, "Archive *");
+    ASSERT_EQ (archives.size(), 1);
+    const auto archived = juce::JSON::parse (archives[0].getChildFile ("vlmn_edits.json").loadFileAsString());
+    EXPECT_EQ ((double) archived["Vellumine_002_OUT.wav"]["e"], 0.5);
+    EXPECT_EQ ((double) archived["Vellumine_001_OUT.wav"]["s"], 0.25);
 }
 
 TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
@@ -736,4 +782,96 @@ TEST_F (TakeRecorderTest, ExclusiveCreationRefusesEveryTakenName)
     EXPECT_FALSE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
     created.lock.release();
     EXPECT_TRUE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
+}
+
+TEST_F (TakeRecorderTest, PreparationsNeverMoveThePeakOverview)
+{
+    // A host may prepare on its own thread while the editor's timer reads the
+    // live overview of a take that just ended.
+    juce::TimeSliceThread thread ("test io");
+    thread.startThread();
+    TakeRecorder recorder;
+    recorder.prepare (44100.0, thread);
+    const auto* const storage = recorder.peakEntries();
+
+    juce::String error;
+    ASSERT_TRUE (recorder.startTake (1 << 20, 0, error)) << error;
+    std::vector<float> half (100000, 0.5f);
+    recorder.writeCaptureBlock (half.data(), nullptr, (int) half.size());
+    recorder.endActiveTake();
+    const int entries = recorder.peakCount.load();
+    ASSERT_EQ (entries, 49);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> preparations { 0 };
+    std::thread host ([&]
+    {
+        const double rates[] = { 44100.0, 192000.0, 8000.0 };
+        for (int k = 0; ! done.load(); ++k, ++preparations)
+            recorder.prepare (rates[k % 3], thread);
+    });
+
+    const auto until = juce::Time::getMillisecondCounter() + 2000;
+    int reads = 0, wrong = 0;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const int m = std::min (recorder.peakCount.load(), TakeRecorder::peakCapacity);
+        for (int j = 0; j < m; ++j)
+            wrong += recorder.peakAt (j) == 0.5f ? 0 : 1;
+        ++reads;
+    }
+    done = true;
+    host.join();
+
+    EXPECT_EQ (wrong, 0);
+    EXPECT_GT (reads, 100);
+    EXPECT_GT (preparations.load(), 100);
+    EXPECT_EQ (recorder.peakEntries(), storage);
+
+    for (const double rate : { 44100.0, 192000.0, 8000.0, 1536000.0 })
+    {
+        recorder.prepare (rate, thread);
+        EXPECT_EQ (recorder.peakEntries(), storage) << rate;
+        EXPECT_GE ((double) TakeRecorder::peakCapacity, rate * TakeRecorder::maxTakeSeconds / TakeRecorder::peakBlock)
+            << "the longest take at this rate fits";
+    }
+
+    recorder.closeWriter();
+    thread.stopThread (1000);
+}
+
+// The take file's stream is unbuffered: a write the disk refuses is refused
+// at once, so the header, rewritten when the take closes, never claims
+// samples the file does not hold. Played with the process's file-size limit,
+// which refuses writes past it exactly as a full disk does.
+TEST_F (TakeRecorderTest, OnARealFullDiskTheHeaderNeverClaimsMoreThanTheFileHolds)
+{
+    ProcessorRig rig (Capture::transparent);
+    rig.set (Param::vaultRecMode, 1.0f);
+    rig.set (Param::vaultManualLen, 0.0f);  // 1 s
+
+    rlimit previous {};
+    getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limit = previous;
+    limit.rlim_cur = (rlim_t) (emptyTakeFileSize() + 22050 * 6 + 1001);
+    setrlimit (RLIMIT_FSIZE, &limit);
+
+    rig.p().startRecording();
+    rig.feedUntilClosed (100000);
+    rig.recorder().closeWriter();  // the header is rewritten here, under the limit
+    const auto temp = rig.recorder().tempFile;
+
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    const auto facts = probeWavFile (temp);
+    ASSERT_TRUE (facts.readable);
+    juce::FileInputStream in (temp);
+    ASSERT_TRUE (in.setPosition (facts.dataStart - 4));
+    const auto claimed = (juce::int64) (juce::uint32) in.readInt();
+    EXPECT_GT (claimed, 0);
+    EXPECT_LE (claimed, facts.fileSize - facts.dataStart) << "the header claims samples the disk never took";
+    EXPECT_GT (rig.recorder().lostBlocks(), 0);
+    rig.p().timerCallback();
 }

@@ -1,0 +1,158 @@
+#pragma once
+
+// The plug-in's own window. Every control sits at fixed design coordinates on
+// one canvas that the window scales; the two drawers (advanced, vault) and
+// the full-window vault view change the window's height, not the canvas.
+
+#include "EditorGeometry.h"
+#include "EditorWidgets.h"
+
+#include "../processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vlmn
+{
+
+class VellumineProcessor;
+
+class VellumineEditor : public juce::AudioProcessorEditor,
+                        public juce::ListBoxModel,
+                        public juce::Timer
+{
+public:
+    explicit VellumineEditor (VellumineProcessor& owner);
+    // With the pictures to use instead of the program's own (tests).
+    VellumineEditor (VellumineProcessor& owner, const EditorArt& art);
+    ~VellumineEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+
+    void timerCallback() override;
+
+    // Panel switches; message thread.
+    void applyPanelLayout (bool persist);
+    void setAdvancedOpen (bool open, bool persist);
+    void setVaultOpen (bool open, bool persist);
+    void setVaultFull (bool full);
+    void setVaultZoom (bool zoom);
+    void updateAdvancedVisibility();
+    void forEachVaultComponent (const std::function<void (juce::Component&)>& f);
+    void forEachAdvancedComponent (const std::function<void (juce::Component&)>& f);
+    void forEachMainComponent (const std::function<void (juce::Component&)>& f);
+
+    // Places every control for the current flags.
+    void layoutChildren();
+
+    // The height of the main area: 713 over the texture picture, 800 for the
+    // drawn layout.
+    int mainAreaHeight() const noexcept;
+
+    // Writes the selected take's edits when they changed since the last save.
+    void savePendingEdits();
+
+    // The component placed at a layout slot (tests, snapshots).
+    juce::Component* componentAt (Slot slot);
+
+    float getScale() const noexcept { return scale; }
+    bool isAdvancedOpen() const noexcept { return advancedOpen; }
+    bool isVaultOpen() const noexcept { return vaultOpen; }
+    bool isVaultFull() const noexcept { return vaultFull; }
+    bool isVaultZoomed() const noexcept { return vaultZoom; }
+
+    //==============================================================================
+    // Members in construction order; the callbacks of the later parts of the
+    // editor use them directly.
+    VLMNLook look;
+    VellumineProcessor& processorRef;
+    VLMNCanvas canvas;
+    juce::Image textureImage;
+    float scale = 1.0f;
+    bool constructed = false;
+
+    PowerButton powerButton;
+    juce::ComboBox presetBox;
+    juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "SAVE" }, loadButton { "LOAD" };
+    std::unique_ptr<juce::FileChooser> caseFileChooser;
+    IceMeter inputMeter, outputMeter;
+    std::unique_ptr<juce::Slider> outTrimKnob;
+    std::unique_ptr<juce::Slider> freezeSlider, speedSlider, attackSlider, decaySlider, sustainSlider,
+        releaseSlider, textureSlider, driftSlider, mixSlider, chaseSlider;
+    std::unique_ptr<juce::Slider> speedBlendKnob;
+    TwoLineButton armButton { "ARM", "CAPTURE", true };
+    TwoLineButton clearButton { "CLEAR", "EVIDENCE", false };
+    std::vector<std::unique_ptr<juce::Slider>> macroKnobs;
+    WantedCard wantedCard;
+    bool advancedOpen = false;
+    juce::TextButton advancedButton { "ADVANCED" };
+    std::unique_ptr<juce::Slider> sampleTimeKnob, syncDivKnob, loopXfadeKnob;
+    juce::ComboBox sampleModeBox, syncDivBox, quantBox, modeBox, musicalModeBox, pitchModeBox, eraBox,
+        driftStyleBox, engineBox, stakeoutTrigBox, stakeoutBeatBox;
+    bool vaultOpen = false;
+    juce::TextButton vaultButton { "VAULT" };
+    TwoLineButton recordButton { "RECORD", "TO VAULT", true };
+    juce::TextButton cancelTakeButton { "CANCEL TAKE" };
+    juce::ComboBox sourceBox, recModeBox, manualLenBox;
+    VaultWaveLane waveLane;
+    juce::ListBox takeList { "evidence", this };
+    juce::TextEditor nameBox, renameBox;
+    int renameRow = -1;
+    VaultDragChip dragChip;
+    juce::TextButton playButton { "PLAY" }, stopButton { "STOP" }, deleteButton { "DELETE" },
+        exportSelButton { "EXPORT SEL" }, exportAllButton { "EXPORT ALL" }, setFolderButton { "SET FOLDER" },
+        openFolderButton { "OPEN FOLDER" }, zoomWaveButton { "ZOOM WAVE" }, loopButton { "LOOP" },
+        expandButton { "EXPAND" }, clearVaultButton { "CLEAR VAULT" };
+    juce::Component::SafePointer<juce::AlertWindow> clearAlert;
+    bool vaultFull = false, advancedOpenBeforeFull = false, vaultZoom = false;
+    std::unique_ptr<juce::FileChooser> exportFolderChooser;
+    juce::Rectangle<int> recordArea, browserArea;
+    juce::String vaultStatus;
+    bool hostStallShown = false;
+    int lastTakeCount = -1;
+    bool vaultWasRecording = false, loaderWasBusy = false;
+    float recordGlow = 0.0f, recordBlinkPhase = 0.0f;
+    bool wasRecording = false, editsDirty = false;
+    int editsDirtyTicks = 0;
+    juce::TextButton musicalButton { "MUSICAL" }, safeRandomButton { "SAFE RANDOM" };
+    TwoLineButton shuffleButton { "SHUFFLE", "EVIDENCE", false };
+    juce::Rectangle<int> headerArea, freezeSection, cardSection, envelopeSection, motionSection, outputSection,
+        macroSection, toggleStrip, captureLamp, powerLamp, advancedDrawer, advCaptureSection, advSpeedSection,
+        advModeSection, advRandomSection, advCaptureLamp;
+    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
+    std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> comboAttachments;
+    int shownPresetIndex = 0;
+    float lastInputGlow = -1.0f;
+    bool lastTriggerPending = false, lastTempoKnown = false, lastMusicalOn = false, lastSyncSelected = false,
+         lastJustPitch = false, lastArmOn = false;
+    float lastDisplaySpeed = -1.0f;
+    juce::String lastSyncStatus, lastSyncDetail;
+    unsigned int tickCount = 0;
+
+private:
+    void build (const EditorArt& art);
+    std::unique_ptr<juce::Slider> makeSlider (juce::Slider::SliderStyle style, int boxWidth, int boxHeight,
+                                              const juce::String& name, std::initializer_list<const char*> styleProperties,
+                                              std::unique_ptr<juce::Slider> slider = nullptr);
+    void attach (juce::Slider& slider, Param p);
+    void attach (juce::Button& button, Param p);
+    void attach (juce::ComboBox& box, Param p);
+    void setUpCombo (juce::ComboBox& box, const juce::StringArray& items, Param p);
+    float choiceIndexOf (Param p) const;
+    void rescanTakesWhenEmpty();
+    void hideRenameBox();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumineEditor)
+};
+
+} // namespace vlmn

@@ -1,0 +1,73 @@
+#pragma once
+
+// The editor's pictures: two large pictures of the window's art, a knob face
+// and a slider cap. The build carries none of them (each source is empty), so
+// every user of a picture falls back to its drawn look; the decoding, the
+// tint and the clips stay in place for the day pictures are supplied, and
+// tests feed them synthetic images.
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vlmn
+{
+
+// Size of both large pictures; a large picture of any other size counts as
+// missing, since every clip and exclusion below is placed on this grid.
+inline constexpr int artPictureWidth = 2752;
+inline constexpr int artPictureHeight = 1536;
+
+// The encoded pictures the program carries.
+struct PictureSources
+{
+    juce::MemoryBlock firstLarge, secondLarge, knob, thumb;
+};
+
+// What this build embeds: nothing.
+PictureSources embeddedPictures();
+
+// Tries every image format the framework knows; a null image when none reads it.
+juce::Image decodePicture (const juce::MemoryBlock& bytes);
+
+// Pixels of the first large picture the tint leaves alone: the margins and
+// the block the poster sits in.
+bool isTintExcluded (int x, int y) noexcept;
+
+// One pixel of the tint: dark bluish and neutral colours move toward steel
+// blue (the darker, the more); reddish, cyan and bright ones stay.
+juce::Colour tintPixel (juce::Colour c) noexcept;
+
+// The texture picture: a private, tinted ARGB copy of the first large
+// picture; null when that picture is missing or not 2752 x 1536. RGB pixels
+// read as opaque, single-channel ones as opaque grey.
+juce::Image makeTintedTexture (const juce::Image& firstLarge);
+
+class EditorArt
+{
+public:
+    // Decodes and prepares the sources once; the large pictures are checked
+    // for their size.
+    static EditorArt fromSources (const PictureSources& sources);
+    static EditorArt fromImages (const juce::Image& firstLarge, const juce::Image& secondLarge,
+                                 const juce::Image& knob, const juce::Image& thumb);
+
+    // The program's own pictures, prepared on first use (message thread) and
+    // shared by every editor until the program exits.
+    static const EditorArt& shared();
+
+    const juce::Image& getTexture() const noexcept { return texture; }
+    const juce::Image& getSecondPicture() const noexcept { return secondArt; }
+    const juce::Image& getSectionTexture() const noexcept { return sectionTexture; }
+    const juce::Image& getKnob() const noexcept { return knob; }
+    const juce::Image& getThumb() const noexcept { return thumb; }
+
+    // The look's knob faces cut from the large pictures; null when the
+    // picture they come from is missing.
+    juce::Image drawerKnobFace() const;
+    juce::Image mainKnobFace() const;
+    juce::Image trimKnobFace() const;
+
+private:
+    juce::Image texture, secondArt, sectionTexture, knob, thumb;
+};
+
+} // namespace vlmn

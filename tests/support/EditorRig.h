@@ -1,0 +1,69 @@
+#pragma once
+
+// A real processor with the plug-in's editor on it, for the editor tests,
+// the view snapshots and the painting benchmark; and mouse events that go
+// through the framework's own handlers.
+
+#include "editor/VellumineEditor.h"
+#include "processor/VellumineProcessor.h"
+#include "support/MouseEvents.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace vlmn::test
+{
+
+// A 2752 x 1536 picture for an editor that should carry the art.
+inline juce::Image syntheticLargePicture()
+{
+    juce::Image image (juce::Image::RGB, 2752, 1536, false);
+    image.clear (image.getBounds(), juce::Colour (0xff304050));
+    return image;
+}
+
+struct EditorRig
+{
+    // `storedScale` above 0 is written as "guiScale2" before the editor opens,
+    // so the sizes do not depend on the screen.
+    explicit EditorRig (float storedScale = 0.8f, bool withArt = false)
+        : art (withArt ? EditorArt::fromImages (syntheticLargePicture(), {}, {}, {}) : EditorArt::fromImages ({}, {}, {}, {}))
+    {
+        processor = std::make_unique<VellumineProcessor>();
+        if (storedScale > 0.0f)
+            processor->setEditorProperty ("guiScale2", storedScale);
+    }
+
+    VellumineEditor& open()
+    {
+        editor = std::make_unique<VellumineEditor> (*processor, art);
+        return *editor;
+    }
+
+    void close() { editor.reset(); }
+
+    VellumineProcessor& p() { return *processor; }
+    VellumineEditor& e() { return *editor; }
+
+    EditorArt art;
+    std::unique_ptr<VellumineProcessor> processor;
+    std::unique_ptr<VellumineEditor> editor;
+};
+
+// Where a control is, in the editor window's pixels.
+inline juce::Rectangle<int> windowBoundsOf (VellumineEditor& editor, juce::Component& c)
+{
+    return editor.getLocalArea (&c, c.getLocalBounds());
+}
+
+// Visible inside the editor: the control and every parent up to the editor.
+inline bool isVisibleInEditor (VellumineEditor& editor, const juce::Component& c)
+{
+    for (auto* p = &c; p != nullptr && p != &editor; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return true;
+}
+
+} // namespace vlmn::test
