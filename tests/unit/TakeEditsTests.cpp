@@ -417,12 +417,14 @@ TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
                                                            "Vellumine_001_WET_edit.wav" }))
         << "no temporary render is left behind";
 
+#if ! JUCE_WINDOWS
     // Something else under a render's name is passed by, never opened (a
-    // pipe would wait for a writer).
+    // pipe would wait for a writer). Windows has no FIFO in a folder.
     list[0].fadeIn = 0.25f;
     const auto pipe = edits.getChildFile ("Vellumine_001_WET_edit(4).wav");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(5).wav"));
+#endif
 }
 
 // ---------------------------------------------------------------------------
