@@ -4,6 +4,7 @@
 // the framework's dispatch loop, the way a host's message thread runs: nothing
 // in the tests needs a modal loop (see MessageThread.h).
 
+#include "MessageThread.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,19 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI framework;
     auto* messageManager = juce::MessageManager::getInstance();
+
+    // In the programs that test our code in-process, each test holds the
+    // message manager's lock while it runs (see MessageThread.h); between
+    // tests the loop dispatches what is queued. The host programs leave the
+    // loop free: the hosted module does its own message-thread work.
+    struct HoldMessageThread : testing::EmptyTestEventListener
+    {
+        void OnTestStart (const testing::TestInfo&) override { vlmn::test::TestMessageLock::take(); }
+        void OnTestEnd (const testing::TestInfo&) override { vlmn::test::TestMessageLock::give(); }
+    };
+#if VELLUMINE_TESTS_HOLD_MESSAGE_LOCK
+    testing::UnitTest::GetInstance()->listeners().Append (new HoldMessageThread);
+#endif
 
     int result = 1;
     std::thread tests ([&]

@@ -96,7 +96,7 @@ TEST (ProcessorLifecycle, NeverPreparedProcessorIsBuiltAndDestroyedCleanly)
     {
         std::unique_ptr<VellumineProcessor> processor;
         test::onMessageThread ([&] { processor = std::make_unique<VellumineProcessor>(); });
-        juce::Thread::sleep (10);
+        test::letMessageThreadRun (10);
         test::onMessageThread ([&] { processor.reset(); });
     }
     SUCCEED();

@@ -253,7 +253,7 @@ TEST_F (TakeRecorderTest, StopBeforeTheFirstBlockGivesOneFadeOfSamples)
     // The processor's own timer collects it, on the message thread.
     OwnTimerTestAccess::start (rig.p(), 400);
     for (int i = 0; i < 300 && rig.state() != CaptureState::idle; ++i)
-        juce::Thread::sleep (10);
+        letMessageThreadRun (10);
     EXPECT_EQ (rig.state(), CaptureState::idle);
     onMessageThread ([&] { rig.processor.reset(); });
 
