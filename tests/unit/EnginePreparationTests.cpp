@@ -145,6 +145,11 @@ TEST (EnginePreparation, UnusablePreparationsAreIgnored)
 // host that goes on rendering finds every buffer at the size it expects.
 TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
 {
+#if defined (__SANITIZE_ADDRESS__)
+    // Out of address space, AddressSanitizer's allocator ends the program
+    // instead of throwing, and it needs room of its own beyond the limit.
+    GTEST_SKIP() << "An address-space limit cannot be played under AddressSanitizer (the plain run plays it)";
+#endif
     EXPECT_EXIT (
         {
             VellumineProcessor processor;
