@@ -17,25 +17,35 @@ run_on_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
 }
 
-plain() {
-    vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
-    cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
-
-    cd "$VELLUMINE_BUILD"
-    run_on_display ctest --output-on-failure --timeout 600 -j "$(vellumine_jobs)"
+# Runs one step and says how long it took, so CI's log shows where its time goes.
+timed() {
+    local name="$1" start=$SECONDS
+    shift
+    "$@"
+    echo "== $name: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
 }
 
-# A sanitizer build of the tests in a folder of its own: optimised lightly,
-# with line tables for readable reports. The benchmarks are left out.
+plain() {
+    vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
+    timed "build" cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
+
+    cd "$VELLUMINE_BUILD"
+    timed "tests" run_on_display ctest --output-on-failure --timeout 600 -j "$(vellumine_jobs)"
+}
+
+# A sanitizer build of the given test programs in a folder of its own:
+# optimised lightly, with line tables for readable reports. Nothing else is
+# built (no benchmarks, no snapshot writer), and the host programs' framework
+# build is left uninstrumented (tests/host/CMakeLists.txt says why).
 sanitized_build() {
     local folder="$1" flags="$2"
     shift 2
     cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF \
+        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_HOST_FRAMEWORK_OPTIONS=-fno-sanitize=all \
         "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
-    cmake --build "$folder" -j "$(vellumine_jobs)" "$@"
+    cmake --build "$folder" -j "$(vellumine_jobs)" --target "$@"
 }
 
 sanitizers() {
@@ -51,16 +61,17 @@ sanitizers() {
     # module they load is built the same way).
     local asan="$VELLUMINE_ROOT/build-asan"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer in $asan"
-    sanitized_build "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-    (cd "$asan" && run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)")
+    timed "asan build" sanitized_build "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+        vellumine_tests vellumine_rt_tests vellumine_host_tests vellumine_host_rt_tests
+    (cd "$asan" && timed "asan tests" run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)")
 
     # Threads: the tests that race the lock-free paths against a render
     # thread (flight recorder, preview slots and seeks, the take recorder's
     # capture state, parameter and state writes).
     local tsan="$VELLUMINE_ROOT/build-tsan"
     echo "== ThreadSanitizer in $tsan"
-    sanitized_build "$tsan" "-fsanitize=thread" --target vellumine_tests
-    run_on_display "$tsan/tests/vellumine_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
+    timed "tsan build" sanitized_build "$tsan" "-fsanitize=thread" vellumine_race_tests
+    timed "tsan tests" run_on_display "$tsan/tests/vellumine_race_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
 }
 
 VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:RenderRace.*"
