@@ -4,6 +4,7 @@
 // one canvas that the window scales; the two drawers (advanced, vault) and
 // the full-window vault view change the window's height, not the canvas.
 
+#include "CanvasScene.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
 
@@ -138,6 +139,26 @@ public:
     float lastDisplaySpeed = -1.0f;
     juce::String lastSyncStatus, lastSyncDetail;
     unsigned int tickCount = 0;
+
+    //==============================================================================
+    // Canvas painting and readouts (EditorCanvas*.cpp). The canvas paints a
+    // cached static layer and the live parts over it; the refresh timer calls
+    // refreshCanvasReadouts() once per tick, after it has updated the values
+    // the canvas animates (tickCount, recordGlow, recordBlinkPhase, vaultStatus).
+    void installCanvasPainting (const EditorArt& art);
+    CanvasScene gatherCanvasScene() const;
+    juce::Rectangle<int> visibleDesignArea() const;
+    void paintCanvas (juce::Graphics& g);
+    void paintMusicalScale (juce::Graphics& g);
+    SyncStatus syncStatusText() const;
+    juce::String paintVaultRecordMode() const;
+    // Repaints only the parts of the canvas whose values changed since the
+    // last call (the whole canvas when its static layer changed), and keeps
+    // the speed slider's ticks hidden while musical speed is on.
+    void refreshCanvasReadouts();
+    juce::Image sectionTexture;
+    CanvasCache canvasCache;
+    CanvasScene shownCanvas;
 
 private:
     void build (const EditorArt& art);
