@@ -197,7 +197,7 @@ void paintRecordDisplay (juce::Graphics& g, const CanvasScene& s)
     {
         drawCanvasText (g, recordModeLine (s.recordArea, cancelBottom, s.recordModeText, s.usingFallbackTempo));
     }
-    drawCanvasText (g, vaultStatusLine (s.vaultStatus, s.browserArea, s.vaultFull));
+    drawCanvasText (g, vaultStatusLine (s.vaultStatus, s.browserArea, s.vaultFull, s.vaultZoom));
 }
 
 void paintAdvancedLive (juce::Graphics& g, const CanvasScene& s)
@@ -305,7 +305,7 @@ bool sameStaticLayer (const CanvasScene& a, const CanvasScene& b)
     };
     const auto settings = [] (const CanvasScene& x)
     {
-        return std::tie (x.vaultFull, x.vaultOpen, x.advancedOpen, x.mainAreaHeight, x.textureImage,
+        return std::tie (x.vaultFull, x.vaultOpen, x.advancedOpen, x.vaultZoom, x.mainAreaHeight, x.textureImage,
                          x.sectionTexture, x.beatBoxVisible, x.musical, x.pitchMode, x.stakeout, x.kvEra,
                          x.armOn, x.beatTrigger, x.hostTrackName);
     };

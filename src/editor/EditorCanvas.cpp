@@ -18,6 +18,9 @@ namespace vlmn
 void VellumineEditor::installCanvasPainting (const EditorArt& art)
 {
     sectionTexture = art.getSectionTexture();
+    // The cached layer covers every pixel the window shows, so the window's
+    // own fill behind it is skipped.
+    canvas.setOpaque (true);
     canvas.onPaint = [this] (juce::Graphics& g) { paintCanvas (g); };
     canvas.onPaintOverChildren = [this] (juce::Graphics& g) { paintMusicalScale (g); };
 }
@@ -33,6 +36,7 @@ CanvasScene VellumineEditor::gatherCanvasScene() const
     s.vaultFull = vaultFull;
     s.vaultOpen = vaultOpen;
     s.advancedOpen = advancedOpen;
+    s.vaultZoom = vaultZoom;
     s.mainAreaHeight = mainAreaHeight();
     s.textureImage = textureImage;
     s.sectionTexture = sectionTexture;

@@ -51,9 +51,9 @@ juce::Rectangle<int> recordDisplayArea (juce::Rectangle<int> recordArea, int can
     return around (texts);
 }
 
-juce::Rectangle<int> vaultStatusArea (juce::Rectangle<int> browserArea, bool fullView)
+juce::Rectangle<int> vaultStatusArea (juce::Rectangle<int> browserArea, bool fullView, bool zoomed)
 {
-    return around (vaultStatusLine ({}, browserArea, fullView).box);
+    return around (vaultStatusLine ({}, browserArea, fullView, zoomed).box);
 }
 
 juce::Rectangle<int> syncStatusArea (juce::Point<int> captureOrigin, int knobBottom)
@@ -150,7 +150,7 @@ CanvasRefresh canvasRefresh (const CanvasScene& shown, const CanvasScene& now)
             areas.push_back (recordDisplayArea (now.recordArea, now.cancelTakeButton.getBottom()));
 
         if (shown.vaultStatus != now.vaultStatus)
-            areas.push_back (vaultStatusArea (now.browserArea, now.vaultFull));
+            areas.push_back (vaultStatusArea (now.browserArea, now.vaultFull, now.vaultZoom));
     }
 
     // The advanced drawer's readouts and lamp.

@@ -32,7 +32,7 @@ CanvasRefresh canvasRefresh (const CanvasScene& shown, const CanvasScene& now);
 // The boxes of the live parts, for the refresh and its tests.
 juce::Rectangle<int> recordingDotArea (juce::Rectangle<int> vaultButton) noexcept;
 juce::Rectangle<int> recordDisplayArea (juce::Rectangle<int> recordArea, int cancelBottom);
-juce::Rectangle<int> vaultStatusArea (juce::Rectangle<int> browserArea, bool fullView);
+juce::Rectangle<int> vaultStatusArea (juce::Rectangle<int> browserArea, bool fullView, bool zoomed = false);
 juce::Rectangle<int> syncStatusArea (juce::Point<int> captureOrigin, int knobBottom);
 juce::Rectangle<int> captureQueueArea (juce::Rectangle<int> lamp);
 juce::Rectangle<int> drawerReadoutArea (juce::Rectangle<int> speedSection, int pitchModeBoxBottom);
