@@ -9,6 +9,7 @@
 #include "support/TemporaryHome.h"
 #include "support/TestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 
@@ -17,8 +18,9 @@ using namespace vlmn::test;
 
 namespace
 {
-// Musical speed at an octave up in pitch-only mode, a take's dot beside
-// VAULT, a waiting capture, sync without a host tempo and a failed export.
+// Musical speed at an octave up in pitch-only mode, a take recording for a
+// second and a half on the track "Bass", a waiting capture, sync without a
+// host tempo and a failed export.
 void showLiveValues (EditorRig& rig)
 {
     auto& p = rig.p();
@@ -26,9 +28,26 @@ void showLiveValues (EditorRig& rig)
     bool known = true;
     for (const auto& [id, value] : { std::pair { "adv_musical_speed", 1.0f }, std::pair { "adv_pitch_mode", 1.0f },
                                      std::pair { "adv_sample_mode", 1.0f }, std::pair { "speed", 75.0f },
-                                     std::pair { "vault_rec_mode", 1.0f } })
+                                     std::pair { "vault_rec_mode", 1.0f }, std::pair { "vault_source", 1.0f } })
         known = setParameter (p.parameters, id, value) && known;
     jassert (known);
+
+    juce::AudioProcessor::TrackProperties track;
+    track.name = "Bass";
+    p.updateTrackProperties (track);
+
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    p.startRecording();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 141; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, 0.2f * std::sin (0.05f * (float) (i * 512 + n)));
+        p.processBlock (buffer, midi);
+    }
 
     p.displaySpeed.store (75.0f);
     p.captureTriggerPending.store (true);
