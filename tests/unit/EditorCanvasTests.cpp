@@ -221,18 +221,37 @@ TEST (CanvasRefresh, SmallMovesAddUpUntilTheyAreWorthARepaint)
 
 TEST (CanvasRefresh, AStaticChangeRepaintsTheWholeCanvas)
 {
-    const std::pair<const char*, std::function<void (CanvasScene&)>> changes[] {
-        { "track name", [] (CanvasScene& s) { s.hostTrackName = "Bass"; } },
-        { "musical speed", [] (CanvasScene& s) { s.musical = true; } },
-        { "view", [] (CanvasScene& s) { s.advancedOpen = true; } },
-        { "arm", [] (CanvasScene& s) { s.armOn = true; } },
-    };
-    for (const auto& [name, change] : changes)
+    struct Case
     {
-        const auto before = canvasScene (CanvasView::vault, {}, {});
+        const char* name;
+        CanvasView view;
+        bool art;
+        std::function<void (CanvasScene&)> before, change;
+        bool whole;
+    };
+    const auto none = [] (CanvasScene&) {};
+    const auto stakeout = [] (CanvasScene& s) { s.stakeout = true; };
+    const Case cases[] {
+        { "track name in the vault", CanvasView::vault, false, none, [] (CanvasScene& s) { s.hostTrackName = "Bass"; }, true },
+        { "track name, vault closed", CanvasView::advanced, false, none, [] (CanvasScene& s) { s.hostTrackName = "Bass"; }, false },
+        { "musical speed: caption", CanvasView::closed, false, none, [] (CanvasScene& s) { s.musical = true; }, true },
+        { "musical speed over the art", CanvasView::closed, true, none, [] (CanvasScene& s) { s.musical = true; }, false },
+        { "musical speed: drawer hint", CanvasView::advanced, true, none, [] (CanvasScene& s) { s.musical = true; }, true },
+        { "view", CanvasView::vault, false, none, [] (CanvasScene& s) { s.advancedOpen = true; }, true },
+        { "arm under Stakeout", CanvasView::advanced, false, stakeout, [] (CanvasScene& s) { s.armOn = true; }, true },
+        { "arm under Freeze", CanvasView::advanced, false, none, [] (CanvasScene& s) { s.armOn = true; }, false },
+        { "era note", CanvasView::advanced, false, none, [] (CanvasScene& s) { s.kvEra = true; }, true },
+        { "era, drawer closed", CanvasView::vault, false, none, [] (CanvasScene& s) { s.kvEra = true; }, false },
+    };
+    const auto art = syntheticPicture (64, 36, 1);
+    for (const auto& c : cases)
+    {
+        auto before = canvasScene (c.view, c.art ? art : juce::Image(), {});
+        c.before (before);
         auto now = before;
-        change (now);
-        EXPECT_TRUE (canvasRefresh (before, now).wholeCanvas) << name;
+        c.change (now);
+        EXPECT_EQ (canvasRefresh (before, now).wholeCanvas, c.whole) << c.name;
+        EXPECT_EQ (sameStaticLayer (before, now), ! c.whole) << c.name;
     }
 }
 
