@@ -35,6 +35,12 @@ void setValueOf (VellumineProcessor& p, Param param, float value)
     ASSERT_TRUE (setParameter (p.parameters, parameterId (param), value)) << parameterId (param);
 }
 
+// The parameter a slider is bound to, for messages: its value box's first text.
+juce::String parameterIdOf (juce::Slider& slider)
+{
+    return slider.getTextFromValue (slider.getMinimum()) + ".." + slider.getTextFromValue (slider.getMaximum());
+}
+
 std::vector<float> allValues (VellumineProcessor& p)
 {
     std::vector<float> values;
@@ -200,6 +206,45 @@ TEST_F (EditorControlTest, ValueBoxesShowTheirOwnTexts)
         EXPECT_EQ (valueBoxText (*ed.freezeSlider), "38 %");
         setValueOf (p(), Param::outTrim, -6.0f);
         EXPECT_EQ (valueBoxText (*ed.outTrimKnob), "-6.0 dB");
+    });
+}
+
+TEST_F (EditorControlTest, EveryValueTextFitsItsBox)
+{
+    onMessageThread ([&]
+    {
+        auto& ed = open();
+        std::vector<juce::Slider*> sliders { ed.freezeSlider.get(), ed.speedSlider.get(), ed.attackSlider.get(),
+                                             ed.decaySlider.get(), ed.sustainSlider.get(), ed.releaseSlider.get(),
+                                             ed.textureSlider.get(), ed.driftSlider.get(), ed.mixSlider.get(),
+                                             ed.chaseSlider.get(), ed.speedBlendKnob.get(), ed.outTrimKnob.get(),
+                                             ed.sampleTimeKnob.get(), ed.syncDivKnob.get(), ed.loopXfadeKnob.get() };
+        for (auto& knob : ed.macroKnobs)
+            sliders.push_back (knob.get());
+
+        // The value boxes' font (VLMNLook::drawLabel), and room for the
+        // rounded frame on both sides.
+        const juce::Font font (12.5f, juce::Font::bold);
+        constexpr float frame = 6.0f;
+
+        for (auto* slider : sliders)
+        {
+            const auto low = slider->getMinimum();
+            const auto step = slider->getInterval();
+            juce::String widest;
+            for (int i = 0; i <= 2000; ++i)
+            {
+                auto value = slider->proportionOfLengthToValue (i / 2000.0);
+                if (step > 0.0)
+                    value = low + step * std::round ((value - low) / step);
+                const auto text = slider->getTextFromValue (value);
+                if (font.getStringWidthFloat (text) > font.getStringWidthFloat (widest))
+                    widest = text;
+            }
+
+            EXPECT_LE (font.getStringWidthFloat (widest), (float) slider->getTextBoxWidth() - frame)
+                << slider->getName() << " " << parameterIdOf (*slider) << ": \"" << widest << "\"";
+        }
     });
 }
 
@@ -548,7 +593,9 @@ TEST_F (EditorControlTest, ARefusedCaseFileSaysSoAndChangesNothing)
             EXPECT_EQ (allValues (p()), before) << f.getFullPathName();
             EXPECT_EQ (p().getFactoryPresetIndex(), 0);
             if (f.existsAsFile())
+            {
                 EXPECT_TRUE (ed.vaultStatus.startsWith ("CASE FILE NOT LOADED")) << ed.vaultStatus;
+            }
         }
     });
 }
