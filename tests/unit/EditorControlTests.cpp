@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <vector>
 
 using namespace vlmn;
@@ -753,7 +754,9 @@ TEST_F (ClearVaultEditorTest, ArchiveClearsTheVaultAndTheBrowser)
 
     const auto archives = getVaultFolder().findChildFiles (juce::File::findDirectories, false, "Archive *");
     ASSERT_EQ (archives.size(), 1);
-    EXPECT_TRUE (archives[0].getFileName().matchesWildcard ("Archive ????-??-?? ??.??.??", false));
+    EXPECT_TRUE (std::regex_match (archives[0].getFileName().toStdString(),
+                                   std::regex (R"(Archive \d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2})")))
+        << archives[0].getFileName();
     EXPECT_TRUE (archives[0].getChildFile ("Vellumine_001_WET.wav").existsAsFile());
     EXPECT_TRUE (archives[0].getChildFile ("Vellumine_002_WET.wav").existsAsFile());
     EXPECT_TRUE (archives[0].getChildFile ("vlmn_edits.json").loadFileAsString().contains ("Vellumine_001_WET"));
