@@ -513,15 +513,26 @@ struct FakeChooser
 };
 } // namespace
 
-TEST_F (EditorControlTest, SaveAndLoadGoThroughTheChooserInTheCaseFileFolder)
+// The editor with the fake chooser in place of the framework's.
+struct CaseFileEditorTest : EditorControlTest
 {
-    FakeChooser chooser;
-    const auto folder = caseFileFolder();
-
-    onMessageThread ([&]
+    VellumineEditor& openWithChooser()
     {
         auto& ed = open();
         chooser.install (ed);
+        return ed;
+    }
+
+    FakeChooser chooser;
+    const juce::File folder = caseFileFolder();
+};
+
+TEST_F (CaseFileEditorTest, SaveAndLoadGoThroughTheChooserInTheCaseFileFolder)
+{
+
+    onMessageThread ([&]
+    {
+        auto& ed = openWithChooser();
         EXPECT_FALSE (folder.exists());
 
         setValueOf (p(), Param::mix, 37.5f);
@@ -572,15 +583,12 @@ TEST_F (EditorControlTest, SaveAndLoadGoThroughTheChooserInTheCaseFileFolder)
     });
 }
 
-TEST_F (EditorControlTest, ARefusedCaseFileSaysSoAndChangesNothing)
+TEST_F (CaseFileEditorTest, ARefusedCaseFileSaysSoAndChangesNothing)
 {
-    FakeChooser chooser;
-    const auto folder = caseFileFolder();
 
     onMessageThread ([&]
     {
-        auto& ed = open();
-        chooser.install (ed);
+        auto& ed = openWithChooser();
         folder.createDirectory();
         const auto wrongRoot = folder.getChildFile ("Other.vlmncase");
         ASSERT_TRUE (wrongRoot.replaceWithText ("<?xml version=\"1.0\"?>\n<Preset><PARAM id=\"mix\" value=\"10\"/></Preset>"));
@@ -601,17 +609,14 @@ TEST_F (EditorControlTest, ARefusedCaseFileSaysSoAndChangesNothing)
     });
 }
 
-TEST_F (EditorControlTest, ReplacingACaseFileAsksFirst)
+TEST_F (CaseFileEditorTest, ReplacingACaseFileAsksFirst)
 {
-    FakeChooser chooser;
-    const auto folder = caseFileFolder();
     const auto target = folder.getChildFile ("Live.vlmncase");
     std::string savedBytes;
 
     onMessageThread ([&]
     {
-        auto& ed = open();
-        chooser.install (ed);
+        auto& ed = openWithChooser();
         setValueOf (p(), Param::mix, 20.0f);
         ASSERT_TRUE (click (ed, ed.saveButton));
         chooser.choose (folder.getChildFile ("Live"));
