@@ -671,6 +671,91 @@ TEST_F (CaseFileEditorTest, ReplacingACaseFileAsksFirst)
     EXPECT_EQ (bytesOf (target), replaced);
 }
 
+namespace
+{
+template <typename Wanted>
+Wanted* findInside (juce::Component& parent, std::function<bool (Wanted&)> matches = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Wanted*> (child); found != nullptr && (matches == nullptr || matches (*found)))
+            return found;
+        if (auto* inner = findInside<Wanted> (*child, matches))
+            return inner;
+    }
+    return nullptr;
+}
+
+juce::FileChooserDialogBox* openChooser()
+{
+    return dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+// Types a name into the framework's own chooser window, lets it take the
+// name in, then presses its action button ("Save" or "Open"). From the
+// test's thread.
+void chooseInFrameworkChooser (const juce::String& title, const juce::File& expectedFolder, const juce::String& name)
+{
+    onMessageThread ([&]
+    {
+        auto* dialog = openChooser();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), title);
+        auto* browser = findInside<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), expectedFolder);
+        browser->setFileName (name);
+    });
+
+    onMessageThread ([&]
+    {
+        auto* dialog = openChooser();
+        ASSERT_NE (dialog, nullptr);
+        const auto verb = findInside<juce::FileBrowserComponent> (*dialog)->getActionVerb();
+        auto* action = findInside<juce::TextButton> (*dialog, [&] (juce::TextButton& b) { return b.getButtonText() == verb; });
+        ASSERT_NE (action, nullptr);
+        EXPECT_TRUE (action->isEnabled());
+        action->triggerClick();
+    });
+    letQuestionsClose();
+}
+} // namespace
+
+TEST_F (EditorControlTest, TheFrameworksChooserSavesLoadsAndClosesWithTheWindow)
+{
+    const auto folder = caseFileFolder();
+    const auto saved = folder.getChildFile ("Live.vlmncase");
+
+    onMessageThread ([&]
+    {
+        auto& ed = open();
+        setValueOf (p(), Param::mix, 37.5f);
+        ASSERT_TRUE (click (ed, ed.saveButton));
+        EXPECT_NE (ed.caseFileChooser, nullptr);
+    });
+    chooseInFrameworkChooser ("Save case file", folder, "Live.txt");
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Live.txt").exists());
+
+    onMessageThread ([&]
+    {
+        setValueOf (p(), Param::mix, 80.0f);
+        ASSERT_TRUE (click (e(), e().loadButton));
+    });
+    chooseInFrameworkChooser ("Load case file", folder, "Live.vlmncase");
+    EXPECT_FLOAT_EQ (onMessageThread ([&] { return valueOf (p(), Param::mix); }), 37.5f);
+
+    // Closed with its chooser open: the chooser goes with the window.
+    onMessageThread ([&]
+    {
+        ASSERT_TRUE (click (e(), e().loadButton));
+        ASSERT_NE (openChooser(), nullptr);
+        rig->close();
+    });
+    letQuestionsClose();
+    EXPECT_EQ (onMessageThread ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }), 0);
+}
+
 //==============================================================================
 struct ClearVaultEditorTest : EditorControlTest
 {
