@@ -153,11 +153,11 @@ void VellumineEditor::refreshCanvasReadouts()
 
     if (refresh.wholeCanvas)
     {
-        canvas.repaint (visibleDesignArea());
+        repaintCanvasArea (visibleDesignArea());
         return;
     }
     for (const auto& area : refresh.areas)
-        canvas.repaint (area);
+        repaintCanvasArea (area);
 }
 
 } // namespace vlmn

@@ -363,6 +363,12 @@ TEST_F (EditorCanvasTest, MusicalSpeedHidesTheSpeedSlidersTicks)
         EXPECT_FALSE (style::has (*e.speedSlider, style::hideTicks));
 
         set (p, "adv_musical_speed", 1.0f);
+        e.refreshCanvasReadouts();
+        EXPECT_TRUE (style::has (*e.speedSlider, style::hideTicks));
+
+        // The tick follows the parameter whatever set the property last, and
+        // repaints the slider when it puts it right.
+        e.speedSlider->getProperties().remove (style::hideTicks);
         auto& repaints = recordRepaints (e);
         e.refreshCanvasReadouts();
         EXPECT_TRUE (style::has (*e.speedSlider, style::hideTicks));
