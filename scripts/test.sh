@@ -67,14 +67,15 @@ sanitizers() {
 
     # Threads: the tests that race the lock-free paths against a render
     # thread (flight recorder, preview slots and seeks, the take recorder's
-    # capture state, parameter and state writes).
+    # capture state and its peak overview against a new preparation, parameter
+    # and state writes).
     local tsan="$VELLUMINE_ROOT/build-tsan"
     echo "== ThreadSanitizer in $tsan"
     timed "tsan build" sanitized_build "$tsan" "-fsanitize=thread" vellumine_race_tests
     timed "tsan tests" run_on_display "$tsan/tests/vellumine_race_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
 }
 
-VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:RenderRace.*"
+VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:TakeRecorderTest.PreparationsNeverMoveThePeakOverview:RenderRace.*"
 
 vellumine_ensure_packages
 case "${1:-}" in
