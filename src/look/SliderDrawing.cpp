@@ -45,12 +45,44 @@ namespace
     constexpr Metal steel { 0xffc7c3bd, 0xff75777a, 0xff46464c };
     constexpr Metal brass { 0xffe3cc78, 0xffa88d45, 0xff68562d };
 
-    // The brushed metal cap of a main slider, 26 high, centred on the thumb.
-    void drawMainCap (juce::Graphics& g, float cx, float sliderPos, float width, const Metal& metal)
+    // A main slider's plate, slot and groove, and its scale unless left out.
+    void drawMainTrack (juce::Graphics& g, float cx, float top, float L, bool ticks)
     {
-        const auto capW = juce::jmin (width - 14.0f, 43.0f);
-        if (capW <= 0.0f)
-            return;
+        g.setColour (juce::Colour (0xff111925));
+        g.fillRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f);
+        g.setColour (juce::Colour (0x994b5663));
+        g.drawRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f, 0.8f);
+
+        g.setColour (juce::Colour (0xcc000000));
+        g.fillRoundedRectangle (cx - 8.0f, top, 16.0f, L, 5.0f);
+        g.setColour (juce::Colour (0xdbb7bbc0));
+        g.drawRoundedRectangle (cx - 7.0f, top + 1.0f, 14.0f, L - 2.0f, 4.0f, 0.9f);
+        g.setColour (juce::Colour (0xff202833));
+        g.fillRoundedRectangle (cx - 3.2f, top + 3.0f, 6.4f, L - 6.0f, 2.4f);
+
+        // The musical scale takes the ticks' place while it is shown. The
+        // ticks lie clear of the value bar, so they may come before it.
+        if (ticks)
+        {
+            juce::Path tickPath;
+            for (int i = 0; i <= 8; ++i)
+            {
+                const auto y = top + L * (float) i / 8.0f;
+                const auto len = i % 2 == 0 ? 8.0f : 5.0f;
+                tickPath.addLineSegment ({ cx - 17.0f - len, y, cx - 17.0f, y }, 0.9f);
+                tickPath.addLineSegment ({ cx + 17.0f, y, cx + 17.0f + len, y }, 0.9f);
+            }
+            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
+            g.fillPath (tickPath);
+        }
+    }
+
+    // The width of a main slider's cap; none fits below 14.
+    float mainCapWidth (float width) { return juce::jmin (width - 14.0f, 43.0f); }
+
+    // The brushed metal cap of a main slider, 26 high, centred on the thumb.
+    void drawMainCap (juce::Graphics& g, float cx, float sliderPos, float capW, const Metal& metal)
+    {
         const auto capX = cx - capW / 2.0f;
         const auto capY = sliderPos - 13.0f;
 
@@ -175,37 +207,45 @@ namespace
         strokeLine (g, f.cx, f.y + 0.18f * f.size, f.cx, f.y + 0.49f * f.size, 1.55f);
     }
 
-    void drawSteelKnob (juce::Graphics& g, const KnobGeometry& k, juce::Slider& slider, const juce::Image& picture,
-                        float turn)
+    // The steel knob of "nanoMain" without its picture: everything but the
+    // pointer, which lies well inside the outline.
+    void drawSteelFace (juce::Graphics& g, const KnobGeometry::Face& f)
     {
-        const auto f = k.face (0.02f);
         g.setColour (juce::Colours::black.withAlpha (0.64f));
         g.fillEllipse (f.x + 1.8f, f.y + 2.4f, f.size, f.size);
         g.setColour (juce::Colour (0xff15191f));
         g.fillEllipse (f.x, f.y, f.size, f.size);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff99958a), f.x, f.y,
+                                                 juce::Colour (0xff3f4247), f.x + f.size, f.y + f.size, false));
+        g.fillEllipse (f.x, f.y, f.size, f.size);
+        g.setColour (juce::Colour (0xff3f6a92).withAlpha (0.72f));
+        g.drawEllipse (f.x, f.y, f.size, f.size, 1.0f);
+    }
 
-        if (picture.isValid())
+    void drawSteelPointerTurned (juce::Graphics& g, const KnobGeometry::Face& f, float turn, float alphaShadow, float alphaLine)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
+        drawSteelPointer (g, f, alphaShadow, alphaLine);
+    }
+
+    // The steel knob with its picture turned to the value.
+    void drawSteelPictureKnob (juce::Graphics& g, const KnobGeometry::Face& f, const juce::Image& picture,
+                               float turn, bool pointer)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.64f));
+        g.fillEllipse (f.x + 1.8f, f.y + 2.4f, f.size, f.size);
+        g.setColour (juce::Colour (0xff15191f));
+        g.fillEllipse (f.x, f.y, f.size, f.size);
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (circle (f));
             g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
             g.setOpacity (1.0f);
             g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
-            if (style::has (slider, style::nanoMacro))
+            if (pointer)
                 drawSteelPointer (g, f, 0.46f, 0.52f);
         }
-        else
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff99958a), f.x, f.y,
-                                                     juce::Colour (0xff3f4247), f.x + f.size, f.y + f.size, false));
-            g.fillEllipse (f.x, f.y, f.size, f.size);
-            // A plain disc would show no value: every drawn steel knob carries
-            // its pointer, at full strength.
-            juce::Graphics::ScopedSaveState state (g);
-            g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
-            drawSteelPointer (g, f, 1.0f, 1.0f);
-        }
-
         g.setColour (juce::Colour (0xff3f6a92).withAlpha (0.72f));
         g.drawEllipse (f.x, f.y, f.size, f.size, 1.0f);
     }
@@ -220,6 +260,18 @@ namespace
             strokeLine (g, k.cx + 0.485f * k.d * s, k.cy - 0.485f * k.d * c,
                            k.cx + 0.545f * k.d * s, k.cy - 0.545f * k.d * c, 1.0f);
         }
+    }
+
+    void drawDrawerPictureKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture, float turn)
+    {
+        const auto f = k.face (0.035f);
+        g.setColour (juce::Colour (0x7a000000));
+        g.fillEllipse (f.x, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (circle (f));
+        g.addTransform (juce::AffineTransform::rotation (turn, k.cx, k.cy));
+        g.setOpacity (1.0f);
+        g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
     void drawValueArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, juce::uint8 glowAlpha)
@@ -240,19 +292,25 @@ namespace
         g.strokePath (p, roundStroke (2.8f));
     }
 
-    void drawPictureKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture,
-                          float startAngle, float angle)
+    // The ordinary knob's picture face, which does not turn.
+    void drawPictureFace (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture)
     {
         const auto f = k.face (0.055f);
         g.setColour (juce::Colour (0x66000000));
         g.fillEllipse (f.x - 0.5f, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
         g.setOpacity (1.0f);
         g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
+    void drawPictureValue (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
+    {
+        const auto f = k.face (0.055f);
         drawValueArc (g, k.cx, k.cy, f.size / 2.0f + 3.0f, startAngle, angle, 0x4c);
         drawPointer (g, k.cx, k.cy, 0.3f * f.size, 0.09f * f.size, angle);
     }
 
-    void drawDrawnKnob (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
+    // The drawn knob's face: everything up to its edge.
+    void drawDrawnFace (juce::Graphics& g, const KnobGeometry& k)
     {
         const auto f = k.face (0.045f);
         g.setColour (juce::Colour (0x66000000));
@@ -287,7 +345,11 @@ namespace
 
         g.setColour (juce::Colour (0xff03070c));
         g.drawEllipse (f.x, f.y, f.size, f.size, 1.4f);
+    }
 
+    void drawDrawnValue (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
+    {
+        const auto ri = k.face (0.045f + 0.07f).size / 2.0f;
         drawValueArc (g, k.cx, k.cy, ri + 2.6f, startAngle, angle, 0x47);
         drawPointer (g, k.cx, k.cy, ri - 0.045f * k.d, ri - 0.185f * k.d, angle);
     }
@@ -315,17 +377,13 @@ void VLMNLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
 
     if (style::has (slider, style::nanoMain))
     {
-        g.setColour (juce::Colour (0xff111925));
-        g.fillRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f);
-        g.setColour (juce::Colour (0x994b5663));
-        g.drawRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f, 0.8f);
-
-        g.setColour (juce::Colour (0xcc000000));
-        g.fillRoundedRectangle (cx - 8.0f, top, 16.0f, L, 5.0f);
-        g.setColour (juce::Colour (0xdbb7bbc0));
-        g.drawRoundedRectangle (cx - 7.0f, top + 1.0f, 14.0f, L - 2.0f, 4.0f, 0.9f);
-        g.setColour (juce::Colour (0xff202833));
-        g.fillRoundedRectangle (cx - 3.2f, top + 3.0f, 6.4f, L - 6.0f, 2.4f);
+        // The plate, the slot and the scale do not move with the value: they
+        // are kept as one picture, and the value bar and the cap laid over it.
+        PictureKey trackKey;
+        trackKey.numbers = { cx, top, L, ticks ? 1.0 : 0.0 };
+        const auto plate = juce::Rectangle<float> (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f).expanded (2.0f);
+        pictures.slot (slider, mainTrack).draw (g, slider, plate.getSmallestIntegerContainer().toFloat(), trackKey,
+                                                [&] (juce::Graphics& pg) { drawMainTrack (pg, cx, top, L, ticks); });
 
         if (bottom - sliderPos > 2.0f && bottom - sliderPos - 3.0f > 0.0f)
         {
@@ -333,21 +391,18 @@ void VLMNLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
             g.fillRoundedRectangle (cx - 1.7f, sliderPos, 3.4f, bottom - sliderPos - 3.0f, 1.7f);
         }
 
-        // The musical scale takes the ticks' place while it is shown.
-        if (ticks)
+        const auto capW = mainCapWidth ((float) width);
+        if (capW > 0.0f)
         {
-            juce::Path tickPath;
-            for (int i = 0; i <= 8; ++i)
-            {
-                const auto len = i % 2 == 0 ? 8.0f : 5.0f;
-                tickPath.addLineSegment ({ cx - 17.0f - len, tickY (i), cx - 17.0f, tickY (i) }, 0.9f);
-                tickPath.addLineSegment ({ cx + 17.0f, tickY (i), cx + 17.0f + len, tickY (i) }, 0.9f);
-            }
-            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
-            g.fillPath (tickPath);
+            const bool steelCap = isSteel (slider.getName());
+            PictureKey capKey;
+            capKey.numbers = { cx, sliderPos, capW, steelCap ? 1.0 : 0.0 };
+            // The cap with its shadow, 1.8 right and 3 down.
+            const juce::Rectangle<float> capArea (cx - capW / 2.0f - 1.0f, sliderPos - 14.0f, capW + 4.0f, 31.0f);
+            pictures.slot (slider, mainCap).draw (g, slider, capArea.getSmallestIntegerContainer().toFloat(), capKey,
+                                                  [&] (juce::Graphics& pg)
+                                                  { drawMainCap (pg, cx, sliderPos, capW, steelCap ? steel : brass); });
         }
-
-        drawMainCap (g, cx, sliderPos, (float) width, isSteel (slider.getName()) ? steel : brass);
         return;
     }
 
@@ -397,32 +452,69 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
 
     const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
     const auto middle = (rotaryStartAngle + rotaryEndAngle) / 2.0f;
+    const auto turn = angle - middle;
+
+    // The face and the scale are kept as a picture; the value arc and the
+    // pointer, which move, are drawn over it. A picture turned under a clip
+    // is kept with the whole knob for its value instead.
+    PictureKey key;
+    key.numbers = { k.bx, k.by, d, rotaryStartAngle, rotaryEndAngle };
+    // The square grown by the scale's reach (0.545 d from the centre) and the shadows.
+    const auto area = juce::Rectangle<float> (k.bx, k.by, d, d).expanded (0.05f * d + 3.0f)
+                          .getSmallestIntegerContainer().toFloat();
 
     if (style::has (slider, style::nanoMain))
     {
-        drawSteelKnob (g, k, slider, slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage, angle - middle);
+        const auto& picture = slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage;
+        const auto f = k.face (0.02f);
+        if (picture.isValid())
+        {
+            const bool pointer = style::has (slider, style::nanoMacro);
+            key.numbers[5] = turn;
+            key.numbers[6] = pointer ? 1.0 : 0.0;
+            key.picture = picture;
+            pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+                                                    { drawSteelPictureKnob (pg, f, picture, turn, pointer); });
+            return;
+        }
+
+        pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg) { drawSteelFace (pg, f); });
+        // A plain disc would show no value: every drawn steel knob carries
+        // its pointer, at full strength.
+        drawSteelPointerTurned (g, f, turn, 1.0f, 1.0f);
         return;
     }
 
-    drawScale (g, k, rotaryStartAngle, rotaryEndAngle);
-
     if (style::has (slider, style::nanoDrawer) && drawerKnobImage.isValid())
     {
-        const auto f = k.face (0.035f);
-        g.setColour (juce::Colour (0x7a000000));
-        g.fillEllipse (f.x, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (circle (f));
-        g.addTransform (juce::AffineTransform::rotation (angle - middle, k.cx, k.cy));
-        g.setOpacity (1.0f);
-        g.drawImage (drawerKnobImage, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
+        key.numbers[5] = turn;
+        key.picture = drawerKnobImage;
+        pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+        {
+            drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+            drawDrawerPictureKnob (pg, k, drawerKnobImage, turn);
+        });
         return;
     }
 
     if (knobImage.isValid())
-        drawPictureKnob (g, k, knobImage, rotaryStartAngle, angle);
-    else
-        drawDrawnKnob (g, k, rotaryStartAngle, angle);
+    {
+        key.picture = knobImage;
+        pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+        {
+            drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+            drawPictureFace (pg, k, knobImage);
+        });
+        drawPictureValue (g, k, rotaryStartAngle, angle);
+        return;
+    }
+
+    pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+    {
+        drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+        drawDrawnFace (pg, k);
+    });
+    drawDrawnValue (g, k, rotaryStartAngle, angle);
 }
 
 } // namespace vlmn
