@@ -457,6 +457,8 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     // The face and the scale are kept as a picture; the value arc and the
     // pointer, which move, are drawn over it. A picture turned under a clip
     // is kept with the whole knob for its value instead.
+    // The kinds of knob share their pictures' places; each keys its own.
+    enum Kind { drawn = 1, pictureFace, steelFace, steelPicture, drawerPicture };
     PictureKey key;
     key.numbers = { k.bx, k.by, d, rotaryStartAngle, rotaryEndAngle };
     // The square grown by the scale's reach (0.545 d from the centre) and the shadows.
@@ -472,12 +474,14 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
             const bool pointer = style::has (slider, style::nanoMacro);
             key.numbers[5] = turn;
             key.numbers[6] = pointer ? 1.0 : 0.0;
+            key.numbers[7] = steelPicture;
             key.picture = picture;
             pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
                                                     { drawSteelPictureKnob (pg, f, picture, turn, pointer); });
             return;
         }
 
+        key.numbers[7] = steelFace;
         pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg) { drawSteelFace (pg, f); });
         // A plain disc would show no value: every drawn steel knob carries
         // its pointer, at full strength.
@@ -488,6 +492,7 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     if (style::has (slider, style::nanoDrawer) && drawerKnobImage.isValid())
     {
         key.numbers[5] = turn;
+        key.numbers[7] = drawerPicture;
         key.picture = drawerKnobImage;
         pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
         {
@@ -499,6 +504,7 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
 
     if (knobImage.isValid())
     {
+        key.numbers[7] = pictureFace;
         key.picture = knobImage;
         pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
         {
@@ -509,6 +515,7 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
         return;
     }
 
+    key.numbers[7] = drawn;
     pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
     {
         drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
