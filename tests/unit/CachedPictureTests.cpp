@@ -287,6 +287,7 @@ TEST (CachedPicture, WidgetsFollowEveryChange)
     const WidgetChange changes[] = {
         { "lines", [] (TwoLineButton& b, IceMeter&) { b.setLines ("STOP", "RECORDING"); } },
         { "top line set directly", [] (TwoLineButton& b, IceMeter&) { b.topLine = "STOP"; } },
+        { "bottom line set directly", [] (TwoLineButton& b, IceMeter&) { b.bottomLine = "ON AIR"; } },
         { "toggled", [] (TwoLineButton& b, IceMeter&) { b.setToggleState (true, juce::dontSendNotification); } },
         { "size", [] (TwoLineButton& b, IceMeter&) { b.setSize (120, 50); } },
         { "levels", [] (TwoLineButton&, IceMeter& m) { m.setLevels (0.5f, 0.1f); } },
