@@ -28,7 +28,7 @@ namespace vlmn
 // for the old one; a picture must not be drawn into once it is in use.
 struct PictureKey
 {
-    std::array<double, 10> numbers {};
+    std::array<double, 16> numbers {};
     juce::String text, secondText;
     juce::Image picture;
 

@@ -454,47 +454,46 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     const auto middle = (rotaryStartAngle + rotaryEndAngle) / 2.0f;
     const auto turn = angle - middle;
 
-    // The face and the scale are kept as a picture; the value arc and the
-    // pointer, which move, are drawn over it. A picture turned under a clip
-    // is kept with the whole knob for its value instead.
-    // The kinds of knob share their pictures' places; each keys its own.
-    enum Kind { drawn = 1, pictureFace, steelFace, steelPicture, drawerPicture };
+    // A knob is kept whole as a picture of its size, range, style and value:
+    // a repaint of the window copies it, and only a knob whose value moved is
+    // drawn again. The kinds of knob share the picture's place; each keys its own.
+    enum Kind { drawn = 1, withPicture, steel, steelWithPicture, drawerWithPicture };
     PictureKey key;
-    key.numbers = { k.bx, k.by, d, rotaryStartAngle, rotaryEndAngle };
-    // The square grown by the scale's reach (0.545 d from the centre) and the shadows.
-    const auto area = juce::Rectangle<float> (k.bx, k.by, d, d).expanded (0.05f * d + 3.0f)
+    key.numbers = { k.bx, k.by, d, rotaryStartAngle, rotaryEndAngle, angle };
+    // The square grown by the scale's reach (0.545 d from the centre), the
+    // value arc's (0.445 d + 5.2) and the shadows'.
+    const auto area = juce::Rectangle<float> (k.bx, k.by, d, d).expanded (0.05f * d + 6.0f)
                           .getSmallestIntegerContainer().toFloat();
+    auto& picture = pictures.slot (slider, knob);
 
     if (style::has (slider, style::nanoMain))
     {
-        const auto& picture = slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage;
+        const auto& face = slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage;
+        const bool pointer = style::has (slider, style::nanoMacro);
         const auto f = k.face (0.02f);
-        if (picture.isValid())
+        key.numbers[6] = face.isValid() ? steelWithPicture : steel;
+        key.numbers[7] = pointer ? 1.0 : 0.0;
+        key.picture = face;
+        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
         {
-            const bool pointer = style::has (slider, style::nanoMacro);
-            key.numbers[5] = turn;
-            key.numbers[6] = pointer ? 1.0 : 0.0;
-            key.numbers[7] = steelPicture;
-            key.picture = picture;
-            pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
-                                                    { drawSteelPictureKnob (pg, f, picture, turn, pointer); });
-            return;
-        }
-
-        key.numbers[7] = steelFace;
-        pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg) { drawSteelFace (pg, f); });
-        // A plain disc would show no value: every drawn steel knob carries
-        // its pointer, at full strength.
-        drawSteelPointerTurned (g, f, turn, 1.0f, 1.0f);
+            if (face.isValid())
+            {
+                drawSteelPictureKnob (pg, f, face, turn, pointer);
+                return;
+            }
+            drawSteelFace (pg, f);
+            // A plain disc would show no value: every drawn steel knob
+            // carries its pointer, at full strength.
+            drawSteelPointerTurned (pg, f, turn, 1.0f, 1.0f);
+        });
         return;
     }
 
     if (style::has (slider, style::nanoDrawer) && drawerKnobImage.isValid())
     {
-        key.numbers[5] = turn;
-        key.numbers[7] = drawerPicture;
+        key.numbers[6] = drawerWithPicture;
         key.picture = drawerKnobImage;
-        pictures.slot (slider, wholeKnob).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
         {
             drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
             drawDrawerPictureKnob (pg, k, drawerKnobImage, turn);
@@ -502,26 +501,20 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
         return;
     }
 
-    if (knobImage.isValid())
-    {
-        key.numbers[7] = pictureFace;
-        key.picture = knobImage;
-        pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
-        {
-            drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
-            drawPictureFace (pg, k, knobImage);
-        });
-        drawPictureValue (g, k, rotaryStartAngle, angle);
-        return;
-    }
-
-    key.numbers[7] = drawn;
-    pictures.slot (slider, knobFace).draw (g, slider, area, key, [&] (juce::Graphics& pg)
+    key.numbers[6] = knobImage.isValid() ? withPicture : drawn;
+    key.picture = knobImage;
+    picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
     {
         drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+        if (knobImage.isValid())
+        {
+            drawPictureFace (pg, k, knobImage);
+            drawPictureValue (pg, k, rotaryStartAngle, angle);
+            return;
+        }
         drawDrawnFace (pg, k);
+        drawDrawnValue (pg, k, rotaryStartAngle, angle);
     });
-    drawDrawnValue (g, k, rotaryStartAngle, angle);
 }
 
 } // namespace vlmn

@@ -140,7 +140,23 @@ void VLMNLook::drawLabel (juce::Graphics& g, juce::Label& label)
     auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent());
     if (slider == nullptr)
     {
-        juce::LookAndFeel_V2::drawLabel (g, label);
+        // The framework's label drawing, kept as a picture of everything it reads.
+        const auto font = getLabelFont (label);
+        const auto border = getLabelBorderSize (label);
+        PictureKey key;
+        key.numbers = { (double) label.getWidth(), (double) label.getHeight(),
+                        (double) label.findColour (juce::Label::backgroundColourId).getARGB(),
+                        (double) label.findColour (juce::Label::textColourId).getARGB(),
+                        (double) label.findColour (juce::Label::outlineColourId).getARGB(),
+                        (label.isBeingEdited() ? 1.0 : 0.0) + (label.isEnabled() ? 2.0 : 0.0),
+                        font.getHeight(), (double) font.getStyleFlags(), font.getExtraKerningFactor(),
+                        font.getHorizontalScale(), (double) border.getTop(), (double) border.getLeft(),
+                        (double) border.getBottom(), (double) border.getRight(),
+                        (double) label.getJustificationType().getFlags(), label.getMinimumHorizontalScale() };
+        key.text = label.getText();
+        key.secondText = font.getTypefaceName();
+        pictures.slot (label, plainLabel).draw (g, label, label.getLocalBounds().toFloat(), key,
+                                                [&] (juce::Graphics& pg) { juce::LookAndFeel_V2::drawLabel (pg, label); });
         return;
     }
 

@@ -52,10 +52,11 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
 private:
-    // What the drawings keep between paints (CachedPicture.h): per control,
-    // the layers that do not change with its value, and its value boxes and
-    // button faces until their state or text changes.
-    enum PictureLayer { mainTrack, mainCap, knobFace, wholeKnob, valueBox, buttonFace, buttonText, comboFace };
+    // What the drawings keep between paints (CachedPicture.h), per control:
+    // a main slider's track (its cap apart, for the value), a knob, a value
+    // box or other label, a button's face and text, a combo box's face; each
+    // is drawn again when anything it shows changes.
+    enum PictureLayer { mainTrack, mainCap, knob, valueBox, plainLabel, buttonFace, buttonText, comboFace };
     PictureShelf pictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLMNLook)

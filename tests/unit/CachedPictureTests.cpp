@@ -2,9 +2,11 @@
 
 #include "look/CachedPicture.h"
 #include "look/IceMeter.h"
+#include "look/PowerButton.h"
 #include "look/StyleProperties.h"
 #include "look/TwoLineButton.h"
 #include "look/VLMNLook.h"
+#include "look/WantedCard.h"
 
 #include <cmath>
 #include <functional>
@@ -209,6 +211,28 @@ namespace
         return c;
     }
 
+    std::unique_ptr<juce::Component> label (VLMNLook& look)
+    {
+        auto l = std::make_unique<juce::Label> ("status", "TAKE SAVED");
+        l->setLookAndFeel (&look);
+        l->setSize (160, 22);
+        return l;
+    }
+
+    std::unique_ptr<juce::Component> powerButton (VLMNLook&)
+    {
+        auto b = std::make_unique<PowerButton>();
+        b->setSize (30, 30);
+        return b;
+    }
+
+    std::unique_ptr<juce::Component> poster (VLMNLook&)
+    {
+        auto c = std::make_unique<WantedCard>();
+        c->setSize (190, 430);
+        return c;
+    }
+
     juce::Image knobFace()
     {
         juce::Image image (juce::Image::ARGB, 64, 64, true);
@@ -258,6 +282,18 @@ TEST (CachedPicture, ControlsFollowEveryChange)
         { "button resting on the art", textButton, [] (juce::Component& c, VLMNLook&) { setProperty (c, style::artRest); } },
         { "gold combo box", comboBox, [] (juce::Component& c, VLMNLook&) { setProperty (c, style::nanoDrawer); } },
         { "combo box size", comboBox, [] (juce::Component& c, VLMNLook&) { c.setSize (120, 24); } },
+        { "label text", label, [] (juce::Component& c, VLMNLook&)
+          { as<juce::Label> (c).setText ("TAKE DISCARDED", juce::dontSendNotification); } },
+        { "label colour", label, [] (juce::Component& c, VLMNLook&) { c.setColour (juce::Label::textColourId, juce::Colours::red); } },
+        { "label placed right", label, [] (juce::Component& c, VLMNLook&)
+          { as<juce::Label> (c).setJustificationType (juce::Justification::centredRight); } },
+        { "label font", label, [] (juce::Component& c, VLMNLook&) { as<juce::Label> (c).setFont (juce::Font (18.0f)); } },
+        { "power bypassed", powerButton, [] (juce::Component& c, VLMNLook&)
+          { as<PowerButton> (c).setToggleState (true, juce::dontSendNotification); } },
+        { "power on the art", powerButton, [] (juce::Component& c, VLMNLook&) { setProperty (c, style::artRest); } },
+        { "poster glow", poster, [] (juce::Component& c, VLMNLook&) { as<WantedCard> (c).heldGlow = 1.0f; } },
+        { "poster size", poster, [] (juce::Component& c, VLMNLook&) { c.setSize (200, 430); } },
+        { "poster pixel scale", poster, [] (juce::Component&, VLMNLook&) {}, 1.0f, 0.8f },
     };
 
     for (const auto& c : changes)
