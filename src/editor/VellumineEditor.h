@@ -4,6 +4,8 @@
 // one canvas that the window scales; the two drawers (advanced, vault) and
 // the full-window vault view change the window's height, not the canvas.
 
+#include "CanvasScene.h"
+#include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
 
@@ -19,6 +21,7 @@ namespace vlmn
 {
 
 class VellumineProcessor;
+struct CaseFileChooserSpec;
 
 class VellumineEditor : public juce::AudioProcessorEditor,
                         public juce::ListBoxModel,
@@ -138,6 +141,58 @@ public:
     float lastDisplaySpeed = -1.0f;
     juce::String lastSyncStatus, lastSyncDetail;
     unsigned int tickCount = 0;
+
+    //==============================================================================
+    // Canvas painting and readouts (EditorCanvas*.cpp). The canvas paints a
+    // cached static layer and the live parts over it; the refresh timer calls
+    // refreshCanvasReadouts() once per tick, after it has updated the values
+    // the canvas animates (tickCount, recordGlow, recordBlinkPhase, vaultStatus).
+    void installCanvasPainting (const EditorArt& art);
+    CanvasScene gatherCanvasScene() const;
+    juce::Rectangle<int> visibleDesignArea() const;
+    void paintCanvas (juce::Graphics& g);
+    void paintMusicalScale (juce::Graphics& g);
+    SyncStatus syncStatusText() const;
+    juce::String paintVaultRecordMode() const;
+    // Repaints only the parts of the canvas whose values changed since the
+    // last call (the whole canvas when its static layer changed), and keeps
+    // the speed slider's ticks hidden while musical speed is on.
+    void refreshCanvasReadouts();
+    juce::Image sectionTexture;
+    CanvasCache canvasCache;
+    CanvasScene shownCanvas;
+
+    //==============================================================================
+    // Control wiring, presets, case files and clearing the vault
+    // (EditorControls*.cpp, EditorCaseFiles.cpp).
+
+    // Installs the value texts, parsers and callbacks into the controls; the
+    // last step of construction before the layout.
+    void wireControls();
+    // "<" (-1) and ">" (+1): the neighbouring factory preset, with wrap-around.
+    void stepFactoryPreset (int delta);
+    // What a change of a drawer control sets off (visibility, repaints).
+    void drawerControlChanged (DrawerControl control);
+    // Repaints a design area of the canvas; every area repaint of the
+    // controls goes through here, where tests can watch it.
+    void repaintCanvasArea (juce::Rectangle<int> designArea);
+    std::function<void (juce::Rectangle<int>)> onCanvasAreaRepaint;
+
+    // SAVE and LOAD open their file chooser through this one seam, which
+    // tests replace: it gets what to open and calls back with the chosen
+    // file (an empty file when the user cancelled). The default launches the
+    // framework's asynchronous chooser held in caseFileChooser.
+    using CaseFileChooserLauncher = std::function<void (const CaseFileChooserSpec&, std::function<void (const juce::File&)>)>;
+    CaseFileChooserLauncher launchCaseFileChooser;
+    void wireCaseFileButtons();
+    void caseFileChosenForSaving (const juce::File& chosen);
+    void caseFileChosenForLoading (const juce::File& chosen);
+    // The question before an existing case file is replaced, while it is open.
+    juce::Component::SafePointer<juce::AlertWindow> replaceAlert;
+
+    // "CLEAR VAULT" and the answer of its question.
+    void clearVaultClicked();
+    void clearVaultAnswered (int result);
 
 private:
     void build (const EditorArt& art);

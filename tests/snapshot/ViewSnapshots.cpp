@@ -1,14 +1,64 @@
 // Writes a picture of each of the editor's six views at scale 1 into the
-// folder given as the first argument, for a person to look at.
+// folder given as the first argument, for a person to look at: with the drawn
+// look ("closed.png"), over synthetic pictures standing in for the art
+// ("art-closed.png"), and each of the two with every live part of the canvas
+// showing ("live-closed.png", "art-live-closed.png").
 
+#include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TemporaryHome.h"
+#include "support/TestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 
 using namespace vlmn;
 using namespace vlmn::test;
+
+namespace
+{
+// Musical speed at an octave up in pitch-only mode, a take recording for a
+// second and a half on the track "Bass", a waiting capture, sync without a
+// host tempo and a failed export.
+void showLiveValues (EditorRig& rig)
+{
+    auto& p = rig.p();
+    auto& e = rig.e();
+    bool known = true;
+    for (const auto& [id, value] : { std::pair { "adv_musical_speed", 1.0f }, std::pair { "adv_pitch_mode", 1.0f },
+                                     std::pair { "adv_sample_mode", 1.0f }, std::pair { "speed", 75.0f },
+                                     std::pair { "vault_rec_mode", 1.0f }, std::pair { "vault_source", 1.0f } })
+        known = setParameter (p.parameters, id, value) && known;
+    jassert (known);
+
+    juce::AudioProcessor::TrackProperties track;
+    track.name = "Bass";
+    p.updateTrackProperties (track);
+
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    p.startRecording();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 141; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, 0.2f * std::sin (0.05f * (float) (i * 512 + n)));
+        p.processBlock (buffer, midi);
+    }
+
+    p.displaySpeed.store (75.0f);
+    p.captureTriggerPending.store (true);
+    e.recordGlow = 1.0f;
+    e.recordBlinkPhase = 0.25f;
+    e.tickCount = 4;
+    e.vaultStatus = "EXPORT FAILED - THE FOLDER IS NOT WRITABLE";
+    e.updateAdvancedVisibility();
+    e.refreshCanvasReadouts();
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -35,24 +85,39 @@ int main (int argc, char** argv)
         { "full", [] (VellumineEditor& e) { e.setVaultFull (true); } },
     };
 
-    int failures = 0;
-    for (const auto& [name, show] : views)
-    {
-        EditorRig rig (1.0f);
-        auto& editor = rig.open();
-        show (editor);
+    const auto pictures = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),
+                                                 syntheticPicture (artPictureWidth, artPictureHeight, 90), {}, {});
 
-        const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        const auto file = folder.getChildFile (juce::String (name) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+    int failures = 0;
+    for (const bool art : { false, true })
+    {
+        for (const bool live : { false, true })
         {
-            std::cerr << "could not write " << file.getFullPathName() << "\n";
-            ++failures;
-            continue;
+            for (const auto& [name, show] : views)
+            {
+                EditorRig rig (1.0f);
+                if (art)
+                    rig.art = pictures;
+                auto& editor = rig.open();
+                show (editor);
+                if (live)
+                    showLiveValues (rig);
+
+                const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                const auto fileName = juce::String (art ? "art-" : "") + (live ? "live-" : "") + name + ".png";
+                const auto file = folder.getChildFile (fileName);
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+                {
+                    std::cerr << "could not write " << file.getFullPathName() << "\n";
+                    ++failures;
+                    continue;
+                }
+                std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
+                          << "\n";
+            }
         }
-        std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight() << "\n";
     }
 
     return failures == 0 ? 0 : 1;
