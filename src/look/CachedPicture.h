@@ -46,6 +46,11 @@ struct PictureKey
 // at an odd offset), the copy is merely resampled.
 juce::Point<float> deviceOrigin (const juce::Component&, float pixelScale);
 
+// A control's bounds with room for the shadows and rings that reach up to 2
+// units beyond them: a parent clips them away, but a control painted on its
+// own shows them, and its picture must too.
+inline juce::Rectangle<float> boundsWithRings (juce::Rectangle<int> bounds) { return bounds.expanded (2).toFloat(); }
+
 class CachedPicture
 {
 public:

@@ -18,7 +18,7 @@ void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     PictureKey key;
     key.numbers = { (double) getWidth(), (double) getHeight(), highlighted ? 1.0 : 0.0, bypassed ? 1.0 : 0.0,
                     onArt ? 1.0 : 0.0 };
-    switchPicture.draw (g, *this, getLocalBounds().toFloat(), key,
+    switchPicture.draw (g, *this, boundsWithRings (getLocalBounds()), key,
                         [&] (juce::Graphics& pg) { paintSwitch (pg, highlighted, bypassed, onArt); });
 }
 

@@ -207,36 +207,15 @@ namespace
         strokeLine (g, f.cx, f.y + 0.18f * f.size, f.cx, f.y + 0.49f * f.size, 1.55f);
     }
 
-    // The steel knob of "nanoMain" without its picture: everything but the
-    // pointer, which lies well inside the outline.
-    void drawSteelFace (juce::Graphics& g, const KnobGeometry::Face& f)
+    void drawSteelKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture, float turn, bool pointer)
     {
+        const auto f = k.face (0.02f);
         g.setColour (juce::Colours::black.withAlpha (0.64f));
         g.fillEllipse (f.x + 1.8f, f.y + 2.4f, f.size, f.size);
         g.setColour (juce::Colour (0xff15191f));
         g.fillEllipse (f.x, f.y, f.size, f.size);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff99958a), f.x, f.y,
-                                                 juce::Colour (0xff3f4247), f.x + f.size, f.y + f.size, false));
-        g.fillEllipse (f.x, f.y, f.size, f.size);
-        g.setColour (juce::Colour (0xff3f6a92).withAlpha (0.72f));
-        g.drawEllipse (f.x, f.y, f.size, f.size, 1.0f);
-    }
 
-    void drawSteelPointerTurned (juce::Graphics& g, const KnobGeometry::Face& f, float turn, float alphaShadow, float alphaLine)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
-        drawSteelPointer (g, f, alphaShadow, alphaLine);
-    }
-
-    // The steel knob with its picture turned to the value.
-    void drawSteelPictureKnob (juce::Graphics& g, const KnobGeometry::Face& f, const juce::Image& picture,
-                               float turn, bool pointer)
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.64f));
-        g.fillEllipse (f.x + 1.8f, f.y + 2.4f, f.size, f.size);
-        g.setColour (juce::Colour (0xff15191f));
-        g.fillEllipse (f.x, f.y, f.size, f.size);
+        if (picture.isValid())
         {
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (circle (f));
@@ -246,6 +225,18 @@ namespace
             if (pointer)
                 drawSteelPointer (g, f, 0.46f, 0.52f);
         }
+        else
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff99958a), f.x, f.y,
+                                                     juce::Colour (0xff3f4247), f.x + f.size, f.y + f.size, false));
+            g.fillEllipse (f.x, f.y, f.size, f.size);
+            // A plain disc would show no value: every drawn steel knob carries
+            // its pointer, at full strength.
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
+            drawSteelPointer (g, f, 1.0f, 1.0f);
+        }
+
         g.setColour (juce::Colour (0xff3f6a92).withAlpha (0.72f));
         g.drawEllipse (f.x, f.y, f.size, f.size, 1.0f);
     }
@@ -292,25 +283,19 @@ namespace
         g.strokePath (p, roundStroke (2.8f));
     }
 
-    // The ordinary knob's picture face, which does not turn.
-    void drawPictureFace (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture)
+    void drawPictureKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture,
+                          float startAngle, float angle)
     {
         const auto f = k.face (0.055f);
         g.setColour (juce::Colour (0x66000000));
         g.fillEllipse (f.x - 0.5f, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
         g.setOpacity (1.0f);
         g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
-    }
-
-    void drawPictureValue (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
-    {
-        const auto f = k.face (0.055f);
         drawValueArc (g, k.cx, k.cy, f.size / 2.0f + 3.0f, startAngle, angle, 0x4c);
         drawPointer (g, k.cx, k.cy, 0.3f * f.size, 0.09f * f.size, angle);
     }
 
-    // The drawn knob's face: everything up to its edge.
-    void drawDrawnFace (juce::Graphics& g, const KnobGeometry& k)
+    void drawDrawnKnob (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
     {
         const auto f = k.face (0.045f);
         g.setColour (juce::Colour (0x66000000));
@@ -345,11 +330,7 @@ namespace
 
         g.setColour (juce::Colour (0xff03070c));
         g.drawEllipse (f.x, f.y, f.size, f.size, 1.4f);
-    }
 
-    void drawDrawnValue (juce::Graphics& g, const KnobGeometry& k, float startAngle, float angle)
-    {
-        const auto ri = k.face (0.045f + 0.07f).size / 2.0f;
         drawValueArc (g, k.cx, k.cy, ri + 2.6f, startAngle, angle, 0x47);
         drawPointer (g, k.cx, k.cy, ri - 0.045f * k.d, ri - 0.185f * k.d, angle);
     }
@@ -470,22 +451,10 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     {
         const auto& face = slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage;
         const bool pointer = style::has (slider, style::nanoMacro);
-        const auto f = k.face (0.02f);
         key.numbers[6] = face.isValid() ? steelWithPicture : steel;
         key.numbers[7] = pointer ? 1.0 : 0.0;
         key.picture = face;
-        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
-        {
-            if (face.isValid())
-            {
-                drawSteelPictureKnob (pg, f, face, turn, pointer);
-                return;
-            }
-            drawSteelFace (pg, f);
-            // A plain disc would show no value: every drawn steel knob
-            // carries its pointer, at full strength.
-            drawSteelPointerTurned (pg, f, turn, 1.0f, 1.0f);
-        });
+        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg) { drawSteelKnob (pg, k, face, turn, pointer); });
         return;
     }
 
@@ -507,13 +476,9 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     {
         drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
         if (knobImage.isValid())
-        {
-            drawPictureFace (pg, k, knobImage);
-            drawPictureValue (pg, k, rotaryStartAngle, angle);
-            return;
-        }
-        drawDrawnFace (pg, k);
-        drawDrawnValue (pg, k, rotaryStartAngle, angle);
+            drawPictureKnob (pg, k, knobImage, rotaryStartAngle, angle);
+        else
+            drawDrawnKnob (pg, k, rotaryStartAngle, angle);
     });
 }
 

@@ -33,7 +33,7 @@ void TwoLineButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
                     redToggle ? 1.0 : 0.0 };
     key.text = topLine;
     key.secondText = bottomLine;
-    facePicture.draw (g, *this, getLocalBounds().toFloat(), key, [&] (juce::Graphics& pg) { paintFace (pg, on, highlighted); });
+    facePicture.draw (g, *this, boundsWithRings (getLocalBounds()), key, [&] (juce::Graphics& pg) { paintFace (pg, on, highlighted); });
 }
 
 void TwoLineButton::paintFace (juce::Graphics& g, bool on, bool highlighted)

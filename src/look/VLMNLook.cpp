@@ -55,7 +55,7 @@ void VLMNLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, co
 
     PictureKey key;
     key.numbers = { (double) width, (double) height, on ? 1.0 : 0.0, highlighted ? 1.0 : 0.0 };
-    pictures.slot (button, buttonFace).draw (g, button, juce::Rectangle<int> (width, height).toFloat(), key,
+    pictures.slot (button, buttonFace).draw (g, button, boundsWithRings ({ width, height }), key,
                                              [&] (juce::Graphics& pg)
     {
         const auto w = (float) juce::jmax (width - 2, 0);
@@ -106,7 +106,7 @@ void VLMNLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int
 
     PictureKey key;
     key.numbers = { (double) width, (double) height, focused ? 1.0 : 0.0, gold ? 1.0 : 0.0 };
-    pictures.slot (box, comboFace).draw (g, box, juce::Rectangle<int> (width, height).toFloat(), key,
+    pictures.slot (box, comboFace).draw (g, box, boundsWithRings ({ width, height }), key,
                                          [&] (juce::Graphics& pg)
     {
         const juce::Rectangle<float> r (0.5f, 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0));

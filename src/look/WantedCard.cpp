@@ -190,7 +190,7 @@ void WantedCard::paintPoster (juce::Graphics& g)
     PictureKey posterKey;
     posterKey.numbers[0] = getWidth();
     posterKey.numbers[1] = getHeight();
-    posterPicture.draw (g, *this, getLocalBounds().toFloat(), posterKey, [this] (juce::Graphics& pg) { paintPosterBody (pg); });
+    posterPicture.draw (g, *this, boundsWithRings (getLocalBounds()), posterKey, [this] (juce::Graphics& pg) { paintPosterBody (pg); });
 
     // The stamp, turned by 0.05 about (cx, 311), stays within 6 of its
     // unturned rectangle (cx - 73, 279, 146, 64).
