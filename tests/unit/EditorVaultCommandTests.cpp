@@ -647,3 +647,25 @@ TEST_F (EditorVaultCommands, RecordModeRepaintsTheRecordAreaOnlyInTheDrawer)
         }
     });
 }
+
+TEST_F (EditorVaultCommands, SetFolderOpensAChooserWithoutWaitingForIt)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        auto* modal = juce::ModalComponentManager::getInstance();
+        const auto before = modal->getNumModalComponents();
+
+        // The click returns at once: the chooser's answer comes later.
+        ASSERT_TRUE (click (e, e.setFolderButton));
+        ASSERT_NE (e.exportFolderChooser, nullptr);
+        EXPECT_EQ (modal->getNumModalComponents(), before + 1);
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+
+        // Closing the window takes the chooser with it.
+        rig.rig.close();
+        EXPECT_EQ (modal->getNumModalComponents(), before);
+    });
+    letMessageThreadRun (50);
+}
