@@ -79,11 +79,12 @@ struct TickRig
     {
         auto& e = rig.e();
         e.timerCallback();
-        const auto before = e.canvasRepaintRequests;
+        int repaints = 0;
+        e.onCanvasAreaRepaint = [&repaints] (juce::Rectangle<int>) { ++repaints; };
         for (auto _ : state)
             e.timerCallback();
-        state.counters["repaints/tick"] =
-            benchmark::Counter ((double) (e.canvasRepaintRequests - before), benchmark::Counter::kAvgIterations);
+        e.onCanvasAreaRepaint = nullptr;
+        state.counters["repaints/tick"] = benchmark::Counter ((double) repaints, benchmark::Counter::kAvgIterations);
     }
 
     test::EditorRig rig { 1.0f };

@@ -62,12 +62,6 @@ void VellumineEditor::setVaultStatus (const juce::String& text)
     repaintCanvasArea (browserArea);
 }
 
-void VellumineEditor::repaintCanvasArea (juce::Rectangle<int> area)
-{
-    ++canvasRepaintRequests;
-    canvas.repaint (area);
-}
-
 void VellumineEditor::recordOrStopCommand()
 {
     if (processorRef.getTakeRecorder().isOpen())

@@ -115,12 +115,6 @@ void VellumineEditor::build (const EditorArt& art)
     const auto rotary = juce::Slider::RotaryHorizontalVerticalDrag;
     {
         auto speed = std::make_unique<MusicalSpeedSlider>();
-        speed->snapModeFunction = [this]
-        {
-            if (choiceIndexOf (Param::advMusicalSpeed) < 0.5f)
-                return 0;
-            return (int) choiceIndexOf (Param::advMusicalMode);
-        };
 
         freezeSlider = makeSlider (vertical, 74, 20, "freeze", { "nanoMain" });
         speedSlider = makeSlider (vertical, 74, 20, "speed", { "nanoMain" }, std::move (speed));
@@ -220,11 +214,6 @@ void VellumineEditor::build (const EditorArt& art)
                               "1/2T", "1/2", "1/2D", "1 Bar", "2 Bars", "4 Bars" },
                 Param::advSyncDiv);
 
-    // 16. The visibility of the engine-dependent controls follows the combos.
-    sampleModeBox.onChange = [this] { updateAdvancedVisibility(); };
-    engineBox.onChange = [this] { updateAdvancedVisibility(); };
-    stakeoutTrigBox.onChange = [this] { updateAdvancedVisibility(); };
-
     // 17. Speed and random toggles.
     for (auto* b : { &musicalButton, &safeRandomButton })
     {
@@ -288,6 +277,9 @@ void VellumineEditor::build (const EditorArt& art)
     loopButton.setToggleState ((bool) property (editorProperty::vaultLoop, true), juce::dontSendNotification);
     processorRef.setPreviewLoop (loopButton.getToggleState());
 
+    // Texts, parsers and callbacks of the controls.
+    wireControls();
+
     // 24. Bounds.
     layoutChildren();
 
@@ -319,8 +311,9 @@ VellumineEditor::~VellumineEditor()
 {
     stopTimer();
 
-    if (auto* alert = clearAlert.getComponent())
-        alert->exitModalState (0);
+    for (auto* alert : { clearAlert.getComponent(), replaceAlert.getComponent() })
+        if (alert != nullptr)
+            alert->exitModalState (0);
 
     // Closing the window ends what the vault was doing for it: pending edits
     // are written and a playing preview stops, as when the vault is hidden.

@@ -4,6 +4,7 @@
 // one canvas that the window scales; the two drawers (advanced, vault) and
 // the full-window vault view change the window's height, not the canvas.
 
+#include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
 #include "VaultTick.h"
@@ -20,6 +21,7 @@ namespace vlmn
 {
 
 class VellumineProcessor;
+struct CaseFileChooserSpec;
 
 class VellumineEditor : public juce::AudioProcessorEditor,
                         public juce::ListBoxModel,
@@ -141,6 +143,38 @@ public:
     unsigned int tickCount = 0;
 
     //==============================================================================
+    // Control wiring, presets, case files and clearing the vault
+    // (EditorControls*.cpp, EditorCaseFiles.cpp).
+
+    // Installs the value texts, parsers and callbacks into the controls; the
+    // last step of construction before the layout.
+    void wireControls();
+    // "<" (-1) and ">" (+1): the neighbouring factory preset, with wrap-around.
+    void stepFactoryPreset (int delta);
+    // What a change of a drawer control sets off (visibility, repaints).
+    void drawerControlChanged (DrawerControl control);
+    // Repaints a design area of the canvas; every area repaint of the
+    // controls goes through here, where tests can watch it.
+    void repaintCanvasArea (juce::Rectangle<int> designArea);
+    std::function<void (juce::Rectangle<int>)> onCanvasAreaRepaint;
+
+    // SAVE and LOAD open their file chooser through this one seam, which
+    // tests replace: it gets what to open and calls back with the chosen
+    // file (an empty file when the user cancelled). The default launches the
+    // framework's asynchronous chooser held in caseFileChooser.
+    using CaseFileChooserLauncher = std::function<void (const CaseFileChooserSpec&, std::function<void (const juce::File&)>)>;
+    CaseFileChooserLauncher launchCaseFileChooser;
+    void wireCaseFileButtons();
+    void caseFileChosenForSaving (const juce::File& chosen);
+    void caseFileChosenForLoading (const juce::File& chosen);
+    // The question before an existing case file is replaced, while it is open.
+    juce::Component::SafePointer<juce::AlertWindow> replaceAlert;
+
+    // "CLEAR VAULT" and the answer of its question.
+    void clearVaultClicked();
+    void clearVaultAnswered (int result);
+
+    //==============================================================================
     // The vault in the editor: the take list's selection and waveform, the
     // refresh tick and the vault commands (EditorVault*.cpp).
 
@@ -172,10 +206,6 @@ public:
 
     // The first selected row of the take list, -1 when none.
     int selectedTakeRow() const;
-    // Every repaint the vault's timer steps and commands ask for on the
-    // canvas (design units) goes through here, so tests can count them.
-    void repaintCanvasArea (juce::Rectangle<int> area);
-    int canvasRepaintRequests = 0;
 
     // The take the inline rename edits: found again by its file at commit.
     juce::File renameFile;

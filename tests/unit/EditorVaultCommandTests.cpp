@@ -639,10 +639,10 @@ TEST_F (EditorVaultCommands, RecordModeRepaintsTheRecordAreaOnlyInTheDrawer)
         {
             if (full)
                 e.setVaultFull (true);
-            const auto before = e.canvasRepaintRequests;
+            const auto before = rig.canvasRepaints;
             e.recModeBox.setSelectedId (2, juce::sendNotificationSync);
             e.manualLenBox.setSelectedId (3, juce::sendNotificationSync);
-            EXPECT_EQ (e.canvasRepaintRequests - before, full ? 0 : 2) << full;
+            EXPECT_EQ (rig.canvasRepaints - before, full ? 0 : 2) << full;
             e.recModeBox.setSelectedId (1, juce::sendNotificationSync);
         }
     });

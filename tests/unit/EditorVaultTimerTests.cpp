@@ -306,14 +306,14 @@ TEST_F (EditorVaultTimer, IdleTicksAskForNoRepaint)
 
             // The first ticks draw what they find.
             rig.tick (2);
-            const auto before = e.canvasRepaintRequests;
+            const auto before = rig.canvasRepaints;
             rig.tick (30);
-            EXPECT_EQ (e.canvasRepaintRequests, before) << withArt;
+            EXPECT_EQ (rig.canvasRepaints, before) << withArt;
 
             // A change asks for its area.
             rig.p().captureTriggerPending = true;
             rig.tick();
-            EXPECT_EQ (e.canvasRepaintRequests, before + 1) << withArt;
+            EXPECT_EQ (rig.canvasRepaints, before + 1) << withArt;
         }
     });
 }

@@ -33,6 +33,7 @@ struct VaultEditorRig
     VellumineEditor& openVault()
     {
         auto& editor = rig.open();
+        editor.onCanvasAreaRepaint = [this] (juce::Rectangle<int>) { ++canvasRepaints; };
         EXPECT_TRUE (click (editor, editor.vaultButton));
         tick();
         return editor;
@@ -110,6 +111,8 @@ struct VaultEditorRig
 
     EditorRig rig;
     int blockSize;
+    // Canvas areas the editor asked to repaint since the vault was opened.
+    int canvasRepaints = 0;
     int rendered = 0;
 };
 
