@@ -5,6 +5,7 @@
 
 #include "support/EditorRig.h"
 #include "support/OwnTimer.h"
+#include "support/TestSupport.h"
 
 #include "vault/TakeList.h"
 
@@ -58,18 +59,7 @@ struct TickRig
         rig.e().stopTimer();
     }
 
-    void render (int blocks)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < blocks; ++i)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < blockSize; ++k)
-                    buffer.setSample (c, k, 0.3f * std::sin (0.02f * (float) k));
-            rig.p().processBlock (buffer, midi);
-        }
-    }
+    void render (int blocks) { test::renderToneBlocks (rig.p(), blocks, blockSize, rendered); }
 
     // The tick's work is the same whether or not audio ran since the last
     // one: the recording's overview is reduced and the play head placed on
@@ -88,6 +78,7 @@ struct TickRig
     }
 
     test::EditorRig rig { 1.0f };
+    int rendered = 0;
 };
 
 void tickVaultClosed (benchmark::State& state)

@@ -187,7 +187,7 @@ juce::File VellumineEditor::fileToDrag()
     return file;
 }
 
-void VellumineEditor::playCommand()
+int VellumineEditor::takeRowToPreview()
 {
     auto row = selectedTakeRow();
 
@@ -196,48 +196,36 @@ void VellumineEditor::playCommand()
         if (getNumRows() == 0)
         {
             setVaultStatus (recordFirstText);
-            return;
+            return -1;
         }
 
         takeList.selectRow (0);
         row = 0;
     }
 
-    // A preview would play into the take.
-    if (processorRef.getTakeRecorder().isOpen())
-    {
-        setVaultStatus (stopRecordingFirstText);
-        return;
-    }
-
-    processorRef.previewTake (row);
-}
-
-void VellumineEditor::seekCommand (float position)
-{
-    auto row = selectedTakeRow();
-
-    if (row < 0)
-    {
-        if (getNumRows() == 0)
-        {
-            setVaultStatus (recordFirstText);
-            return;
-        }
-
-        takeList.selectRow (0);
-        row = 0;
-    }
-
+    // A preview would play into the take. (A seek drag asks on every move:
+    // the line is drawn once.)
     if (processorRef.getTakeRecorder().isOpen())
     {
         if (vaultStatus != stopRecordingFirstText)
             setVaultStatus (stopRecordingFirstText);
-        return;
+        return -1;
     }
 
+    return row;
+}
+
+void VellumineEditor::playCommand()
+{
+    if (const auto row = takeRowToPreview(); row >= 0)
+        processorRef.previewTake (row);
+}
+
+void VellumineEditor::seekCommand (float position)
+{
     // Starts the take's preview when another one (or none) plays.
-    processorRef.seekPreview (row, position);
+    if (const auto row = takeRowToPreview(); row >= 0)
+        processorRef.seekPreview (row, position);
 }
 
 void VellumineEditor::loopCommand()

@@ -351,6 +351,11 @@ void VellumineEditor::tickSpeedDisplay()
 
     lastMusicalOn = musicalOn;
     lastJustPitch = pitchOn;
+    showMusicalTicks (musicalOn);
+}
+
+void VellumineEditor::showMusicalTicks (bool musicalOn)
+{
     if (speedSlider != nullptr)
     {
         if (musicalOn)

@@ -182,6 +182,9 @@ public:
     void loadTakeWaveform (int row);
     // One tick of the refresh timer; the timer calls it every 33 ms.
     void refreshTick();
+    // The speed slider's ticks give way to the musical scale while the
+    // musical speed is on; its readouts are drawn again.
+    void showMusicalTicks (bool musicalOn);
     // Stores the vault commands in their components' callbacks.
     void wireVaultCommands();
 
@@ -225,6 +228,10 @@ private:
     // was selected already.
     void showNewestTake();
     void setVaultStatus (const juce::String& text);
+    // The row PLAY and a seek preview: the selected one, else the newest
+    // (selected then); -1, with the reason in the status line, when there is
+    // no take or a take records.
+    int takeRowToPreview();
 
     void build (const EditorArt& art);
     std::unique_ptr<juce::Slider> makeSlider (juce::Slider::SliderStyle style, int boxWidth, int boxHeight,

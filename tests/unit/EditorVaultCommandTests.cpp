@@ -18,14 +18,6 @@ using namespace vlmn::test;
 
 namespace
 {
-juce::var stateProperty (VellumineProcessor& p, const char* key)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    return xml == nullptr ? juce::var() : juce::ValueTree::fromXml (*xml).getProperty (key);
-}
-
 // Takes "Vellumine_001_WET" .. in the vault, the last one the newest.
 std::vector<juce::File> writeTakes (int count, int numSamples = 4800)
 {

@@ -9,6 +9,7 @@
 
 #include "support/EditorClick.h"
 #include "support/OwnTimer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,7 @@ struct VaultEditorRig
             rig.e().timerCallback();
     }
 
-    void render (int blocks)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < blocks; ++i)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int k = 0; k < blockSize; ++k)
-                    buffer.setSample (c, k, 0.3f * (float) std::sin ((double) (rendered + k) * 0.05));
-            rig.p().processBlock (buffer, midi);
-            rendered += blockSize;
-        }
-    }
+    void render (int blocks) { renderToneBlocks (rig.p(), blocks, blockSize, rendered); }
 
     // Renders until the open take has ended (its fade-out included).
     void renderUntilClosed()
