@@ -43,7 +43,9 @@ TEST (EditorVaultDrag, ADroppedTakeReachesAnotherProgramUnderItsOwnName)
     freshVault();
     const auto take = writeTake (getVaultFolder().getChildFile ("50%25 mix.wav"), 4800, 48000.0);
 
-    XdndReceiver receiver (1300, 100, 400, 400);
+    // Away from the top left corner, where the host tests open their windows
+    // (other test programs may run at the same time on this display).
+    XdndReceiver receiver (80, 900, 400, 150);
     if (! receiver.isReady())
         GTEST_SKIP() << "needs an X display with the XTest extension";
 
@@ -55,8 +57,9 @@ TEST (EditorVaultDrag, ADroppedTakeReachesAnotherProgramUnderItsOwnName)
         auto& e = rig->openVault();
         ASSERT_EQ (rig->p().getTakes().size(), 1u);
         ASSERT_EQ (e.selectedTakeRow(), 0);
-        e.setTopLeftPosition (0, 0);
+        e.setTopLeftPosition (960, 220);
         e.addToDesktop (0);
+        e.setAlwaysOnTop (true);
         e.setVisible (true);
         e.toFront (false);
         chip = e.dragChip.getScreenBounds();
@@ -75,7 +78,7 @@ TEST (EditorVaultDrag, ADroppedTakeReachesAnotherProgramUnderItsOwnName)
     letMessageThreadRun (40);
     for (int i = 1; i <= 20; ++i)
         step (chip.getCentre() + juce::Point<int> (i * 4, 0));
-    const juce::Point<int> target (1500, 300);
+    const juce::Point<int> target (280, 975);
     for (int i = 1; i <= 20; ++i)
         step (chip.getCentre() + (target - chip.getCentre()) * i / 20);
     for (int i = 0; i < 5; ++i)

@@ -133,6 +133,8 @@ std::string XdndReceiver::receivedUriList() const { return impl->uriList; }
 
 void XdndReceiver::movePointer (int x, int y)
 {
+    // Stays above any window another program opened meanwhile.
+    XRaiseWindow (impl->display, impl->window);
     XTestFakeMotionEvent (impl->display, -1, x, y, CurrentTime);
     XFlush (impl->display);
 }
