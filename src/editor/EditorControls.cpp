@@ -75,7 +75,16 @@ void VellumineEditor::wireControls()
     // The musical scale drawn over the speed slider replaces its ticks while
     // MUSICAL is on. Also run once here: the attachment showed the stored
     // switch before this callback existed.
-    const auto musicalTicks = [this] { showMusicalTicks (musicalButton.getToggleState()); };
+    const auto musicalTicks = [this]
+    {
+        if (musicalButton.getToggleState())
+            speedSlider->getProperties().set (style::hideTicks, true);
+        else
+            speedSlider->getProperties().remove (style::hideTicks);
+        speedSlider->repaint();
+        repaintCanvasArea (advSpeedSection);
+        repaintCanvasArea (freezeSection);
+    };
     musicalButton.onClick = musicalTicks;
     musicalTicks();
 

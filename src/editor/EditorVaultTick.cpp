@@ -1,11 +1,12 @@
 // One tick of the editor's refresh timer: the processor's published values
 // into the widgets, the processor's own vault duties, the host-stall watch,
-// vault sentences, the vault browser and the autosave of take edits. Every
-// repaint asked for is conditional on a change and limited to what changed.
+// vault sentences, the vault browser and the autosave of take edits. The
+// canvas is repainted by its own refresh at the end of the tick, which
+// compares what it shows with the values now and repaints only the live
+// parts that changed; the widgets repaint themselves, and only on a change.
 
 #include "VellumineEditor.h"
 
-#include "ProcessorReadouts.h"
 #include "VaultBrowser.h"
 
 #include "../look/StyleProperties.h"
@@ -48,7 +49,7 @@ void VellumineEditor::refreshTick()
     if (vaultOpen || vaultFull)
         tickVaultBlock (recording);
 
-    tickSpeedDisplay();
+    refreshCanvasReadouts();
 }
 
 void VellumineEditor::tickLiveDisplay (bool recording)
@@ -74,12 +75,6 @@ void VellumineEditor::tickLiveDisplay (bool recording)
     {
         wantedCard.heldGlow = glow;
         wantedCard.repaint();
-    }
-    if (std::abs (heldLevel - lastInputGlow) > 0.02f)
-    {
-        lastInputGlow = heldLevel;
-        repaintCanvasArea (captureLamp.expanded (6));
-        repaintCanvasArea (powerLamp.expanded (6));
     }
 
     // The card's capture display, over the art only.
@@ -149,27 +144,21 @@ void VellumineEditor::tickLiveDisplay (bool recording)
         wantedCard.repaint();
     }
 
-    // The "VAULT" button tells the recording time.
-    const auto vaultBounds = vaultButton.getBounds();
-    const juce::Rectangle<int> dotStrip (vaultBounds.getX() - 26, vaultBounds.getY(), 26, vaultBounds.getHeight());
+    // The "VAULT" button tells the recording time (the dot beside it is the
+    // canvas's).
     if (recording)
     {
         vaultButton.getProperties().remove (style::artRest);
         const auto& recorder = processorRef.getTakeRecorder();
         vaultButton.setButtonText (recordingClockText (recorder.samplesWritten.load (std::memory_order_relaxed),
                                                        recorder.takeSampleRate));
-        repaintCanvasArea (dotStrip);
     }
-    else if (wasRecording || recordGlow > 0.0f)
+    else if (wasRecording)
     {
-        if (wasRecording)
-        {
-            if (wantedCard.artFlag)
-                vaultButton.getProperties().set (style::artRest, true);
-            vaultButton.setButtonText (vaultOpen ? "HIDE VAULT" : "VAULT");
-            vaultButton.repaint();
-        }
-        repaintCanvasArea (dotStrip);
+        if (wantedCard.artFlag)
+            vaultButton.getProperties().set (style::artRest, true);
+        vaultButton.setButtonText (vaultOpen ? "HIDE VAULT" : "VAULT");
+        vaultButton.repaint();
     }
     wasRecording = recording;
 
@@ -187,43 +176,16 @@ void VellumineEditor::tickLiveDisplay (bool recording)
 
 void VellumineEditor::tickDrawerControls()
 {
-    const bool triggerPending = processorRef.captureTriggerPending.load (std::memory_order_relaxed);
-    if (triggerPending || triggerPending != lastTriggerPending)
-    {
-        repaintCanvasArea (advCaptureLamp.expanded (8).withTrimmedBottom (-18));
-        lastTriggerPending = triggerPending;
-    }
-
-    const bool tempoKnown = processorRef.hostTempoKnown.load (std::memory_order_relaxed);
-    if (tempoKnown != lastTempoKnown)
-    {
-        lastTempoKnown = tempoKnown;
-        repaintCanvasArea (advCaptureSection);
-    }
-
-    const auto sync = syncStatusOf (processorRef);
-    if (sync.status != lastSyncStatus || sync.detail != lastSyncDetail)
-    {
-        lastSyncStatus = sync.status;
-        lastSyncDetail = sync.detail;
-        repaintCanvasArea (advCaptureSection);
-    }
-
+    // The drawer's readouts, lamps and sections are the canvas refresh's; the
+    // controls' own state follows here.
     const bool syncSelected = sampleModeBox.getSelectedId() == 2;
     if (syncSelected != lastSyncSelected)
     {
         lastSyncSelected = syncSelected;
         updateAdvancedVisibility();
-        repaintCanvasArea (advCaptureSection);
     }
 
-    const bool armOn = choiceIndexOf (Param::arm) > 0.5f;
-    if (armOn != lastArmOn)
-    {
-        lastArmOn = armOn;
-        repaintCanvasArea (advCaptureSection);
-    }
-
+    const bool tempoKnown = processorRef.hostTempoKnown.load (std::memory_order_relaxed);
     const bool beatTriggered = choiceIndexOf (Param::advEngine) > 0.5f && choiceIndexOf (Param::advStakeoutTrig) > 0.5f;
     syncDivBox.setAlpha ((syncSelected || beatTriggered) && tempoKnown ? 1.0f : dimmedAlpha);
     if (syncDivKnob != nullptr)
@@ -242,7 +204,6 @@ void VellumineEditor::tickHostStall()
         return;
 
     processorRef.pushFlightEvent (flightHostStall, change == HostStallWatch::Change::shown ? 1 : 0, 0);
-    repaintCanvasArea (browserArea);
 }
 
 void VellumineEditor::tickStatusMessage()
@@ -250,7 +211,7 @@ void VellumineEditor::tickStatusMessage()
     // Taken and emptied in one exchange; shown whether or not the vault is.
     const auto message = processorRef.takeStatusMessage();
     if (message.isNotEmpty())
-        setVaultStatus (message.toUpperCase());
+        vaultStatus = message.toUpperCase();
 }
 
 void VellumineEditor::tickVaultBlock (bool recording)
@@ -267,7 +228,6 @@ void VellumineEditor::tickVaultBlock (bool recording)
         if (renameRow >= 0)
             abandonInlineRename();
         takeList.updateContent();
-        repaintCanvasArea (browserArea);
 
         if (! recording && rows > 0)
         {
@@ -285,9 +245,6 @@ void VellumineEditor::tickVaultBlock (bool recording)
 
     cancelTakeButton.setEnabled (recording);
     cancelTakeButton.setAlpha (recording ? 1.0f : dimmedAlpha);
-
-    if (recording || recording != vaultWasRecording)
-        repaintCanvasArea (recordArea);
 
     if (recording)
     {
@@ -312,7 +269,6 @@ void VellumineEditor::tickVaultBlock (bool recording)
             vaultStatus = "LOADING TAKE...";
         else if (vaultStatus == "LOADING TAKE...")
             vaultStatus.clear();
-        repaintCanvasArea (browserArea);
     }
 
     manualLenBox.setAlpha (recModeBox.getSelectedId() == 2 ? 1.0f : dimmedAlpha);
@@ -329,43 +285,6 @@ void VellumineEditor::tickVaultBlock (bool recording)
 
     if (editsDirty && ++editsDirtyTicks > editsSaveTicks)
         savePendingEdits();
-}
-
-void VellumineEditor::tickSpeedDisplay()
-{
-    const bool musicalOn = choiceIndexOf (Param::advMusicalSpeed) > 0.5f;
-    const auto pitchMode = (int) choiceIndexOf (Param::advPitchMode);
-    const bool pitchOn = pitchMode == 1 || pitchMode == 2;
-
-    if (musicalOn == lastMusicalOn && pitchOn == lastJustPitch)
-    {
-        const auto speed = processorRef.displaySpeed.load (std::memory_order_relaxed);
-        if ((musicalOn || pitchOn) && std::abs (speed - lastDisplaySpeed) > 0.05f)
-        {
-            lastDisplaySpeed = speed;
-            repaintCanvasArea (advSpeedSection);
-            repaintCanvasArea (freezeSection);
-        }
-        return;
-    }
-
-    lastMusicalOn = musicalOn;
-    lastJustPitch = pitchOn;
-    showMusicalTicks (musicalOn);
-}
-
-void VellumineEditor::showMusicalTicks (bool musicalOn)
-{
-    if (speedSlider != nullptr)
-    {
-        if (musicalOn)
-            speedSlider->getProperties().set (style::hideTicks, true);
-        else
-            speedSlider->getProperties().remove (style::hideTicks);
-        speedSlider->repaint();
-    }
-    repaintCanvasArea (advSpeedSection);
-    repaintCanvasArea (freezeSection);
 }
 
 } // namespace vlmn

@@ -89,10 +89,9 @@ void VellumineEditor::build (const EditorArt& art)
         return processorRef.getEditorProperty (key, fallback);
     };
 
-    // 1. The canvas carries every control; its art is painted by a later
-    // part of the editor through this seam.
+    // 1. The canvas carries every control and paints the window's art.
     addAndMakeVisible (canvas);
-    canvas.onPaint = [] (juce::Graphics&) {};
+    installCanvasPainting (art);
 
     // 2, 3. Pictures.
     textureImage = art.getTexture();

@@ -4,6 +4,7 @@
 // one canvas that the window scales; the two drawers (advanced, vault) and
 // the full-window vault view change the window's height, not the canvas.
 
+#include "CanvasScene.h"
 #include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
@@ -143,6 +144,26 @@ public:
     unsigned int tickCount = 0;
 
     //==============================================================================
+    // Canvas painting and readouts (EditorCanvas*.cpp). The canvas paints a
+    // cached static layer and the live parts over it; the refresh timer calls
+    // refreshCanvasReadouts() once per tick, after it has updated the values
+    // the canvas animates (tickCount, recordGlow, recordBlinkPhase, vaultStatus).
+    void installCanvasPainting (const EditorArt& art);
+    CanvasScene gatherCanvasScene() const;
+    juce::Rectangle<int> visibleDesignArea() const;
+    void paintCanvas (juce::Graphics& g);
+    void paintMusicalScale (juce::Graphics& g);
+    SyncStatus syncStatusText() const;
+    juce::String paintVaultRecordMode() const;
+    // Repaints only the parts of the canvas whose values changed since the
+    // last call (the whole canvas when its static layer changed), and keeps
+    // the speed slider's ticks hidden while musical speed is on.
+    void refreshCanvasReadouts();
+    juce::Image sectionTexture;
+    CanvasCache canvasCache;
+    CanvasScene shownCanvas;
+
+    //==============================================================================
     // Control wiring, presets, case files and clearing the vault
     // (EditorControls*.cpp, EditorCaseFiles.cpp).
 
@@ -182,9 +203,6 @@ public:
     void loadTakeWaveform (int row);
     // One tick of the refresh timer; the timer calls it every 33 ms.
     void refreshTick();
-    // The speed slider's ticks give way to the musical scale while the
-    // musical speed is on; its readouts are drawn again.
-    void showMusicalTicks (bool musicalOn);
     // Stores the vault commands in their components' callbacks.
     void wireVaultCommands();
 
@@ -223,7 +241,6 @@ private:
     void tickHostStall();
     void tickStatusMessage();
     void tickVaultBlock (bool recording);
-    void tickSpeedDisplay();
     // The selection step for the new head of the list, whether or not row 0
     // was selected already.
     void showNewestTake();

@@ -313,7 +313,7 @@ TEST_F (EditorVaultTimer, IdleTicksAskForNoRepaint)
             // A change asks for its area.
             rig.p().captureTriggerPending = true;
             rig.tick();
-            EXPECT_EQ (rig.canvasRepaints, before + 1) << withArt;
+            EXPECT_GT (rig.canvasRepaints, before) << withArt;
         }
     });
 }
