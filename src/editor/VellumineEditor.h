@@ -136,11 +136,7 @@ public:
     std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> comboAttachments;
     int shownPresetIndex = 0;
-    float lastInputGlow = -1.0f;
-    bool lastTriggerPending = false, lastTempoKnown = false, lastMusicalOn = false, lastSyncSelected = false,
-         lastJustPitch = false, lastArmOn = false;
-    float lastDisplaySpeed = -1.0f;
-    juce::String lastSyncStatus, lastSyncDetail;
+    bool lastSyncSelected = false;
     unsigned int tickCount = 0;
 
     //==============================================================================
