@@ -164,6 +164,11 @@ void DamageModule::process (float* left, float* right, int n) noexcept
 
     float* channels[2] = { left, right };
 
+    // The drive runs on the fast tanh. How far the crusher's input may then
+    // lie from the exact one: the drive's error, and as much again for the
+    // squash follower, which has taken in the fast values too.
+    const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
+
     for (int i = 0; i < n; ++i)
     {
         const float mix = mixSmoother.getNextValue();
@@ -175,17 +180,25 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             const float x = channels[c][i];
 
             inputState[c] = onePole (inputState[c], x, inputCoef[c]);
-            float h = driveShape (inputState[c], driveNow) * driveNorm;
+            float h = driveShape.approximate (inputState[c], driveNow) * driveNorm;
 
+            float squash = 1.0f;
             if (squashAmount > 1.0e-4f)
             {
                 squashFollower[c] = onePole (squashFollower[c], std::abs (h), squashCoef);
-                h = h / (1.0f + squashFollower[c] * squashAmount * 1.6f);
+                squash = 1.0f + squashFollower[c] * squashAmount * 1.6f;
+                h = h / squash;
             }
 
             if (crushAmount > 0.001f)
             {
-                const float decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                float decoded = muLawCrushWithin (clampFinite (h, -1.0f, 1.0f), crushLevels, tolerance);
+                if (decoded != decoded)
+                {
+                    // Near a step boundary the exact drive decides.
+                    h = driveShape (inputState[c], driveNow) * driveNorm / squash;
+                    decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                }
                 h += (decoded - h) * crushAmount;
             }
 

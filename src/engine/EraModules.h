@@ -42,6 +42,28 @@ struct AsymmetricDriveShape
                          : std::tanh (kNegative * y) / tanhNegative;
         return y;
     }
+
+    // The same shape through tanhApprox; it lies within approximationError()
+    // of operator() for every input.
+    float approximate (float x, float drive) const noexcept
+    {
+        float y = tanhApprox (x * drive);
+        if (shaped)
+            y = y > 0.0f ? tanhApprox (kPositive * y) / tanhPositive
+                         : tanhApprox (kNegative * y) / tanhNegative;
+        return y;
+    }
+
+    // The first tanh's error passes the second with its slope (at most k)
+    // and adds the second's own, both divided by tanh k; one rounding more
+    // for the division.
+    float approximationError() const noexcept
+    {
+        if (! shaped)
+            return tanhApproxMaxError;
+        return tanhApproxMaxError * (1.0f + std::max (kPositive, kNegative)) / std::min (tanhPositive, tanhNegative)
+             + 1.2e-7f;
+    }
 };
 
 // Gain that gives asymmetricDrive (., drive, asymmetry) a small-signal slope
