@@ -269,6 +269,7 @@ void VellumineEditor::build (const EditorArt& art)
     clearVaultButton.setLookAndFeel (&look);
     canvas.addChildComponent (clearVaultButton);
     zoomWaveButton.onClick = [this] { setVaultZoom (! vaultZoom); };
+    wireVaultCommands();
 
     // 22. Looping previews.
     loopButton.setClickingTogglesState (true);
@@ -338,24 +339,9 @@ VellumineEditor::~VellumineEditor()
             c->setLookAndFeel (nullptr);
 }
 
-//==============================================================================
-// The take list shows its rows with the vault browser; until then the model
-// only counts the takes.
-int VellumineEditor::getNumRows()
-{
-    return (int) processorRef.getTakes().size();
-}
-
-void VellumineEditor::paintListBoxItem (int, juce::Graphics&, int, int, bool) {}
-void VellumineEditor::listBoxItemDoubleClicked (int, const juce::MouseEvent&) {}
-void VellumineEditor::selectedRowsChanged (int) {}
-
-// The refresh timer runs from the end of construction; what it refreshes
-// (meters, readouts, the card's shape, the vault's duties) is added with the
-// editor's live display.
 void VellumineEditor::timerCallback()
 {
-    refreshCanvasReadouts();
+    refreshTick();
 }
 
 void VellumineEditor::savePendingEdits()

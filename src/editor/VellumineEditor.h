@@ -8,6 +8,7 @@
 #include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
+#include "VaultTick.h"
 
 #include "../processor/Parameters.h"
 
@@ -135,11 +136,7 @@ public:
     std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> comboAttachments;
     int shownPresetIndex = 0;
-    float lastInputGlow = -1.0f;
-    bool lastTriggerPending = false, lastTempoKnown = false, lastMusicalOn = false, lastSyncSelected = false,
-         lastJustPitch = false, lastArmOn = false;
-    float lastDisplaySpeed = -1.0f;
-    juce::String lastSyncStatus, lastSyncDetail;
+    bool lastSyncSelected = false;
     unsigned int tickCount = 0;
 
     //==============================================================================
@@ -194,7 +191,61 @@ public:
     void clearVaultClicked();
     void clearVaultAnswered (int result);
 
+    //==============================================================================
+    // The vault in the editor: the take list's selection and waveform, the
+    // refresh tick and the vault commands (EditorVault*.cpp).
+
+    // Shows take `row`'s overview in the wave lane, or clears the lane.
+    void loadTakeWaveform (int row);
+    // One tick of the refresh timer; the timer calls it every 33 ms.
+    void refreshTick();
+    // Stores the vault commands in their components' callbacks.
+    void wireVaultCommands();
+
+    // The commands, as their components call them.
+    void recordOrStopCommand();
+    void cancelTakeCommand();
+    void playCommand();
+    void seekCommand (float position);
+    void loopCommand();
+    void takeEditCommand (float start, float end, float fadeIn, float fadeOut);
+    void renameSelectedCommand();
+    void commitInlineRename();
+    void abandonInlineRename();
+    juce::File fileToDrag();
+    void deleteCommand();
+    void exportSelectedCommand();
+    void exportAllCommand();
+    void setFolderCommand();
+    // What the "SET FOLDER" chooser does with its result (tests call it).
+    void exportFolderChosen (const juce::File& result);
+    void openFolderCommand();
+
+    // The first selected row of the take list, -1 when none.
+    int selectedTakeRow() const;
+
+    // The take the inline rename edits: found again by its file at commit.
+    juce::File renameFile;
+    HostStallWatch hostStallWatch;
+    // The host-stall watch's millisecond counter (tests set their own).
+    std::function<std::uint32_t()> stallClock = [] { return juce::Time::getMillisecondCounter(); };
+
 private:
+    // The tick's steps, with the recorder state read once for the tick.
+    void tickLiveDisplay (bool recording);
+    void tickDrawerControls();
+    void tickHostStall();
+    void tickStatusMessage();
+    void tickVaultBlock (bool recording);
+    // The selection step for the new head of the list, whether or not row 0
+    // was selected already.
+    void showNewestTake();
+    void setVaultStatus (const juce::String& text);
+    // The row PLAY and a seek preview: the selected one, else the newest
+    // (selected then); -1, with the reason in the status line, when there is
+    // no take or a take records.
+    int takeRowToPreview();
+
     void build (const EditorArt& art);
     std::unique_ptr<juce::Slider> makeSlider (juce::Slider::SliderStyle style, int boxWidth, int boxHeight,
                                               const juce::String& name, std::initializer_list<const char*> styleProperties,

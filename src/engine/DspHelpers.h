@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vlmn
 {
@@ -150,32 +151,53 @@ inline constexpr int muLawFinestLevels = 32768;
 const float* muLawDecodedSteps() noexcept;
 } // namespace detail
 
-// The same crusher, giving the same results bit for bit, faster: the step is
-// found through logApprox and taken only when it lies far enough from a
-// rounding boundary that the exact logarithm could not round otherwise; the
-// decoded value of the step comes from a table. Other level counts than the
-// powers of two up to 2^15, and inputs outside [-1, 1], take the exact form.
-inline float muLawCrush (float y, float levels, float step) noexcept
+// The exact crusher's result for every input within `tolerance` of y, found
+// through logApprox and a table of decoded steps; NaN when those inputs do not
+// all round to one step (near a rounding boundary), and for the level counts
+// (other than powers of two up to 2^15) and inputs (outside [-1, 1]) that only
+// the exact form takes. A caller whose y comes from a fast approximation
+// passes that approximation's error bound and, on NaN, crushes the exact y.
+inline float muLawCrushWithin (float y, float levels, float tolerance) noexcept
 {
     const float a = std::abs (y);
     const float arg = 1.0f + 255.0f * a;
     const int whole = (int) levels;
     if (! (arg <= 256.0f) || (float) whole != levels || whole < 1 || whole > detail::muLawFinestLevels
         || (whole & (whole - 1)) != 0)
-        return muLawCrushExact (y, levels, step);
+        return std::numeric_limits<float>::quiet_NaN();
 
     const float v = logApprox (arg) * 0.18033688f * levels;
     const float below = (float) (int) v;
     const float fraction = v - below;
     // logApprox and the float logarithm differ by less than 6e-7; with the
     // roundings of the two products the scaled values differ by less than
-    // 2.4e-7 * levels.
-    if (std::abs (fraction - 0.5f) <= 4.0e-7f * levels)
-        return muLawCrushExact (y, levels, step);
+    // 2.4e-7 * levels. An input `tolerance` away moves the scaled value by at
+    // most 0.18 * 255 * levels * tolerance / (1 + 255 |y|) (the slope of the
+    // encoder at the smallest such input).
+    const float nearest = std::max (0.0f, a - tolerance);
+    const float margin = levels * (4.0e-7f + 46.0f * tolerance / (1.0f + 255.0f * nearest));
+    if (std::abs (fraction - 0.5f) <= margin)
+        return std::numeric_limits<float>::quiet_NaN();
 
     const int k = (int) below + (fraction > 0.5f ? 1 : 0);
     const float decoded = detail::muLawDecodedSteps()[k * (detail::muLawFinestLevels / whole)];
     return y < 0.0f && k > 0 ? -decoded : decoded;
+}
+
+// The exact crusher's results bit for bit, faster: muLawCrushWithin where it
+// is certain, the exact form elsewhere.
+inline float muLawCrush (float y, float levels, float step) noexcept
+{
+    const float fast = muLawCrushWithin (y, levels, 0.0f);
+    return fast == fast ? fast : muLawCrushExact (y, levels, step);
+}
+
+// How far a fast value may lie from the exact one after it is scaled by
+// `scale`: the scaled error bound plus the two roundings of the products
+// (values up to 2 in size).
+inline float scaledTolerance (float errorBound, float scale) noexcept
+{
+    return errorBound * std::abs (scale) + 2.384185791015625e-7f;
 }
 
 // Pitch ratio of a transposition, held to two octaves either way.

@@ -16,7 +16,7 @@ constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // 
 constexpr float dustAsymmetry = 0.18f;
 
 // Linear read `delay` samples behind `written` in a ring of `size`.
-float readBehindLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
+[[gnu::always_inline]] inline float readBehindLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
 {
     return readLinear (ring.data(), ringPoint ((float) written - delay, size));
 }
@@ -154,43 +154,26 @@ float JitterDelay::takeIn (int channel, float x) noexcept
 //==============================================================================
 NoiseSource::NoiseSource()
 {
-    for (auto& f : lowCut)
-    {
-        f.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        f.setResonance (0.707f);
-    }
-    for (auto& f : highCut)
-    {
-        f.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        f.setResonance (0.707f);
-    }
+    lowCut.setType (StereoSvf::Type::highPass);
+    highCut.setType (StereoSvf::Type::lowPass);
+    lowCut.setCoefficients (sampleRate, lowCutHz, resonance);
+    highCut.setCoefficients (sampleRate, highCutHz, resonance);
 }
 
-void NoiseSource::prepare (double newSampleRate, int maxBlockSize)
+void NoiseSource::prepare (double newSampleRate, int)
 {
     sampleRate = usableRate (newSampleRate);
-
-    // Preparing keeps the filter types and resonances the constructor set.
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (1, maxBlockSize), 1 };
-    for (auto& f : lowCut)
-        f.prepare (spec);
-    for (auto& f : highCut)
-        f.prepare (spec);
-
     reset();
     setBand (20.0f, 20000.0f);
 }
 
-void NoiseSource::setBand (float lowCutHz, float highCutHz) noexcept
+void NoiseSource::setBand (float lowHz, float highHz) noexcept
 {
     const float limit = maxFilterFrequency (sampleRate);
-    const float lo = std::min (clampFinite (lowCutHz, 20.0f, 2000.0f), limit);
-    const float hi = std::min (clampFinite (highCutHz, 500.0f, 20000.0f), limit);
-
-    for (auto& f : lowCut)
-        f.setCutoffFrequency (lo);
-    for (auto& f : highCut)
-        f.setCutoffFrequency (hi);
+    lowCutHz = std::min (clampFinite (lowHz, 20.0f, 2000.0f), limit);
+    highCutHz = std::min (clampFinite (highHz, 500.0f, 20000.0f), limit);
+    lowCut.setCoefficients (sampleRate, lowCutHz, resonance);
+    highCut.setCoefficients (sampleRate, highCutHz, resonance);
 }
 
 void NoiseSource::reset() noexcept
@@ -200,10 +183,8 @@ void NoiseSource::reset() noexcept
         states.fill (0.0f);
     crackle = {};
 
-    for (auto& f : lowCut)
-        f.reset();
-    for (auto& f : highCut)
-        f.reset();
+    lowCut.reset();
+    highCut.reset();
 }
 
 float NoiseSource::pinkStep (int channel, float white) noexcept
@@ -222,12 +203,10 @@ float NoiseSource::pinkStep (int channel, float white) noexcept
     return out * 0.2f;
 }
 
-float NoiseSource::next (int channel) noexcept
+float NoiseSource::unfiltered (size_t c) noexcept
 {
-    const auto c = (size_t) channel;
-
     const float white = nextRandom (seed[c]);
-    const float pinkValue = pinkStep (channel, white);
+    const float pinkValue = pinkStep ((int) c, white);
 
     // A new click when the generator's next draw lands in the lowest 0.06 %.
     if ((float) (lcgNext (seed[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
@@ -237,8 +216,14 @@ float NoiseSource::next (int channel) noexcept
     seed[c] = seed[c] * 389569705u + 1196435762u;
     const float click = randomValue (seed[c]) * crackle[c] * 1.1f;
 
-    const float nz = click + 0.8f * pinkValue;
-    return highCut[c].processSample (0, lowCut[c].processSample (0, nz));
+    return click + 0.8f * pinkValue;
+}
+
+StereoSample NoiseSource::next() noexcept
+{
+    const float l = unfiltered (0);
+    const float r = unfiltered (1);
+    return highCut.process (lowCut.process (stereoSample (l, r)));
 }
 
 //==============================================================================
@@ -258,12 +243,8 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
     noise.prepare (sampleRate, maxBlockSize);
 
     for (auto& d : decimators)
-    {
         d.sampleRate = sampleRate;
-        d.counter = 0.0f;
-        d.held = 0.0f;
-        d.seed = 2882400001u;
-    }
+    forgetHeld();
 
     for (auto& blocker : dcBlockers)
         blocker.prepare (newSampleRate);
@@ -295,8 +276,19 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
 
 void DustModule::forgetCrushed() noexcept
 {
-    crushedInput.fill (std::numeric_limits<float>::quiet_NaN());  // equal to nothing
-    crushedOutput.fill (0.0f);
+    crushStale.fill (true);
+}
+
+void DustModule::forgetHeld() noexcept
+{
+    for (auto& d : decimators)
+    {
+        d.counter = 0.0f;
+        d.held = 0.0f;
+        d.seed = 2882400001u;
+    }
+    heldDrive = {};
+    forgetCrushed();
 }
 
 void DustModule::configure (const DustSettings& s) noexcept
@@ -389,6 +381,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
     float* channels[2] = { left, right };
+    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -429,19 +422,43 @@ void DustModule::process (float* left, float* right, int n) noexcept
             levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
             const float gate = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
 
+            const auto noiseNow = noise.next();
+            const float noiseOf[2] = { leftOf (noiseNow), rightOf (noiseNow) };
+
             for (size_t c = 0; c < 2; ++c)
             {
-                float a = driveShape (y[c], drive);
-                if (normaliseDrive)
-                    a *= driveNorm;
-
-                const float nz = noise.next ((int) c);
-                const float held = clampFinite (decimators[c].process (a), -1.0f, 1.0f);
-                if (held != crushedInput[c])
+                // Only the samples the decimator holds reach the output: the
+                // drive is worked out for those alone.
+                auto& decimator = decimators[c];
+                if (decimator.takes())
                 {
-                    crushedInput[c] = held;
-                    crushedOutput[c] = muLawCrush (held, crushLevels[c], crushStep[c]);
+                    decimator.held = driveShape.approximate (y[c], drive);
+                    if (normaliseDrive)
+                        decimator.held *= driveNorm;
+                    heldDrive[c] = { y[c], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
+                    crushStale[c] = true;
                 }
+
+                // Only the crusher reads the drive: it decides from the fast
+                // tanh where every input within its error rounds to one step,
+                // else from the exact drive, so the result is the exact
+                // form's bit for bit.
+                if (crushStale[c])
+                {
+                    crushStale[c] = false;
+                    const float held = clampFinite (decimator.held, -1.0f, 1.0f);
+                    const auto& taken = heldDrive[c];
+                    crushedOutput[c] = muLawCrushWithin (held, crushLevels[c], taken.tolerance);
+                    if (crushedOutput[c] != crushedOutput[c])
+                    {
+                        float exact = driveShape (taken.input, taken.drive);
+                        if (taken.norm != 1.0f)
+                            exact *= taken.norm;
+                        crushedOutput[c] = muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[c], crushStep[c]);
+                    }
+                }
+
+                const float nz = noiseOf[c];
                 const float decoded = crushedOutput[c];
 
                 toneState[c] = onePole (toneState[c], decoded + nz * level * gate, toneCoef);

@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "EraModules.h"
+#include "StereoSvf.h"
 
 #include <array>
 #include <cstdint>
@@ -72,7 +73,7 @@ private:
 };
 
 // Pink noise (a refined seven-state filter on white noise) plus crackle,
-// band-limited by a high-pass and a low-pass per channel.
+// band-limited by a high-pass and a low-pass; both channels at once.
 class NoiseSource
 {
 public:
@@ -82,14 +83,24 @@ public:
     void setBand (float lowCutHz, float highCutHz) noexcept;
     void reset() noexcept;
     float pinkStep (int channel, float white) noexcept;
-    // White noise, pink filter, crackle and the band filters for one sample.
-    float next (int channel) noexcept;
+    // White noise, pink filter and crackle of each channel for one sample,
+    // through the band filters.
+    StereoSample next() noexcept;
+
+    float getLowCut() const noexcept { return lowCutHz; }
+    float getHighCut() const noexcept { return highCutHz; }
 
     double sampleRate = 44100.0;
     std::array<std::uint32_t, 2> seed { 4096u, 4096u - 1640531527u };
     std::array<std::array<float, 7>, 2> pink {};
     std::array<float, 2> crackle {};
-    std::array<juce::dsp::StateVariableTPTFilter<float>, 2> lowCut, highCut;
+
+private:
+    float unfiltered (size_t channel) noexcept;
+
+    static constexpr float resonance = 0.707f;
+    StereoSvf lowCut, highCut;
+    float lowCutHz = 1000.0f, highCutHz = 1000.0f;
 };
 
 // Sample-and-hold at a fractional period.
@@ -101,14 +112,22 @@ struct Decimator
     float held = 0.0f;
     std::uint32_t seed = 2882400001u;
 
-    float process (float x) noexcept
+    // One sample: true when this sample is the one to hold.
+    bool takes() noexcept
     {
         counter += 1.0f;
         if (counter >= period)
         {
             counter -= period;
-            held = x;
+            return true;
         }
+        return false;
+    }
+
+    float process (float x) noexcept
+    {
+        if (takes())
+            held = x;
         return held;
     }
 };
@@ -169,9 +188,17 @@ private:
     // take the input in, so they resume from it.
     void rest (const float* left, const float* right, int n) noexcept;
 
-    // The crusher's last input and output per channel: the decimator holds
-    // each value for several samples, and the same input crushes the same.
-    std::array<float, 2> crushedInput {}, crushedOutput {};
+    // The crusher's output per channel for the value the decimator holds,
+    // worked out again when the decimator takes a new value (from the drive
+    // input kept here) or the crusher changes.
+    struct TakenDrive
+    {
+        float input = 0.0f, drive = 1.0f, norm = 1.0f, tolerance = 0.0f;
+    };
+    std::array<TakenDrive, 2> heldDrive {};
+    std::array<float, 2> crushedOutput {};
+    std::array<bool, 2> crushStale { true, true };
+    void forgetHeld() noexcept;
 
     // The settings the derived values were last worked out from.
     DustSettings configured;

@@ -40,30 +40,23 @@ float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept
 //==============================================================================
 ToneFilterPair::ToneFilterPair()
 {
-    // Give both filters their one channel of state now, so a sample that
-    // arrives before prepare() is filtered rather than read out of bounds.
-    const juce::dsp::ProcessSpec spec { 44100.0, 512, 1 };
-    lowPass.prepare (spec);
-    highPass.prepare (spec);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    // Usable before prepare(): the framework filter's own defaults
+    // (1 kHz, resonance 1 / sqrt 2, 44.1 kHz).
+    lowPass.setType (StereoSvf::Type::lowPass);
+    highPass.setType (StereoSvf::Type::highPass);
+    lowPass.setCoefficients (sampleRate, 1000.0f, 0.70710678f);
+    highPass.setCoefficients (sampleRate, 1000.0f, 0.70710678f);
 }
 
-void ToneFilterPair::prepare (double sampleRate, int maxBlockSize)
+void ToneFilterPair::prepare (double newSampleRate, int)
 {
-    const double rate = usableRate (sampleRate);
-    maxCutoff = maxFilterFrequency (rate);
+    sampleRate = usableRate (newSampleRate);
+    maxCutoff = maxFilterFrequency (sampleRate);
 
-    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) std::max (1, maxBlockSize), 1 };
-    lowPass.prepare (spec);
-    highPass.prepare (spec);
-
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    lowPass.setCutoffFrequency (std::min (maxCutoff, 12000.0f));
-    lowPass.setResonance (0.65f);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-    highPass.setCutoffFrequency (std::min (maxCutoff, 20.0f));
-    highPass.setResonance (0.65f);
+    lowPass.reset();
+    highPass.reset();
+    lowPass.setCoefficients (sampleRate, std::min (maxCutoff, 12000.0f), resonance);
+    highPass.setCoefficients (sampleRate, std::min (maxCutoff, 20.0f), resonance);
 
     lastLowPassCutoff = -1.0f;
     lastHighPassCutoff = -1.0f;
@@ -76,7 +69,7 @@ void ToneFilterPair::setLowPassCutoff (float hz)
 
     if (f != lastLowPassCutoff)
     {
-        lowPass.setCutoffFrequency (f);
+        lowPass.setCoefficients (sampleRate, f, resonance);
         lastLowPassCutoff = f;
     }
 }
@@ -87,25 +80,33 @@ void ToneFilterPair::setHighPassCutoff (float hz)
 
     if (f != lastHighPassCutoff)
     {
-        highPass.setCutoffFrequency (f);
+        highPass.setCoefficients (sampleRate, f, resonance);
         lastHighPassCutoff = f;
     }
 }
 
-float ToneFilterPair::process (float x) noexcept
+StereoSample ToneFilterPair::forgetLanes (StereoSample y, int lanes) noexcept
 {
-    const float y = highPass.processSample (0, lowPass.processSample (0, x));
-
     // A non-finite sample would stay in the filter states for good: clear
     // them and let this one sample be silent.
-    if (! std::isfinite (y))
-    {
-        lowPass.reset();
-        highPass.reset();
-        return 0.0f;
-    }
+    lowPass.resetLanes (lanes);
+    highPass.resetLanes (lanes);
+    return zeroLanes (y, lanes);
+}
 
-    return y;
+float ToneFilterPair::process (float x) noexcept
+{
+    return leftOf (process (_mm_set_ss (x)));
+}
+
+void ToneFilterPair::process (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto y = process (stereoSample (left[i], right[i]));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    }
 }
 
 //==============================================================================
@@ -163,6 +164,11 @@ void DamageModule::process (float* left, float* right, int n) noexcept
 
     float* channels[2] = { left, right };
 
+    // The drive runs on the fast tanh. How far the crusher's input may then
+    // lie from the exact one: the drive's error, and as much again for the
+    // squash follower, which has taken in the fast values too.
+    const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
+
     for (int i = 0; i < n; ++i)
     {
         const float mix = mixSmoother.getNextValue();
@@ -174,17 +180,25 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             const float x = channels[c][i];
 
             inputState[c] = onePole (inputState[c], x, inputCoef[c]);
-            float h = driveShape (inputState[c], driveNow) * driveNorm;
+            float h = driveShape.approximate (inputState[c], driveNow) * driveNorm;
 
+            float squash = 1.0f;
             if (squashAmount > 1.0e-4f)
             {
                 squashFollower[c] = onePole (squashFollower[c], std::abs (h), squashCoef);
-                h = h / (1.0f + squashFollower[c] * squashAmount * 1.6f);
+                squash = 1.0f + squashFollower[c] * squashAmount * 1.6f;
+                h = h / squash;
             }
 
             if (crushAmount > 0.001f)
             {
-                const float decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                float decoded = muLawCrushWithin (clampFinite (h, -1.0f, 1.0f), crushLevels, tolerance);
+                if (decoded != decoded)
+                {
+                    // Near a step boundary the exact drive decides.
+                    h = driveShape (inputState[c], driveNow) * driveNorm / squash;
+                    decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                }
                 h += (decoded - h) * crushAmount;
             }
 

@@ -6,6 +6,7 @@
 
 #include "Biquad.h"
 #include "DspHelpers.h"
+#include "StereoSvf.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -41,33 +42,76 @@ struct AsymmetricDriveShape
                          : std::tanh (kNegative * y) / tanhNegative;
         return y;
     }
+
+    // The same shape through tanhApprox; it lies within approximationError()
+    // of operator() for every input.
+    float approximate (float x, float drive) const noexcept
+    {
+        float y = tanhApprox (x * drive);
+        if (shaped)
+            y = y > 0.0f ? tanhApprox (kPositive * y) / tanhPositive
+                         : tanhApprox (kNegative * y) / tanhNegative;
+        return y;
+    }
+
+    // The first tanh's error passes the second with its slope (at most k)
+    // and adds the second's own, both divided by tanh k; one rounding more
+    // for the division.
+    float approximationError() const noexcept
+    {
+        if (! shaped)
+            return tanhApproxMaxError;
+        return tanhApproxMaxError * (1.0f + std::max (kPositive, kNegative)) / std::min (tanhPositive, tanhNegative)
+             + 1.2e-7f;
+    }
 };
 
 // Gain that gives asymmetricDrive (., drive, asymmetry) a small-signal slope
 // of 1.
 float asymmetricDriveNormaliser (float drive, float asymmetry) noexcept;
 
-// A low-pass followed by a high-pass on one channel. Cutoffs are clamped to
-// their ranges and to just below Nyquist, and recomputed only on a change.
+// A low-pass followed by a high-pass, on one channel or on both channels of
+// a stereo signal at once (the framework's state-variable filters, each lane
+// bit for bit). Cutoffs are clamped to their ranges and to just below
+// Nyquist, and recomputed only on a change.
 class ToneFilterPair
 {
 public:
     ToneFilterPair();
 
-    // Sets the maximum cutoff, prepares both filters for one channel and
-    // forgets the last cutoffs, so the next setters apply.
+    // Sets the maximum cutoff, prepares both filters and forgets the last
+    // cutoffs, so the next setters apply.
     void prepare (double sampleRate, int maxBlockSize);
     void setLowPassCutoff (float hz);
     void setHighPassCutoff (float hz);
-    // One sample through the low-pass, then the high-pass.
+
+    // One sample of a single channel through the low-pass, then the
+    // high-pass. Use a pair either for one channel or for two, not both.
     float process (float x) noexcept;
+
+    // One sample of each channel; a channel whose output is not finite is
+    // silenced for that sample and its filter states cleared.
+    StereoSample process (StereoSample x) noexcept
+    {
+        auto y = highPass.process (lowPass.process (x));
+        if (const int bad = nonFiniteLanes (y); bad != 0)
+            y = forgetLanes (y, bad);
+        return y;
+    }
+
+    // Both channels of a block, in place.
+    void process (float* left, float* right, int n) noexcept;
 
     float getLowPassCutoff() const noexcept { return lastLowPassCutoff; }
     float getHighPassCutoff() const noexcept { return lastHighPassCutoff; }
     float getMaxCutoff() const noexcept { return maxCutoff; }
 
 private:
-    juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+    StereoSample forgetLanes (StereoSample y, int lanes) noexcept;
+
+    static constexpr float resonance = 0.65f;
+    double sampleRate = 44100.0;
+    StereoSvf lowPass, highPass;
     float lastLowPassCutoff = -1.0f;
     float lastHighPassCutoff = -1.0f;
     float maxCutoff = 20000.0f;

@@ -7,16 +7,12 @@ namespace vlmn
 
 void EraStage::prepare (double sampleRate, int maxBlockSize)
 {
-    for (auto& pair : fixedFilters)
-    {
-        pair.prepare (sampleRate, maxBlockSize);
-        pair.setHighPassCutoff (20.0f);
-        pair.setLowPassCutoff (20000.0f);
-    }
+    fixedFilters.prepare (sampleRate, maxBlockSize);
+    fixedFilters.setHighPassCutoff (20.0f);
+    fixedFilters.setLowPassCutoff (20000.0f);
 
     // The focus cutoffs follow "mac_focus" from the next chunk on.
-    for (auto& pair : focusFilters)
-        pair.prepare (sampleRate, maxBlockSize);
+    focusFilters.prepare (sampleRate, maxBlockSize);
 
     dustModule.prepare (sampleRate, maxBlockSize);
     damageModule.prepare (sampleRate, maxBlockSize);
@@ -35,10 +31,8 @@ void EraStage::applySettings (const EraSettings& s) noexcept
     motionModule.setAmount (s.motionAmount);
     focusModule.setFocus (s.focus);
 
-    focusFilters[0].setHighPassCutoff (s.highPassHz);
-    focusFilters[1].setHighPassCutoff (s.highPassHz);
-    focusFilters[0].setLowPassCutoff (s.lowPassHz);
-    focusFilters[1].setLowPassCutoff (s.lowPassHz);
+    focusFilters.setHighPassCutoff (s.highPassHz);
+    focusFilters.setLowPassCutoff (s.lowPassHz);
 
     // The normaliser costs two drive evaluations: only when the drive moved.
     if (std::abs (s.drive - kvDrive) > 0.0001f)
@@ -57,20 +51,15 @@ void EraStage::process (Era era, const DustSettings& dust, float* left, float* r
     {
         motionModule.listen (left, right, n);
 
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto* x = channels[ch];
-            auto& blocker = kvDcBlockers[(size_t) ch];
-            auto& filters = fixedFilters[(size_t) ch];
-
-            for (int i = 0; i < n; ++i)
+        if (kvDriveActive)
+            for (int ch = 0; ch < 2; ++ch)
             {
-                float v = x[i];
-                if (kvDriveActive)
-                    v = blocker.process (std::tanh (v * kvDrive) * kvDriveNormaliser);
-                x[i] = filters.process (v);
+                auto* x = channels[ch];
+                auto& blocker = kvDcBlockers[(size_t) ch];
+                for (int i = 0; i < n; ++i)
+                    x[i] = blocker.process (std::tanh (x[i] * kvDrive) * kvDriveNormaliser);
             }
-        }
+        fixedFilters.process (left, right, n);
 
         dustModule.configure (dust);
         dustModule.process (left, right, n);
@@ -80,13 +69,7 @@ void EraStage::process (Era era, const DustSettings& dust, float* left, float* r
     motionModule.process (left, right, n);
     damageModule.process (left, right, n);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* x = channels[ch];
-        auto& filters = fixedFilters[(size_t) ch];
-        for (int i = 0; i < n; ++i)
-            x[i] = filters.process (x[i]);
-    }
+    fixedFilters.process (left, right, n);
 
     dustModule.configure (dust);
     dustModule.process (left, right, n);

@@ -16,8 +16,9 @@ namespace vlmn
 
 struct EraStage
 {
-    std::array<ToneFilterPair, 2> fixedFilters;
-    std::array<ToneFilterPair, 2> focusFilters;
+    // Both channels each.
+    ToneFilterPair fixedFilters;
+    ToneFilterPair focusFilters;
     DustModule dustModule;
     DamageModule damageModule;
     MotionModule motionModule;

@@ -81,10 +81,19 @@ inline void advanceDriftSources (EngineState& s, float styleTarget, float srf) n
 
 // The texture both engines share: a mu-law crusher on a normalised tanh
 // drive, mixed in by the texture amount.
+// Only the crusher reads the drive: it decides from the fast tanh wherever
+// every input within that tanh's error rounds to one step, so the result is
+// the exact form's bit for bit.
 inline float textureSample (const EngineState& s, float x) noexcept
 {
-    const float y = clampFinite (std::tanh (x * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-    return x + (muLawCrush (y, s.crushLevels, s.crushStep) - x) * s.texture;
+    const float fast = clampFinite (tanhApprox (x * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+    float crushed = muLawCrushWithin (fast, s.crushLevels, scaledTolerance (tanhApproxMaxError, s.textureNorm));
+    if (crushed != crushed)
+    {
+        const float y = clampFinite (std::tanh (x * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+        crushed = muLawCrush (y, s.crushLevels, s.crushStep);
+    }
+    return x + (crushed - x) * s.texture;
 }
 
 } // namespace vlmn

@@ -25,7 +25,7 @@ namespace
             g.fillRoundedRectangle (r, corner);
     }
 
-    void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, float position)
+    void paintBar (juce::Graphics& g, juce::Rectangle<float> bar, int lit)
     {
         if (bar.getWidth() > 0.0f && bar.getHeight() > 0.0f)
         {
@@ -41,7 +41,6 @@ namespace
         // the bar keeps the segments visible there.
         const auto sh = juce::jmax (bh - 5.0f, bh / 2.0f);
         const auto my = bar.getY() + bh / 2.0f;
-        const auto lit = IceMeter::litSegments (position);
 
         for (int i = 0; i < segments; ++i)
         {
@@ -106,8 +105,18 @@ void IceMeter::paint (juce::Graphics& g)
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const auto bh = (height - 3.0f) / 2.0f;
-    paintBar (g, { 0.0f, 0.0f, width, bh }, leftPosition);
-    paintBar (g, { 0.0f, height - bh, width, bh }, rightPosition);
+
+    const auto drawBar = [&] (CachedPicture& picture, juce::Rectangle<float> bar, float position)
+    {
+        const auto lit = litSegments (position);
+        PictureKey key;
+        key.numbers = { bar.getX(), bar.getY(), bar.getWidth(), bar.getHeight(), (double) lit };
+        // The lit segments' glows reach 1.6 beyond their bar.
+        const auto area = bar.expanded (2.0f).getSmallestIntegerContainer().toFloat();
+        picture.draw (g, *this, area, key, [&] (juce::Graphics& pg) { paintBar (pg, bar, lit); });
+    };
+    drawBar (leftBar, { 0.0f, 0.0f, width, bh }, leftPosition);
+    drawBar (rightBar, { 0.0f, height - bh, width, bh }, rightPosition);
 }
 
 } // namespace vlmn

@@ -3,6 +3,8 @@
 // A two-bar segmented level meter: the left level in the upper bar, the right
 // in the lower one, each in thirty segments from -66 dB to full scale.
 
+#include "look/CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vlmn
@@ -31,6 +33,10 @@ public:
     float rightPosition = 0.0f;
 
 private:
+    // A bar depends only on its size and its number of lit segments: each is
+    // kept as a picture until one of them changes.
+    CachedPicture leftBar, rightBar;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IceMeter)
 };
 

@@ -13,11 +13,21 @@ PowerButton::PowerButton()
 
 void PowerButton::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
+    const bool bypassed = getToggleState();
+    const bool onArt = style::has (*this, style::artRest);
+    PictureKey key;
+    key.numbers = { (double) getWidth(), (double) getHeight(), highlighted ? 1.0 : 0.0, bypassed ? 1.0 : 0.0,
+                    onArt ? 1.0 : 0.0 };
+    switchPicture.draw (g, *this, boundsWithRings (getLocalBounds()), key,
+                        [&] (juce::Graphics& pg) { paintSwitch (pg, highlighted, bypassed, onArt); });
+}
+
+void PowerButton::paintSwitch (juce::Graphics& g, bool highlighted, bool bypassed, bool onArt)
+{
     const auto w = (float) juce::jmax (getWidth() - 4, 0);
     const auto h = (float) juce::jmax (getHeight() - 4, 0);
-    const bool bypassed = getToggleState();
 
-    if (style::has (*this, style::artRest))
+    if (onArt)
     {
         // The art carries the switch; only the states are laid over it.
         if (bypassed)

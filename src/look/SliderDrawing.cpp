@@ -45,12 +45,44 @@ namespace
     constexpr Metal steel { 0xffc7c3bd, 0xff75777a, 0xff46464c };
     constexpr Metal brass { 0xffe3cc78, 0xffa88d45, 0xff68562d };
 
-    // The brushed metal cap of a main slider, 26 high, centred on the thumb.
-    void drawMainCap (juce::Graphics& g, float cx, float sliderPos, float width, const Metal& metal)
+    // A main slider's plate, slot and groove, and its scale unless left out.
+    void drawMainTrack (juce::Graphics& g, float cx, float top, float L, bool ticks)
     {
-        const auto capW = juce::jmin (width - 14.0f, 43.0f);
-        if (capW <= 0.0f)
-            return;
+        g.setColour (juce::Colour (0xff111925));
+        g.fillRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f);
+        g.setColour (juce::Colour (0x994b5663));
+        g.drawRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f, 0.8f);
+
+        g.setColour (juce::Colour (0xcc000000));
+        g.fillRoundedRectangle (cx - 8.0f, top, 16.0f, L, 5.0f);
+        g.setColour (juce::Colour (0xdbb7bbc0));
+        g.drawRoundedRectangle (cx - 7.0f, top + 1.0f, 14.0f, L - 2.0f, 4.0f, 0.9f);
+        g.setColour (juce::Colour (0xff202833));
+        g.fillRoundedRectangle (cx - 3.2f, top + 3.0f, 6.4f, L - 6.0f, 2.4f);
+
+        // The musical scale takes the ticks' place while it is shown. The
+        // ticks lie clear of the value bar, so they may come before it.
+        if (ticks)
+        {
+            juce::Path tickPath;
+            for (int i = 0; i <= 8; ++i)
+            {
+                const auto y = top + L * (float) i / 8.0f;
+                const auto len = i % 2 == 0 ? 8.0f : 5.0f;
+                tickPath.addLineSegment ({ cx - 17.0f - len, y, cx - 17.0f, y }, 0.9f);
+                tickPath.addLineSegment ({ cx + 17.0f, y, cx + 17.0f + len, y }, 0.9f);
+            }
+            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
+            g.fillPath (tickPath);
+        }
+    }
+
+    // The width of a main slider's cap; none fits below 14.
+    float mainCapWidth (float width) { return juce::jmin (width - 14.0f, 43.0f); }
+
+    // The brushed metal cap of a main slider, 26 high, centred on the thumb.
+    void drawMainCap (juce::Graphics& g, float cx, float sliderPos, float capW, const Metal& metal)
+    {
         const auto capX = cx - capW / 2.0f;
         const auto capY = sliderPos - 13.0f;
 
@@ -175,8 +207,7 @@ namespace
         strokeLine (g, f.cx, f.y + 0.18f * f.size, f.cx, f.y + 0.49f * f.size, 1.55f);
     }
 
-    void drawSteelKnob (juce::Graphics& g, const KnobGeometry& k, juce::Slider& slider, const juce::Image& picture,
-                        float turn)
+    void drawSteelKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture, float turn, bool pointer)
     {
         const auto f = k.face (0.02f);
         g.setColour (juce::Colours::black.withAlpha (0.64f));
@@ -191,7 +222,7 @@ namespace
             g.addTransform (juce::AffineTransform::rotation (turn, f.cx, f.cy));
             g.setOpacity (1.0f);
             g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
-            if (style::has (slider, style::nanoMacro))
+            if (pointer)
                 drawSteelPointer (g, f, 0.46f, 0.52f);
         }
         else
@@ -220,6 +251,18 @@ namespace
             strokeLine (g, k.cx + 0.485f * k.d * s, k.cy - 0.485f * k.d * c,
                            k.cx + 0.545f * k.d * s, k.cy - 0.545f * k.d * c, 1.0f);
         }
+    }
+
+    void drawDrawerPictureKnob (juce::Graphics& g, const KnobGeometry& k, const juce::Image& picture, float turn)
+    {
+        const auto f = k.face (0.035f);
+        g.setColour (juce::Colour (0x7a000000));
+        g.fillEllipse (f.x, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (circle (f));
+        g.addTransform (juce::AffineTransform::rotation (turn, k.cx, k.cy));
+        g.setOpacity (1.0f);
+        g.drawImage (picture, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
     void drawValueArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to, juce::uint8 glowAlpha)
@@ -315,17 +358,13 @@ void VLMNLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
 
     if (style::has (slider, style::nanoMain))
     {
-        g.setColour (juce::Colour (0xff111925));
-        g.fillRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f);
-        g.setColour (juce::Colour (0x994b5663));
-        g.drawRoundedRectangle (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f, 4.0f, 0.8f);
-
-        g.setColour (juce::Colour (0xcc000000));
-        g.fillRoundedRectangle (cx - 8.0f, top, 16.0f, L, 5.0f);
-        g.setColour (juce::Colour (0xdbb7bbc0));
-        g.drawRoundedRectangle (cx - 7.0f, top + 1.0f, 14.0f, L - 2.0f, 4.0f, 0.9f);
-        g.setColour (juce::Colour (0xff202833));
-        g.fillRoundedRectangle (cx - 3.2f, top + 3.0f, 6.4f, L - 6.0f, 2.4f);
+        // The plate, the slot and the scale do not move with the value: they
+        // are kept as one picture, and the value bar and the cap laid over it.
+        PictureKey trackKey;
+        trackKey.numbers = { cx, top, L, ticks ? 1.0 : 0.0 };
+        const auto plate = juce::Rectangle<float> (cx - 28.0f, top - 2.0f, 56.0f, L + 4.0f).expanded (2.0f);
+        pictures.slot (slider, mainTrack).draw (g, slider, plate.getSmallestIntegerContainer().toFloat(), trackKey,
+                                                [&] (juce::Graphics& pg) { drawMainTrack (pg, cx, top, L, ticks); });
 
         if (bottom - sliderPos > 2.0f && bottom - sliderPos - 3.0f > 0.0f)
         {
@@ -333,21 +372,18 @@ void VLMNLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int
             g.fillRoundedRectangle (cx - 1.7f, sliderPos, 3.4f, bottom - sliderPos - 3.0f, 1.7f);
         }
 
-        // The musical scale takes the ticks' place while it is shown.
-        if (ticks)
+        const auto capW = mainCapWidth ((float) width);
+        if (capW > 0.0f)
         {
-            juce::Path tickPath;
-            for (int i = 0; i <= 8; ++i)
-            {
-                const auto len = i % 2 == 0 ? 8.0f : 5.0f;
-                tickPath.addLineSegment ({ cx - 17.0f - len, tickY (i), cx - 17.0f, tickY (i) }, 0.9f);
-                tickPath.addLineSegment ({ cx + 17.0f, tickY (i), cx + 17.0f + len, tickY (i) }, 0.9f);
-            }
-            g.setColour (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6));
-            g.fillPath (tickPath);
+            const bool steelCap = isSteel (slider.getName());
+            PictureKey capKey;
+            capKey.numbers = { cx, sliderPos, capW, steelCap ? 1.0 : 0.0 };
+            // The cap with its shadow, 1.8 right and 3 down.
+            const juce::Rectangle<float> capArea (cx - capW / 2.0f - 1.0f, sliderPos - 14.0f, capW + 4.0f, 31.0f);
+            pictures.slot (slider, mainCap).draw (g, slider, capArea.getSmallestIntegerContainer().toFloat(), capKey,
+                                                  [&] (juce::Graphics& pg)
+                                                  { drawMainCap (pg, cx, sliderPos, capW, steelCap ? steel : brass); });
         }
-
-        drawMainCap (g, cx, sliderPos, (float) width, isSteel (slider.getName()) ? steel : brass);
         return;
     }
 
@@ -397,32 +433,53 @@ void VLMNLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
 
     const auto angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
     const auto middle = (rotaryStartAngle + rotaryEndAngle) / 2.0f;
+    const auto turn = angle - middle;
+
+    // A knob is kept whole as a picture of its size, range, style and value:
+    // a repaint of the window copies it, and only a knob whose value moved is
+    // drawn again. The kinds of knob share the picture's place; each keys its own.
+    enum Kind { drawn = 1, withPicture, steel, steelWithPicture, drawerWithPicture };
+    PictureKey key;
+    key.numbers = { k.bx, k.by, d, rotaryStartAngle, rotaryEndAngle, angle };
+    // The square grown by the scale's reach (0.545 d from the centre), the
+    // value arc's (0.445 d + 5.2) and the shadows'.
+    const auto area = juce::Rectangle<float> (k.bx, k.by, d, d).expanded (0.05f * d + 6.0f)
+                          .getSmallestIntegerContainer().toFloat();
+    auto& picture = pictures.slot (slider, knob);
 
     if (style::has (slider, style::nanoMain))
     {
-        drawSteelKnob (g, k, slider, slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage, angle - middle);
+        const auto& face = slider.getName() == "out_trim" ? trimKnobImage : mainKnobImage;
+        const bool pointer = style::has (slider, style::nanoMacro);
+        key.numbers[6] = face.isValid() ? steelWithPicture : steel;
+        key.numbers[7] = pointer ? 1.0 : 0.0;
+        key.picture = face;
+        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg) { drawSteelKnob (pg, k, face, turn, pointer); });
         return;
     }
-
-    drawScale (g, k, rotaryStartAngle, rotaryEndAngle);
 
     if (style::has (slider, style::nanoDrawer) && drawerKnobImage.isValid())
     {
-        const auto f = k.face (0.035f);
-        g.setColour (juce::Colour (0x7a000000));
-        g.fillEllipse (f.x, f.y + 1.0f, f.size + 2.0f, f.size + 2.0f);
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (circle (f));
-        g.addTransform (juce::AffineTransform::rotation (angle - middle, k.cx, k.cy));
-        g.setOpacity (1.0f);
-        g.drawImage (drawerKnobImage, integerSquare (f).toFloat(), juce::RectanglePlacement::stretchToFit);
+        key.numbers[6] = drawerWithPicture;
+        key.picture = drawerKnobImage;
+        picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
+        {
+            drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+            drawDrawerPictureKnob (pg, k, drawerKnobImage, turn);
+        });
         return;
     }
 
-    if (knobImage.isValid())
-        drawPictureKnob (g, k, knobImage, rotaryStartAngle, angle);
-    else
-        drawDrawnKnob (g, k, rotaryStartAngle, angle);
+    key.numbers[6] = knobImage.isValid() ? withPicture : drawn;
+    key.picture = knobImage;
+    picture.draw (g, slider, area, key, [&] (juce::Graphics& pg)
+    {
+        drawScale (pg, k, rotaryStartAngle, rotaryEndAngle);
+        if (knobImage.isValid())
+            drawPictureKnob (pg, k, knobImage, rotaryStartAngle, angle);
+        else
+            drawDrawnKnob (pg, k, rotaryStartAngle, angle);
+    });
 }
 
 } // namespace vlmn

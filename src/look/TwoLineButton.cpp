@@ -28,6 +28,16 @@ void TwoLineButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     if (style::has (*this, style::artRest) && ! on && ! highlighted && ! down)
         return;
 
+    PictureKey key;
+    key.numbers = { (double) getWidth(), (double) getHeight(), on ? 1.0 : 0.0, highlighted ? 1.0 : 0.0,
+                    redToggle ? 1.0 : 0.0 };
+    key.text = topLine;
+    key.secondText = bottomLine;
+    facePicture.draw (g, *this, boundsWithRings (getLocalBounds()), key, [&] (juce::Graphics& pg) { paintFace (pg, on, highlighted); });
+}
+
+void TwoLineButton::paintFace (juce::Graphics& g, bool on, bool highlighted)
+{
     const auto w = (float) juce::jmax (getWidth() - 3, 0);
     const auto h = (float) juce::jmax (getHeight() - 3, 0);
     const auto face = redToggle ? (on ? juce::Colour (0xffb23a32) : juce::Colour (0xff6e1f1a).darker (0.2f))

@@ -3,6 +3,8 @@
 // A button with a large caption over a small second line ("ARM" / "CAPTURE").
 // A red button shows its toggle state, a blue one whether it is pressed.
 
+#include "look/CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vlmn
@@ -25,6 +27,11 @@ protected:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
 private:
+    void paintFace (juce::Graphics&, bool on, bool highlighted);
+
+    // The face for its state and lines, kept between paints.
+    CachedPicture facePicture;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TwoLineButton)
 };
 

@@ -3,7 +3,10 @@
 // The editor's look-and-feel: the navy-and-ice colour scheme, the drawing of
 // text buttons, slider value boxes, combo boxes and sliders, and the slider
 // value box that passes drags on to its slider. Styles are switched per
-// component by the properties in StyleProperties.h, read on every paint.
+// component by the properties in StyleProperties.h, read on every paint: a
+// drawing kept between paints is drawn again when one of them changes.
+
+#include "look/CachedPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,6 +52,13 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
 private:
+    // What the drawings keep between paints (CachedPicture.h), per control:
+    // a main slider's track (its cap apart, for the value), a knob, a value
+    // box or other label, a button's face and text, a combo box's face; each
+    // is drawn again when anything it shows changes.
+    enum PictureLayer { mainTrack, mainCap, knob, valueBox, plainLabel, buttonFace, buttonText, comboFace };
+    PictureShelf pictures;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLMNLook)
 };
 

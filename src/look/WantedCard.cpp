@@ -187,29 +187,19 @@ void WantedCard::paintArtOverlays (juce::Graphics& g)
 
 void WantedCard::paintPoster (juce::Graphics& g)
 {
-    const float pixelScale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    PictureKey posterKey;
+    posterKey.numbers[0] = getWidth();
+    posterKey.numbers[1] = getHeight();
+    posterPicture.draw (g, *this, boundsWithRings (getLocalBounds()), posterKey, [this] (juce::Graphics& pg) { paintPosterBody (pg); });
 
-    if (! posterCache.isValid() || posterCacheSize != getLocalBounds() || posterCacheScale != pixelScale)
-    {
-        posterCacheSize = getLocalBounds();
-        posterCacheScale = pixelScale;
-        posterCache = {};
-
-        const int pw = (int) std::ceil ((float) getWidth() * pixelScale);
-        const int ph = (int) std::ceil ((float) getHeight() * pixelScale);
-        if (pw > 0 && ph > 0)
-        {
-            posterCache = juce::Image (juce::Image::ARGB, pw, ph, true);
-            juce::Graphics cg (posterCache);
-            cg.addTransform (juce::AffineTransform::scale (pixelScale));
-            paintPosterBody (cg);
-        }
-    }
-
-    if (posterCache.isValid())
-        g.drawImageTransformed (posterCache, juce::AffineTransform::scale (1.0f / pixelScale));
-
-    paintStamp (g);
+    // The stamp, turned by 0.05 about (cx, 311), stays within 6 of its
+    // unturned rectangle (cx - 73, 279, 146, 64).
+    const float cx = std::max ((float) getWidth() - 4.0f, 0.0f) / 2.0f + 2.0f;
+    PictureKey stampKey;
+    stampKey.numbers = { cx, heldGlow };
+    const auto stampArea = juce::Rectangle<float> (cx - 73.0f, 279.0f, 146.0f, 64.0f).expanded (6.0f)
+                               .getSmallestIntegerContainer().toFloat();
+    stampPicture.draw (g, *this, stampArea, stampKey, [this] (juce::Graphics& pg) { paintStamp (pg); });
 }
 
 void WantedCard::paintPosterBody (juce::Graphics& g)

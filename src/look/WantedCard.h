@@ -5,6 +5,8 @@
 // display and two glows. Without the art it paints the whole poster itself.
 // A click in the capture-display box switches the display on and off.
 
+#include "look/CachedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -53,10 +55,9 @@ private:
     void paintStamp (juce::Graphics& g);
 
     // The poster without its stamp changes only with the card's size and the
-    // pixel scale it is drawn at: it is drawn once into this picture.
-    juce::Image posterCache;
-    juce::Rectangle<int> posterCacheSize;
-    float posterCacheScale = 0.0f;
+    // pixel scale it is drawn at; the stamp only with the held glow. Each is
+    // kept as a picture (CachedPicture.h).
+    CachedPicture posterPicture, stampPicture;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WantedCard)
 };

@@ -211,11 +211,14 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         const float l = dryGain.getNextValue();
         const float h = outputGain.getNextValue();
 
+        const auto focused = eraStage.focusFilters.process (stereoSample (m * wetIn[0][j], m * wetIn[1][j]));
+        const float wets[2] = { leftOf (focused), rightOf (focused) };
+
         float out[2];
         for (int ch = 0; ch < 2; ++ch)
         {
             const float d = dry[ch][j];
-            const float wet = eraStage.focusFilters[(size_t) ch].process (m * wetIn[ch][j]);
+            const float wet = wets[ch];
             const float limited = limitToCeiling (h * t * (l * d + wet));
 
             if (captureWet)

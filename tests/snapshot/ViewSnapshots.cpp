@@ -2,12 +2,16 @@
 // folder given as the first argument, for a person to look at: with the drawn
 // look ("closed.png"), over synthetic pictures standing in for the art
 // ("art-closed.png"), and each of the two with every live part of the canvas
-// showing ("live-closed.png", "art-live-closed.png").
+// showing ("live-closed.png", "art-live-closed.png"); and the vault
+// drawer and the full vault view with three takes ("vault-takes.png",
+// "full-takes.png").
 
 #include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TemporaryHome.h"
 #include "support/TestSupport.h"
+
+#include "vault/TakeList.h"
 
 #include <cmath>
 #include <functional>
@@ -18,6 +22,52 @@ using namespace vlmn::test;
 
 namespace
 {
+// A stereo 24-bit take of `seconds` holding a decaying tone, `minutesAgo` old.
+void writeTake (const juce::String& name, double seconds, double rate, int minutesAgo)
+{
+    const auto file = getVaultFolder().getChildFile (name + ".wav");
+    file.deleteFile();
+    const int n = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto v = (float) (0.8 * std::exp (-2.0 * t / seconds) * std::sin (t * 2.0 * juce::MathConstants<double>::pi * 3.0)
+                                * std::sin (t * 900.0));
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, -0.7f * v);
+    }
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::FileOutputStream (file), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    writer.reset();
+    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (minutesAgo));
+}
+
+void writeThreeTakes()
+{
+    getVaultFolder().createDirectory();
+    writeTake ("Vellumine_001_WET", 2.5, 48000.0, 30);
+    writeTake ("Vellumine_002_OUT", 12.0, 44100.0, 12);
+    writeTake ("Vellumine_003_WET", 0.42, 48000.0, 2);
+}
+
+// Three takes in the drawer: the middle one selected and trimmed, the rename
+// box open over the last.
+void showTakes (VellumineEditor& e)
+{
+    e.timerCallback();
+    e.takeList.selectRow (1);
+    // What a drag of the lane's handles does.
+    e.waveLane.start = 0.12f;
+    e.waveLane.end = 0.8f;
+    e.waveLane.fadeIn = 0.2f;
+    e.waveLane.fadeOut = 0.3f;
+    e.waveLane.onEditChanged (0.12f, 0.8f, 0.2f, 0.3f);
+    e.listBoxItemDoubleClicked (2, mouseEventAt (e.takeList, {}));
+    e.renameBox.setText ("Night shift", juce::dontSendNotification);
+}
+
 // Musical speed at an octave up in pitch-only mode, a take recording for a
 // second and a half on the track "Bass", a waiting capture, sync without a
 // host tempo and a failed export.
@@ -83,6 +133,8 @@ int main (int argc, char** argv)
         { "both", [] (VellumineEditor& e) { e.setAdvancedOpen (true, true); e.setVaultOpen (true, true); } },
         { "zoomed", [] (VellumineEditor& e) { e.setVaultOpen (true, true); e.setVaultZoom (true); } },
         { "full", [] (VellumineEditor& e) { e.setVaultFull (true); } },
+        { "vault-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultOpen (true, true); showTakes (e); } },
+        { "full-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultFull (true); showTakes (e); } },
     };
 
     const auto pictures = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),
@@ -95,6 +147,8 @@ int main (int argc, char** argv)
         {
             for (const auto& [name, show] : views)
             {
+                // Each view starts from an empty vault.
+                getVaultFolder().deleteRecursively();
                 EditorRig rig (1.0f);
                 if (art)
                     rig.art = pictures;

@@ -6,6 +6,7 @@
 
 #include "engine/Approximations.h"
 #include "engine/DspHelpers.h"
+#include "engine/EraModules.h"
 
 #include <gtest/gtest.h>
 
@@ -100,5 +101,56 @@ TEST (Approximations, MuLawCrushMatchesTheExactFormBitForBit)
                 ASSERT_TRUE (sameBits (fast, exact) || (std::isnan (fast) && std::isnan (exact)))
                     << "levels " << levelsToTry << " y " << y << ": " << fast << " vs " << exact;
             }
+        }
+}
+
+// The bound callers rely on, against the library's single-precision tanh
+// that the exact forms call.
+TEST (Approximations, TanhWithinItsStatedBoundOfTheFloatTanh)
+{
+    for (float x : inputsOver (-10.0f, 10.0f, 2000000, { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 0.84321898f, -0.84321898f }))
+        ASSERT_LE (std::abs ((double) tanhApprox (x) - (double) std::tanh (x)), (double) tanhApproxMaxError) << x;
+}
+
+// The drive shapes the modules use, fast against exact, within the bound the
+// crushers after them are given.
+TEST (Approximations, DriveShapeWithinItsStatedBound)
+{
+    for (float asymmetry : { 0.0f, 0.18f, 0.21f, 0.42f })
+    {
+        AsymmetricDriveShape shape;
+        shape.setAsymmetry (asymmetry);
+        for (float drive : { 1.0f, 1.34f, 2.3f, 3.6f })
+            for (float x : inputsOver (-4.0f, 4.0f, 200000, { 0.0f, -0.0f, 1.0e-20f, -1.0e-20f }))
+                ASSERT_LE (std::abs ((double) shape.approximate (x, drive) - (double) shape (x, drive)),
+                           (double) shape.approximationError())
+                    << asymmetry << " " << drive << " " << x;
+    }
+}
+
+// Where the fast crusher answers for an input and a tolerance, every input
+// that far away crushes to that answer in the exact form; where it cannot, it
+// says so.
+TEST (Approximations, MuLawCrushWithinATolerancePromisesOnlyCertainSteps)
+{
+    juce::Random random (11);
+    for (float levels : { 16.0f, 64.0f, 2048.0f, 32768.0f })
+        for (float tolerance : { 0.0f, 1.0e-6f, 3.0e-5f })
+        {
+            int answered = 0;
+            for (float y : inputsOver (-1.0f, 1.0f, 100000, { 0.0f, -0.0f }))
+            {
+                const float fast = muLawCrushWithin (y, levels, tolerance);
+                if (fast != fast)
+                    continue;
+                ++answered;
+                for (float offset : { -tolerance, tolerance, tolerance * (2.0f * random.nextFloat() - 1.0f) })
+                {
+                    const float other = std::clamp (y + offset, -1.0f, 1.0f);
+                    const float exact = muLawCrushExact (other, levels, 1.0f / levels);
+                    ASSERT_TRUE (sameBits (fast, exact)) << levels << " " << tolerance << " " << y << " + " << offset;
+                }
+            }
+            EXPECT_GT (answered, 20000) << levels << " " << tolerance;  // the fast path does serve
         }
 }

@@ -201,7 +201,7 @@ TEST (NoiseSource, SeedsAndBand)
     noise.setBand (60, 1000);
     std::vector<float> v (44100);
     for (auto& x : v)
-        x = noise.next (0);
+        x = leftOf (noise.next());
     EXPECT_GT (rms (v, 0, v.size()), 0.01);
     EXPECT_LT (amplitudeAt (v, 0, v.size(), 15000, 44100), 0.2 * amplitudeAt (v, 0, v.size(), 400, 44100) + 1e-4);
 
@@ -214,11 +214,8 @@ TEST (NoiseSource, SeedsAndBand)
         NoiseSource band;
         band.prepare (c.fs, 256);
         band.setBand (c.lo, c.hi);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            EXPECT_FLOAT_EQ (band.lowCut[(size_t) ch].getCutoffFrequency(), c.wantLo) << c.fs;
-            EXPECT_FLOAT_EQ (band.highCut[(size_t) ch].getCutoffFrequency(), c.wantHi) << c.fs;
-        }
+        EXPECT_FLOAT_EQ (band.getLowCut(), c.wantLo) << c.fs;
+        EXPECT_FLOAT_EQ (band.getHighCut(), c.wantHi) << c.fs;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -102,6 +103,77 @@ TEST (ToneFilterPair, ANonFiniteSampleIsSilencedAndForgotten)
     EXPECT_EQ (pair.process (std::numeric_limits<float>::infinity()), 0.0f);
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE (std::isfinite (pair.process (0.3f)));
+}
+
+// Both channels at once give, lane by lane, what the framework's own
+// state-variable filters give on each channel alone, bit for bit, also across
+// cutoff changes and a non-finite sample on one channel.
+TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
+{
+    struct Reference
+    {
+        juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+
+        explicit Reference (double fs)
+        {
+            for (auto* f : { &lowPass, &highPass })
+            {
+                f->prepare ({ fs, 512, 1 });
+                f->setResonance (0.65f);
+            }
+            lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+            highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        }
+
+        float process (float x)
+        {
+            const float y = highPass.processSample (0, lowPass.processSample (0, x));
+            if (std::isfinite (y))
+                return y;
+            lowPass.reset();
+            highPass.reset();
+            return 0.0f;
+        }
+    };
+
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        ToneFilterPair pair;
+        pair.prepare (fs, 512);
+        Reference left (fs), right (fs);
+
+        juce::Random random (3);
+        const std::pair<float, float> cutoffs[] = { { 20000.0f, 20.0f }, { 1800.0f, 240.0f }, { 9000.0f, 4000.0f } };
+        for (const auto& [low, high] : cutoffs)
+        {
+            pair.setLowPassCutoff (low);
+            pair.setHighPassCutoff (high);
+            for (auto* f : { &left, &right })
+            {
+                f->lowPass.setCutoffFrequency (pair.getLowPassCutoff());
+                f->highPass.setCutoffFrequency (pair.getHighPassCutoff());
+            }
+
+            std::vector<float> l (700), r (700);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                l[i] = random.nextFloat() * 2.0f - 1.0f;
+                r[i] = 0.5f * std::sin (0.03f * (float) i);
+            }
+            r[100] = std::numeric_limits<float>::quiet_NaN();
+            l[300] = std::numeric_limits<float>::infinity();
+
+            auto outL = l, outR = r;
+            pair.process (outL.data(), outR.data(), (int) outL.size());
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                const float wantL = left.process (l[i]);
+                const float wantR = right.process (r[i]);
+                ASSERT_EQ (std::memcmp (&outL[i], &wantL, sizeof (float)), 0) << fs << " left " << i << ": " << outL[i] << " vs " << wantL;
+                ASSERT_EQ (std::memcmp (&outR[i], &wantR, sizeof (float)), 0) << fs << " right " << i << ": " << outR[i] << " vs " << wantR;
+            }
+        }
+    }
 }
 
 //==============================================================================

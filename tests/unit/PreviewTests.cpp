@@ -2,6 +2,7 @@
 // thread, the hand-over to a slot, and playback on the audio thread. The rig
 // is bypassed and fed silence, so its output is the preview alone.
 
+#include "PreviewAccess.h"
 #include "VaultFixtures.h"
 
 #include "support/TestSupport.h"
@@ -19,36 +20,6 @@
 #include <functional>
 #include <limits>
 #include <thread>
-
-namespace vlmn
-{
-// What the tests look at beyond the editor's view of a preview.
-struct PreviewTestAccess
-{
-    static int loadState (VellumineProcessor& p) { return p.previewLoader.loadState.load(); }
-    static int slotInPlay (VellumineProcessor& p) { return p.previewSlotInPlay.load(); }
-    static std::pair<int, int> region (VellumineProcessor& p)
-    {
-        return { p.previewRegionStart.load(), p.previewRegionEnd.load() };
-    }
-    static std::pair<int, int> fades (VellumineProcessor& p)
-    {
-        return { p.previewFadeInSamples.load(), p.previewFadeOutSamples.load() };
-    }
-    static int slotSize (VellumineProcessor& p, int slot) { return p.previewBuffers[(size_t) slot].getNumSamples(); }
-
-    // Publishes `slot` again with a length word that claims `length`, the way
-    // a torn read of two publications would show it to the audio thread.
-    static void publishClaiming (VellumineProcessor& p, int slot, int length)
-    {
-        p.previewRegionStart.store (0);
-        p.previewRegionEnd.store (length);
-        p.pendingPreviewSlot.store (slot);
-        p.pendingPreviewLength.store (length);
-        p.previewSwapCounter.fetch_add (1);
-    }
-};
-} // namespace vlmn
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -212,6 +183,27 @@ TEST_F (PreviewTest, DcTakePlaysWithTheGainRampAndTheLimiter)
     EXPECT_TRUE (log.contains ("preview  a=0 b=1")) << log;
     EXPECT_TRUE (log.contains ("prev-loaded  a=1 b=48000")) << log;
     EXPECT_TRUE (log.contains ("aud-start  a=1 b=48000")) << log;
+}
+
+// A host that paused its audio callback never took the stop asked for then;
+// a preview started afterwards is not ended by it.
+TEST_F (PreviewTest, AStopTheAudioThreadNeverSawLeavesALaterPreviewPlaying)
+{
+    PreviewRig rig;
+    rig.addTake (writeWav ("dc.wav", 48000.0, 48000, dc (0.5f, 0.5f)));
+    rig.p().stopPreview();
+    rig.p().previewTake (0);
+    ASSERT_TRUE (rig.settle());
+    rig.render (4096);
+
+    EXPECT_FALSE (rig.p().isPreviewIdle()) << rig.log();
+    EXPECT_NEAR (rig.left.back(), limit (0.9f * 0.5f), 1.0e-3f);
+
+    // A stop after the start still ends it.
+    rig.p().previewTake (0);
+    rig.p().stopPreview();
+    rig.render (8192);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
 }
 
 // A mono output carries the average of the two rendered sides: heard here

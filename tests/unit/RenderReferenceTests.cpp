@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -103,6 +104,8 @@ TEST (RenderReference, EveryRenderStaysWithinMinus100dBFSOfItsReference)
             level = std::max (level, (double) std::abs (reference));
         }
         const double rmsDb = 20.0 * std::log10 (std::sqrt (sum / (double) excerptLength) + 1.0e-30);
+        // The margin each setting keeps, for whoever makes the render faster.
+        std::printf ("%-24s %8.1f dBFS RMS of the difference\n", setting.name.c_str(), rmsDb);
         EXPECT_LE (rmsDb, -100.0) << setting.name;
         EXPECT_GT (level, 0.01) << setting.name << ": the reference must carry sound";
     }

@@ -1,0 +1,92 @@
+#pragma once
+
+// A TPT state-variable filter that runs both channels of a stereo signal in
+// one SSE register (lane 0 left, lane 1 right): the channels share the
+// coefficients and the recursion, so one chain of arithmetic serves both.
+// Its coefficients and every step are worked out exactly as the framework's
+// juce::dsp::StateVariableTPTFilter<float> works them out, in the same order,
+// so each lane gives that filter's results bit for bit.
+
+#include <cmath>
+#include <emmintrin.h>
+
+namespace vlmn
+{
+
+// Two channels of one sample, lanes 0 and 1 of an SSE register (lanes 2 and
+// 3 stay at zero).
+using StereoSample = __m128;
+
+inline StereoSample stereoSample (float left, float right) noexcept
+{
+    return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
+}
+
+inline float leftOf (StereoSample v) noexcept { return _mm_cvtss_f32 (v); }
+inline float rightOf (StereoSample v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+// Bit mask of the lanes (bit 0 left, bit 1 right) that hold an infinity or NaN.
+inline int nonFiniteLanes (StereoSample v) noexcept
+{
+    const auto d = _mm_sub_ps (v, v);  // 0 where finite, NaN elsewhere
+    return _mm_movemask_ps (_mm_cmpneq_ps (d, _mm_setzero_ps())) & 3;
+}
+
+// Keeps the lanes not set in `lanes` (bit 0 left, bit 1 right) and zeroes the others.
+inline StereoSample zeroLanes (StereoSample v, int lanes) noexcept
+{
+    const auto keep = _mm_castsi128_ps (_mm_set_epi32 (0, 0, (lanes & 2) != 0 ? 0 : -1, (lanes & 1) != 0 ? 0 : -1));
+    return _mm_and_ps (v, keep);
+}
+
+class StereoSvf
+{
+public:
+    enum class Type
+    {
+        lowPass,
+        highPass
+    };
+
+    void setType (Type newType) noexcept { type = newType; }
+    Type getType() const noexcept { return type; }
+
+    // As the framework's update(): g = tan(pi f / fs), R2 = 1 / resonance,
+    // h = 1 / (1 + R2 g + g^2).
+    void setCoefficients (double sampleRate, float cutoff, float resonance) noexcept
+    {
+        const float g = static_cast<float> (std::tan (3.14159265358979323846 * cutoff / sampleRate));
+        const float R2 = static_cast<float> (1.0 / resonance);
+        const float h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+        gain = _mm_set1_ps (g);
+        damping = _mm_set1_ps (g + R2);
+        normaliser = _mm_set1_ps (h);
+    }
+
+    void reset() noexcept { s1 = s2 = _mm_setzero_ps(); }
+
+    // Zeroes the state of the lanes set in `lanes` (bit 0 left, bit 1 right).
+    void resetLanes (int lanes) noexcept
+    {
+        s1 = zeroLanes (s1, lanes);
+        s2 = zeroLanes (s2, lanes);
+    }
+
+    StereoSample process (StereoSample x) noexcept
+    {
+        // yHP = h (x - s1 (g + R2) - s2)
+        const auto yHP = _mm_mul_ps (normaliser, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, damping)), s2));
+        const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, gain), s1);
+        s1 = _mm_add_ps (_mm_mul_ps (yHP, gain), yBP);
+        const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, gain), s2);
+        s2 = _mm_add_ps (_mm_mul_ps (yBP, gain), yLP);
+        return type == Type::lowPass ? yLP : yHP;
+    }
+
+private:
+    Type type = Type::lowPass;
+    StereoSample gain = _mm_setzero_ps(), damping = _mm_set1_ps (1.0f), normaliser = _mm_set1_ps (1.0f);
+    StereoSample s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps();
+};
+
+} // namespace vlmn
