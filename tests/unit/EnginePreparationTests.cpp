@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/resource.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 using namespace vlmn;
 
@@ -145,6 +148,9 @@ TEST (EnginePreparation, UnusablePreparationsAreIgnored)
 // host that goes on rendering finds every buffer at the size it expects.
 TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows has no per-process address-space limit (setrlimit) to make the allocation fail";
+#else
     EXPECT_EXIT (
         {
             VellumineProcessor processor;
@@ -177,6 +183,7 @@ TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
             std::_Exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+#endif
 }
 
 // A second preparation returns the engine to the prepared state: what was

@@ -180,7 +180,6 @@ TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
 
 // A full disk is played by a per-process file size limit, which Windows does
 // not have: these tests run on Linux only.
-constexpr const char* noFileSizeLimit = "Windows has no per-process file size limit to play a full disk";
 
 TEST_F (TakeEditsTest, EditsFileIsReplacedOnlyByACompletelyWrittenFile)
 {
@@ -917,6 +916,9 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
 // sentence instead of waiting for a writer.
 TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noNamedPipes;
+#else
     NamedPipe pipe (vault.getChildFile ("pipe.wav"));
     ASSERT_TRUE (pipe.made);
     TakeRecord take;
@@ -934,6 +936,7 @@ TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
     error.clear();
     EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
     EXPECT_EQ (error, "Capture file could not be read");
+#endif
 }
 
 // Edits not saved yet stay with every take the archive leaves in the vault.
@@ -956,6 +959,9 @@ TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
 // goes to the next free name instead of failing.
 TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noSymbolicLinks;
+#endif
     makeTakes ({ "take.wav", "other.wav" });
     const auto exports = homeFolder().getChildFile ("Exports");
     exports.createDirectory();
@@ -976,6 +982,9 @@ TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
 // link out of it receives nothing.
 TEST_F (TakeEditsTest, AnEditsFolderThatIsALinkReceivesNoRender)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noSymbolicLinks;
+#endif
     makeTakes ({ "take.wav" });
     list[0].start = 0.5f;
     const auto outside = homeFolder().getChildFile ("outside");
