@@ -839,16 +839,13 @@ TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
 
 TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
 {
-#if JUCE_WINDOWS
-    GTEST_SKIP() << noTrashToTakeAway;
-#endif
     makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto takeBytes = list[0].file.getSize();
     list[0].start = 0.5f;
     saveTakeEdits (list);
 
     // The trash folder cannot be made: a plain file holds its name.
-    trashFolder().getParentDirectory().createDirectory();
-    trashFolder().replaceWithText ("not a folder");
+    makeTrashUnusable();
 
     juce::String error;
     EXPECT_EQ (archiveTakes (list, false, error), 0);
@@ -861,6 +858,9 @@ TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
     EXPECT_FALSE (trashTake (list, 0, error));
     EXPECT_TRUE (error.contains ("stays in the vault")) << error;
     EXPECT_TRUE (list[0].file.existsAsFile());
+    EXPECT_EQ (list[0].file.getSize(), takeBytes) << "the whole take is back";
+    EXPECT_EQ (vault.findChildFiles (juce::File::findFiles, false, ".vlmn_trash_keep_*").size(), 0)
+        << "no second name left behind";
 
     // The editor's DELETE: the processor keeps the take and says why.
     VellumineProcessor processor;

@@ -46,10 +46,6 @@ inline juce::File trashFolder()
     return juce::File (unixHome).getChildFile (".local").getChildFile ("share").getChildFile ("Trash");
 }
 
-// On Windows the Recycle Bin cannot be taken away from one test, and where a
-// drive has none, Windows (and wine) delete the file outright instead.
-constexpr const char* noTrashToTakeAway = "The Recycle Bin cannot be made unavailable from a test";
-
 // The tests that put a named pipe where a take is expected.
 constexpr const char* noNamedPipes = "Windows has no named pipe in a folder to stand where a take is expected";
 
@@ -67,6 +63,16 @@ inline juce::File trashFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
 }
 #endif
+
+// Takes the trash away: a plain file holds its folder's name. Under wine the
+// shell's delete then removes a file outright, as Windows does on a drive
+// without a Recycle Bin.
+inline void makeTrashUnusable()
+{
+    trashFolder().deleteRecursively();
+    trashFolder().getParentDirectory().createDirectory();
+    trashFolder().replaceWithText ("not a folder");
+}
 
 // A clean vault and no desktop trash at the start of each test; the trash,
 // or a plain file in its place, is gone again after it.
@@ -86,10 +92,16 @@ struct VaultAndTrashTest : ::testing::Test
     static void emptyTrash()
     {
 #if JUCE_WINDOWS
-        // Wine makes its trash folders once per process and fails without them.
+        // Wine makes its trash folders once per process and fails without
+        // them: they are emptied, or made again.
+        if (trashFolder().existsAsFile())
+            trashFolder().deleteFile();
         for (const auto* part : { "files", "info" })
+        {
+            trashFolder().getChildFile (part).createDirectory();
             for (const auto& f : trashFolder().getChildFile (part).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
                 f.deleteRecursively();
+        }
 #else
         trashFolder().deleteRecursively();
         trashFolder().deleteFile();
