@@ -9,7 +9,7 @@ VELLUMINE_PACKAGES=(
     cmake g++ make pkg-config
     juce-modules-source libglib2.0-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth libx11-dev libxtst-dev
     fonts-dejavu-core
 )
 

@@ -99,9 +99,15 @@ std::vector<CanvasText> vaultComboLabels (juce::Rectangle<int> sourceBox, juce::
 
 std::vector<CanvasText> vaultFooterTexts (juce::Rectangle<int> nameBox, juce::Rectangle<int> browserArea)
 {
+    // Under the name box; where that reaches the browser card's corner screw
+    // (9 units round, 11 in from the corner) the hint starts past it.
+    auto hint = juce::Rectangle<int> (nameBox.getX(), nameBox.getBottom() + 3, 290, 10);
+    const auto screw = juce::Rectangle<int> (browserArea.getX() + 6, browserArea.getBottom() - 16, 10, 10);
+    if (hint.intersects (screw))
+        hint.setLeft (screw.getRight() + 2);
+
     return {
-        { "TYPE + ENTER TO RENAME", designBox (nameBox.getX(), nameBox.getBottom() + 3, 290, 10), canvasColours::dim,
-          sansSpec (8.5f, 0.1f), J::centredLeft },
+        { "TYPE + ENTER TO RENAME", hint.toFloat(), canvasColours::dim, sansSpec (8.5f, 0.1f), J::centredLeft },
         { "EVERY TAKE IS A 24-BIT WAV IN THE VAULT FOLDER / DRAG THE CHIP INTO YOUR DAW",
           designBox (0, browserArea.getBottom() + 1, 1180, 11), canvasColours::dim, sansSpec (9.5f, 0.24f), J::centred },
     };
@@ -159,8 +165,10 @@ std::vector<CanvasText> behaviourLabels (juce::Rectangle<int> musicalModeBox, ju
 
 CanvasText drawerFooter (juce::Rectangle<int> advancedDrawer)
 {
+    // Below the drawer's cards, which end 12 units above its bottom: a line
+    // 16 units up would run through their borders.
     return { "EVIDENCE DRAWER / DEFAULTS = THE KV PEDAL, UNTOUCHED",
-             designBox (0, advancedDrawer.getBottom() - 16, 1180, 11), footerGold, sansSpec (9.5f, 0.24f), J::centred };
+             designBox (0, advancedDrawer.getBottom() - 11, 1180, 11), footerGold, sansSpec (9.5f, 0.24f), J::centred };
 }
 
 } // namespace vlmn

@@ -1,6 +1,7 @@
 #include "CanvasPainting.h"
 
 #include "look/Fonts.h"
+#include "look/WantedCard.h"
 
 #include <cmath>
 
@@ -11,45 +12,6 @@ namespace
 juce::PathStrokeType roundStroke (float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-}
-
-// The art's screw head and snowflake, drawn here until the editor's art
-// functions are on the main line.
-void drawScrew (juce::Graphics& g, float cx, float cy)
-{
-    const juce::Rectangle<float> head (cx - 4.5f, cy - 4.5f, 9.0f, 9.0f);
-    g.setGradientFill ({ juce::Colour (0xff3e5468), cx - 4.5f, cy - 4.5f,
-                         juce::Colour (0xff16222e), cx + 4.5f, cy + 4.5f, false });
-    g.fillEllipse (head);
-    g.setColour (juce::Colour (0xff0a121a));
-    g.drawEllipse (head, 1.0f);
-    g.drawLine (cx - 2.8f, cy - 1.4f, cx + 2.8f, cy + 1.4f, 1.2f);
-}
-
-juce::Path makeSnowflakePath (float cx, float cy, float r)
-{
-    juce::Path p;
-    const auto pointAt = [&] (float angle, float distance, float fromX, float fromY)
-    {
-        return juce::Point<float> (fromX + std::sin (angle) * distance, fromY - std::cos (angle) * distance);
-    };
-
-    for (int k = 0; k < 6; ++k)
-    {
-        const float a = (float) k * juce::MathConstants<float>::pi / 3.0f;
-        p.startNewSubPath (cx, cy);
-        p.lineTo (pointAt (a, r, cx, cy));
-        for (const float d : { 0.5f * r, 0.72f * r })
-        {
-            const auto base = pointAt (a, d, cx, cy);
-            for (const float side : { -0.6f, 0.6f })
-            {
-                p.startNewSubPath (base);
-                p.lineTo (pointAt (a + side, 0.24f * r, base.x, base.y));
-            }
-        }
-    }
-    return p;
 }
 
 // The line pictograms above the main controls, centred at (cx, cy).

@@ -197,7 +197,7 @@ void paintRecordDisplay (juce::Graphics& g, const CanvasScene& s)
     {
         drawCanvasText (g, recordModeLine (s.recordArea, cancelBottom, s.recordModeText, s.usingFallbackTempo));
     }
-    drawCanvasText (g, vaultStatusLine (s.vaultStatus, s.browserArea, s.vaultFull));
+    drawCanvasText (g, vaultStatusLine (s.vaultStatus, s.browserArea, s.vaultFull, s.vaultZoom));
 }
 
 void paintAdvancedLive (juce::Graphics& g, const CanvasScene& s)
@@ -303,13 +303,31 @@ bool sameStaticLayer (const CanvasScene& a, const CanvasScene& b)
                          x.manualLenBox, x.nameBox, x.sampleTimeKnob, x.loopXfadeKnob, x.musicalModeBox,
                          x.pitchModeBox, x.drawerCombos);
     };
-    const auto settings = [] (const CanvasScene& x)
+    const auto view = [] (const CanvasScene& x)
     {
-        return std::tie (x.vaultFull, x.vaultOpen, x.advancedOpen, x.mainAreaHeight, x.textureImage,
-                         x.sectionTexture, x.beatBoxVisible, x.musical, x.pitchMode, x.stakeout, x.kvEra,
-                         x.armOn, x.beatTrigger, x.hostTrackName);
+        return std::tie (x.vaultFull, x.vaultOpen, x.advancedOpen, x.vaultZoom, x.mainAreaHeight, x.textureImage,
+                         x.sectionTexture);
     };
-    return settings (a) == settings (b) && sameAreas (a) == sameAreas (b) && sameControls (a) == sameControls (b);
+    if (view (a) != view (b) || sameAreas (a) != sameAreas (b) || sameControls (a) != sameControls (b))
+        return false;
+
+    // The settings count only where the view draws something from them, so
+    // that, say, ARM under the Freeze engine leaves the cache alone.
+    const bool drawnCaptions = ! a.vaultFull && ! hasArt (a);
+    if (drawnCaptions && showsSpeedReadout (a.musical, a.pitchMode) != showsSpeedReadout (b.musical, b.pitchMode))
+        return false;
+
+    if ((a.vaultOpen || a.vaultFull) && a.hostTrackName != b.hostTrackName)
+        return false;
+
+    if (a.advancedOpen && ! a.vaultFull)
+    {
+        if (std::tie (a.musical, a.pitchMode, a.stakeout, a.kvEra) != std::tie (b.musical, b.pitchMode, b.stakeout, b.kvEra))
+            return false;
+        if (a.stakeout && std::tie (a.armOn, a.beatTrigger, a.beatBoxVisible) != std::tie (b.armOn, b.beatTrigger, b.beatBoxVisible))
+            return false;
+    }
+    return true;
 }
 
 void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rectangle<int> area)

@@ -21,6 +21,7 @@ struct CanvasScene
     bool vaultFull = false;
     bool vaultOpen = false;
     bool advancedOpen = false;
+    bool vaultZoom = false;       // the vault drawer shows the large wave
     int mainAreaHeight = 800;     // 713 with the texture picture, 800 without
     juce::Image textureImage;     // null: the drawn fallback
     juce::Image sectionTexture;   // may be null

@@ -107,12 +107,13 @@ bool isWarningStatus (const juce::String& status)
     return false;
 }
 
-CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> browserArea, bool fullView)
+CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> browserArea, bool fullView, bool zoomed)
 {
     const auto bx = browserArea.getX();
     const auto by = browserArea.getY();
     return { oneLine (status),
-             fullView ? designBox (bx + 748, by + 484, 380, 12) : designBox (bx + 474, by + 190, 262, 12),
+             fullView ? designBox (bx + 748, by + 484, 380, 12)
+                      : designBox (bx + 474, by + (zoomed ? 200 : 190), 262, 12),
              isWarningStatus (status) ? canvasColours::amber : canvasColours::steel,
              sansSpec (9.5f, 0.1f), juce::Justification::centredLeft };
 }

@@ -106,7 +106,9 @@ CanvasText recordModeLine (juce::Rectangle<int> recordArea, int cancelBottom,
 // A vault status that reports a failure or something missing (the words are
 // upper case, as the status is).
 bool isWarningStatus (const juce::String& status);
-CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> browserArea, bool fullView);
+// In the zoomed drawer the line sits below the row of buttons under the wave.
+CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> browserArea, bool fullView,
+                            bool zoomed = false);
 
 // --- Advanced drawer -----------------------------------------------------
 

@@ -89,10 +89,9 @@ void VellumineEditor::build (const EditorArt& art)
         return processorRef.getEditorProperty (key, fallback);
     };
 
-    // 1. The canvas carries every control; its art is painted by a later
-    // part of the editor through this seam.
+    // 1. The canvas carries every control and paints the window's art.
     addAndMakeVisible (canvas);
-    canvas.onPaint = [] (juce::Graphics&) {};
+    installCanvasPainting (art);
 
     // 2, 3. Pictures.
     textureImage = art.getTexture();
@@ -115,12 +114,6 @@ void VellumineEditor::build (const EditorArt& art)
     const auto rotary = juce::Slider::RotaryHorizontalVerticalDrag;
     {
         auto speed = std::make_unique<MusicalSpeedSlider>();
-        speed->snapModeFunction = [this]
-        {
-            if (choiceIndexOf (Param::advMusicalSpeed) < 0.5f)
-                return 0;
-            return (int) choiceIndexOf (Param::advMusicalMode);
-        };
 
         freezeSlider = makeSlider (vertical, 74, 20, "freeze", { "nanoMain" });
         speedSlider = makeSlider (vertical, 74, 20, "speed", { "nanoMain" }, std::move (speed));
@@ -220,11 +213,6 @@ void VellumineEditor::build (const EditorArt& art)
                               "1/2T", "1/2", "1/2D", "1 Bar", "2 Bars", "4 Bars" },
                 Param::advSyncDiv);
 
-    // 16. The visibility of the engine-dependent controls follows the combos.
-    sampleModeBox.onChange = [this] { updateAdvancedVisibility(); };
-    engineBox.onChange = [this] { updateAdvancedVisibility(); };
-    stakeoutTrigBox.onChange = [this] { updateAdvancedVisibility(); };
-
     // 17. Speed and random toggles.
     for (auto* b : { &musicalButton, &safeRandomButton })
     {
@@ -281,11 +269,15 @@ void VellumineEditor::build (const EditorArt& art)
     clearVaultButton.setLookAndFeel (&look);
     canvas.addChildComponent (clearVaultButton);
     zoomWaveButton.onClick = [this] { setVaultZoom (! vaultZoom); };
+    wireVaultCommands();
 
     // 22. Looping previews.
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState ((bool) property (editorProperty::vaultLoop, true), juce::dontSendNotification);
     processorRef.setPreviewLoop (loopButton.getToggleState());
+
+    // Texts, parsers and callbacks of the controls.
+    wireControls();
 
     // 24. Bounds.
     layoutChildren();
@@ -318,8 +310,9 @@ VellumineEditor::~VellumineEditor()
 {
     stopTimer();
 
-    if (auto* alert = clearAlert.getComponent())
-        alert->exitModalState (0);
+    for (auto* alert : { clearAlert.getComponent(), replaceAlert.getComponent() })
+        if (alert != nullptr)
+            alert->exitModalState (0);
 
     // Closing the window ends what the vault was doing for it: pending edits
     // are written and a playing preview stops, as when the vault is hidden.
@@ -346,22 +339,10 @@ VellumineEditor::~VellumineEditor()
             c->setLookAndFeel (nullptr);
 }
 
-//==============================================================================
-// The take list shows its rows with the vault browser; until then the model
-// only counts the takes.
-int VellumineEditor::getNumRows()
+void VellumineEditor::timerCallback()
 {
-    return (int) processorRef.getTakes().size();
+    refreshTick();
 }
-
-void VellumineEditor::paintListBoxItem (int, juce::Graphics&, int, int, bool) {}
-void VellumineEditor::listBoxItemDoubleClicked (int, const juce::MouseEvent&) {}
-void VellumineEditor::selectedRowsChanged (int) {}
-
-// The refresh timer runs from the end of construction; what it refreshes
-// (meters, readouts, the card's shape, the vault's duties) is added with the
-// editor's live display.
-void VellumineEditor::timerCallback() {}
 
 void VellumineEditor::savePendingEdits()
 {

@@ -4,8 +4,11 @@
 // one canvas that the window scales; the two drawers (advanced, vault) and
 // the full-window vault view change the window's height, not the canvas.
 
+#include "CanvasScene.h"
+#include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
+#include "VaultTick.h"
 
 #include "../processor/Parameters.h"
 
@@ -19,6 +22,7 @@ namespace vlmn
 {
 
 class VellumineProcessor;
+struct CaseFileChooserSpec;
 
 class VellumineEditor : public juce::AudioProcessorEditor,
                         public juce::ListBoxModel,
@@ -132,14 +136,116 @@ public:
     std::vector<std::unique_ptr<juce::ButtonParameterAttachment>> buttonAttachments;
     std::vector<std::unique_ptr<juce::ComboBoxParameterAttachment>> comboAttachments;
     int shownPresetIndex = 0;
-    float lastInputGlow = -1.0f;
-    bool lastTriggerPending = false, lastTempoKnown = false, lastMusicalOn = false, lastSyncSelected = false,
-         lastJustPitch = false, lastArmOn = false;
-    float lastDisplaySpeed = -1.0f;
-    juce::String lastSyncStatus, lastSyncDetail;
+    bool lastSyncSelected = false;
     unsigned int tickCount = 0;
 
+    //==============================================================================
+    // Canvas painting and readouts (EditorCanvas*.cpp). The canvas paints a
+    // cached static layer and the live parts over it; the refresh timer calls
+    // refreshCanvasReadouts() once per tick, after it has updated the values
+    // the canvas animates (tickCount, recordGlow, recordBlinkPhase, vaultStatus).
+    void installCanvasPainting (const EditorArt& art);
+    CanvasScene gatherCanvasScene() const;
+    juce::Rectangle<int> visibleDesignArea() const;
+    void paintCanvas (juce::Graphics& g);
+    void paintMusicalScale (juce::Graphics& g);
+    SyncStatus syncStatusText() const;
+    juce::String paintVaultRecordMode() const;
+    // Repaints only the parts of the canvas whose values changed since the
+    // last call (the whole canvas when its static layer changed), and keeps
+    // the speed slider's ticks hidden while musical speed is on.
+    void refreshCanvasReadouts();
+    juce::Image sectionTexture;
+    CanvasCache canvasCache;
+    CanvasScene shownCanvas;
+
+    //==============================================================================
+    // Control wiring, presets, case files and clearing the vault
+    // (EditorControls*.cpp, EditorCaseFiles.cpp).
+
+    // Installs the value texts, parsers and callbacks into the controls; the
+    // last step of construction before the layout.
+    void wireControls();
+    // "<" (-1) and ">" (+1): the neighbouring factory preset, with wrap-around.
+    void stepFactoryPreset (int delta);
+    // What a change of a drawer control sets off (visibility, repaints).
+    void drawerControlChanged (DrawerControl control);
+    // Repaints a design area of the canvas; every area repaint of the
+    // controls goes through here, where tests can watch it.
+    void repaintCanvasArea (juce::Rectangle<int> designArea);
+    std::function<void (juce::Rectangle<int>)> onCanvasAreaRepaint;
+
+    // SAVE and LOAD open their file chooser through this one seam, which
+    // tests replace: it gets what to open and calls back with the chosen
+    // file (an empty file when the user cancelled). The default launches the
+    // framework's asynchronous chooser held in caseFileChooser.
+    using CaseFileChooserLauncher = std::function<void (const CaseFileChooserSpec&, std::function<void (const juce::File&)>)>;
+    CaseFileChooserLauncher launchCaseFileChooser;
+    void wireCaseFileButtons();
+    void caseFileChosenForSaving (const juce::File& chosen);
+    void caseFileChosenForLoading (const juce::File& chosen);
+    // The question before an existing case file is replaced, while it is open.
+    juce::Component::SafePointer<juce::AlertWindow> replaceAlert;
+
+    // "CLEAR VAULT" and the answer of its question.
+    void clearVaultClicked();
+    void clearVaultAnswered (int result);
+
+    //==============================================================================
+    // The vault in the editor: the take list's selection and waveform, the
+    // refresh tick and the vault commands (EditorVault*.cpp).
+
+    // Shows take `row`'s overview in the wave lane, or clears the lane.
+    void loadTakeWaveform (int row);
+    // One tick of the refresh timer; the timer calls it every 33 ms.
+    void refreshTick();
+    // Stores the vault commands in their components' callbacks.
+    void wireVaultCommands();
+
+    // The commands, as their components call them.
+    void recordOrStopCommand();
+    void cancelTakeCommand();
+    void playCommand();
+    void seekCommand (float position);
+    void loopCommand();
+    void takeEditCommand (float start, float end, float fadeIn, float fadeOut);
+    void renameSelectedCommand();
+    void commitInlineRename();
+    void abandonInlineRename();
+    juce::File fileToDrag();
+    void deleteCommand();
+    void exportSelectedCommand();
+    void exportAllCommand();
+    void setFolderCommand();
+    // What the "SET FOLDER" chooser does with its result (tests call it).
+    void exportFolderChosen (const juce::File& result);
+    void openFolderCommand();
+
+    // The first selected row of the take list, -1 when none.
+    int selectedTakeRow() const;
+
+    // The take the inline rename edits: found again by its file at commit.
+    juce::File renameFile;
+    HostStallWatch hostStallWatch;
+    // The host-stall watch's millisecond counter (tests set their own).
+    std::function<std::uint32_t()> stallClock = [] { return juce::Time::getMillisecondCounter(); };
+
 private:
+    // The tick's steps, with the recorder state read once for the tick.
+    void tickLiveDisplay (bool recording);
+    void tickDrawerControls();
+    void tickHostStall();
+    void tickStatusMessage();
+    void tickVaultBlock (bool recording);
+    // The selection step for the new head of the list, whether or not row 0
+    // was selected already.
+    void showNewestTake();
+    void setVaultStatus (const juce::String& text);
+    // The row PLAY and a seek preview: the selected one, else the newest
+    // (selected then); -1, with the reason in the status line, when there is
+    // no take or a take records.
+    int takeRowToPreview();
+
     void build (const EditorArt& art);
     std::unique_ptr<juce::Slider> makeSlider (juce::Slider::SliderStyle style, int boxWidth, int boxHeight,
                                               const juce::String& name, std::initializer_list<const char*> styleProperties,

@@ -44,6 +44,10 @@ bool nameIsTaken (const juce::File& file);
 // True when `folder` is a folder itself, not a link to one.
 bool isRealFolder (const juce::File& folder);
 
+// False when the system refuses to add or remove names in `folder`: a folder
+// without write permission for this user, or one on a read-only file system.
+bool folderAcceptsChanges (const juce::File& folder);
+
 // An advisory lock on a file, held until it is released or destroyed. Other
 // processes, and other opens in this one, see it through tryLockFile.
 class FileLock

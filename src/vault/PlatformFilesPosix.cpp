@@ -115,6 +115,13 @@ bool isRealFolder (const juce::File& folder)
     return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
+bool folderAcceptsChanges (const juce::File& folder)
+{
+    // Adding or removing a name needs write and search permission on the
+    // folder; a read-only file system answers EROFS even for root.
+    return ::access (folder.getFullPathName().toRawUTF8(), W_OK | X_OK) == 0;
+}
+
 void FileLock::release() noexcept
 {
     if (handle != invalid)

@@ -159,6 +159,23 @@ bool isRealFolder (const juce::File& folder)
            && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
+bool folderAcceptsChanges (const juce::File& folder)
+{
+    // Folder permissions live in access lists that only an attempt reads
+    // reliably: a file of a fresh name, gone again when its handle closes.
+    const auto probe = folder.getChildFile (".vlmn_probe_" + juce::Uuid().toString());
+    const auto handle = CreateFileW (wide (probe), GENERIC_WRITE, shareAll, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+    {
+        CloseHandle (handle);
+        return true;
+    }
+
+    const auto error = GetLastError();
+    return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
+}
+
 void FileLock::release() noexcept
 {
     if (handle != invalid)

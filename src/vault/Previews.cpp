@@ -130,6 +130,10 @@ void VellumineProcessor::activatePreviewSlot (int slot, int takeIndex, bool keep
     previewFadeInSamples.store ((int) (span * editFraction (take.fadeIn, 0.0f)), std::memory_order_release);
     previewFadeOutSamples.store ((int) (span * editFraction (take.fadeOut, 0.0f)), std::memory_order_release);
 
+    // A stop asked for before this publication was meant for what played
+    // then: the audio thread, which may not have run since (a host that
+    // paused), must not end this preview with it.
+    previewStopRequest.store (false, std::memory_order_release);
     pendingPreviewSlot.store (slot, std::memory_order_seq_cst);
     pendingPreviewLength.store (length, std::memory_order_seq_cst);
     const auto publication = (std::uint32_t) (previewSwapCounter.fetch_add (1, std::memory_order_seq_cst) + 1);

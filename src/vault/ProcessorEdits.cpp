@@ -23,7 +23,7 @@ bool VellumineProcessor::deleteTake (int takeIndex, juce::String& error)
 
 juce::File VellumineProcessor::getExportFolder() const
 {
-    return exportFolderFor (parameters.state.getProperty (editorProperty::exportFolder).toString());
+    return exportFolderFor (getEditorProperty (editorProperty::exportFolder, {}).toString());
 }
 
 void VellumineProcessor::setExportFolder (const juce::String& path)

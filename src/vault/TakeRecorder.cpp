@@ -265,21 +265,7 @@ void TakeRecorder::writeCaptureBlock (const float* left, const float* right, int
     auto current = state.load (std::memory_order_acquire);
 
     if (current == CaptureState::started)
-    {
-        // Compare-exchange, not a store: a cancel that lands between the load
-        // and this step has already moved the take to cancelled, and the
-        // writer may be gone with the next timer tick.
-        auto expected = CaptureState::started;
-        const auto next = discard.load (std::memory_order_acquire) ? CaptureState::cancelled : CaptureState::rolling;
-
-        if (! state.compare_exchange_strong (expected, next, std::memory_order_acq_rel))
-            return;  // the cancel came first
-
-        if (next == CaptureState::cancelled)
-            return;
-
-        current = CaptureState::rolling;
-    }
+        current = enterStartedTake (state, discard.load (std::memory_order_acquire));
 
     if (current != CaptureState::rolling)
         return;

@@ -30,6 +30,24 @@ enum class CaptureState : int
     cancelled = 4,
 };
 
+// The audio thread's first step into a started take: on to rolling, or to
+// cancelled when the take is to be discarded. A cancel from the message
+// thread may land at any moment before this step, so it is a
+// compare-exchange, never a store: a cancel that came first is never
+// overwritten (its writer may already be gone). Returns the state the block
+// goes on from. `StateWord` is std::atomic<CaptureState> or a stand-in.
+template <typename StateWord>
+CaptureState enterStartedTake (StateWord& state, bool discard) noexcept
+{
+    auto expected = CaptureState::started;
+    const auto next = discard ? CaptureState::cancelled : CaptureState::rolling;
+
+    if (! state.compare_exchange_strong (expected, next, std::memory_order_acq_rel))
+        return expected;  // whatever came first
+
+    return next;
+}
+
 // What decides the length of the next take; the processor fills it from its
 // parameters and the host tempo it last saw.
 struct TakeLengthInputs

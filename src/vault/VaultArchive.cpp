@@ -32,6 +32,14 @@ juce::File createFreshFolder (const juce::File& parent, const juce::String& name
 
     return {};
 }
+
+// A vault the system will not change (a read-only folder or file system)
+// keeps its takes whatever the trash could do: the sentence names the vault,
+// so that nobody goes looking for a broken trash.
+bool vaultIsReadOnly (const juce::File& take)
+{
+    return ! platform::folderAcceptsChanges (take.getParentDirectory());
+}
 } // namespace
 
 juce::String archiveFolderName (juce::Time when)
@@ -81,7 +89,9 @@ int archiveTakes (std::vector<TakeRecord>& list, bool archive, juce::String& err
         {
             const auto result = moveFileToTrash (take.file);
             ok = wasTrashed (result);
-            if (result == TrashResult::unavailable)
+            if (! ok && vaultIsReadOnly (take.file))
+                error = "The vault is read-only; the takes stay in the vault";
+            else if (result == TrashResult::unavailable)
                 error = "The trash is not available; the takes stay in the vault";
             else if (! ok)
                 error = "Some files could not be moved to the trash; they stay in the vault";
@@ -128,8 +138,9 @@ bool trashTake (std::vector<TakeRecord>& list, int index, juce::String& error)
     if (! wasTrashed (result))
     {
         // The take is never deleted outright when the trash cannot have it.
-        error = result == TrashResult::unavailable ? "The trash is not available; the take stays in the vault"
-                                                   : "The take could not be moved to the trash; it stays in the vault";
+        error = vaultIsReadOnly (take.file)                ? "The vault is read-only; the take stays in the vault"
+              : result == TrashResult::unavailable ? "The trash is not available; the take stays in the vault"
+              : "The take could not be moved to the trash; it stays in the vault";
         return false;
     }
 

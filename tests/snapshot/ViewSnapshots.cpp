@@ -1,14 +1,114 @@
 // Writes a picture of each of the editor's six views at scale 1 into the
-// folder given as the first argument, for a person to look at.
+// folder given as the first argument, for a person to look at: with the drawn
+// look ("closed.png"), over synthetic pictures standing in for the art
+// ("art-closed.png"), and each of the two with every live part of the canvas
+// showing ("live-closed.png", "art-live-closed.png"); and the vault
+// drawer and the full vault view with three takes ("vault-takes.png",
+// "full-takes.png").
 
+#include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TemporaryHome.h"
+#include "support/TestSupport.h"
 
+#include "vault/TakeList.h"
+
+#include <cmath>
 #include <functional>
 #include <iostream>
 
 using namespace vlmn;
 using namespace vlmn::test;
+
+namespace
+{
+// A stereo 24-bit take of `seconds` holding a decaying tone, `minutesAgo` old.
+void writeTake (const juce::String& name, double seconds, double rate, int minutesAgo)
+{
+    const auto file = getVaultFolder().getChildFile (name + ".wav");
+    file.deleteFile();
+    const int n = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto v = (float) (0.8 * std::exp (-2.0 * t / seconds) * std::sin (t * 2.0 * juce::MathConstants<double>::pi * 3.0)
+                                * std::sin (t * 900.0));
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, -0.7f * v);
+    }
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::FileOutputStream (file), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    writer.reset();
+    file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (minutesAgo));
+}
+
+void writeThreeTakes()
+{
+    getVaultFolder().createDirectory();
+    writeTake ("Vellumine_001_WET", 2.5, 48000.0, 30);
+    writeTake ("Vellumine_002_OUT", 12.0, 44100.0, 12);
+    writeTake ("Vellumine_003_WET", 0.42, 48000.0, 2);
+}
+
+// Three takes in the drawer: the middle one selected and trimmed, the rename
+// box open over the last.
+void showTakes (VellumineEditor& e)
+{
+    e.timerCallback();
+    e.takeList.selectRow (1);
+    // What a drag of the lane's handles does.
+    e.waveLane.start = 0.12f;
+    e.waveLane.end = 0.8f;
+    e.waveLane.fadeIn = 0.2f;
+    e.waveLane.fadeOut = 0.3f;
+    e.waveLane.onEditChanged (0.12f, 0.8f, 0.2f, 0.3f);
+    e.listBoxItemDoubleClicked (2, mouseEventAt (e.takeList, {}));
+    e.renameBox.setText ("Night shift", juce::dontSendNotification);
+}
+
+// Musical speed at an octave up in pitch-only mode, a take recording for a
+// second and a half on the track "Bass", a waiting capture, sync without a
+// host tempo and a failed export.
+void showLiveValues (EditorRig& rig)
+{
+    auto& p = rig.p();
+    auto& e = rig.e();
+    bool known = true;
+    for (const auto& [id, value] : { std::pair { "adv_musical_speed", 1.0f }, std::pair { "adv_pitch_mode", 1.0f },
+                                     std::pair { "adv_sample_mode", 1.0f }, std::pair { "speed", 75.0f },
+                                     std::pair { "vault_rec_mode", 1.0f }, std::pair { "vault_source", 1.0f } })
+        known = setParameter (p.parameters, id, value) && known;
+    jassert (known);
+
+    juce::AudioProcessor::TrackProperties track;
+    track.name = "Bass";
+    p.updateTrackProperties (track);
+
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    p.startRecording();
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 141; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                buffer.setSample (c, n, 0.2f * std::sin (0.05f * (float) (i * 512 + n)));
+        p.processBlock (buffer, midi);
+    }
+
+    p.displaySpeed.store (75.0f);
+    p.captureTriggerPending.store (true);
+    e.recordGlow = 1.0f;
+    e.recordBlinkPhase = 0.25f;
+    e.tickCount = 4;
+    e.vaultStatus = "EXPORT FAILED - THE FOLDER IS NOT WRITABLE";
+    e.updateAdvancedVisibility();
+    e.refreshCanvasReadouts();
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -33,26 +133,45 @@ int main (int argc, char** argv)
         { "both", [] (VellumineEditor& e) { e.setAdvancedOpen (true, true); e.setVaultOpen (true, true); } },
         { "zoomed", [] (VellumineEditor& e) { e.setVaultOpen (true, true); e.setVaultZoom (true); } },
         { "full", [] (VellumineEditor& e) { e.setVaultFull (true); } },
+        { "vault-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultOpen (true, true); showTakes (e); } },
+        { "full-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultFull (true); showTakes (e); } },
     };
 
-    int failures = 0;
-    for (const auto& [name, show] : views)
-    {
-        EditorRig rig (1.0f);
-        auto& editor = rig.open();
-        show (editor);
+    const auto pictures = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),
+                                                 syntheticPicture (artPictureWidth, artPictureHeight, 90), {}, {});
 
-        const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-        const auto file = folder.getChildFile (juce::String (name) + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+    int failures = 0;
+    for (const bool art : { false, true })
+    {
+        for (const bool live : { false, true })
         {
-            std::cerr << "could not write " << file.getFullPathName() << "\n";
-            ++failures;
-            continue;
+            for (const auto& [name, show] : views)
+            {
+                // Each view starts from an empty vault.
+                getVaultFolder().deleteRecursively();
+                EditorRig rig (1.0f);
+                if (art)
+                    rig.art = pictures;
+                auto& editor = rig.open();
+                show (editor);
+                if (live)
+                    showLiveValues (rig);
+
+                const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                const auto fileName = juce::String (art ? "art-" : "") + (live ? "live-" : "") + name + ".png";
+                const auto file = folder.getChildFile (fileName);
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+                {
+                    std::cerr << "could not write " << file.getFullPathName() << "\n";
+                    ++failures;
+                    continue;
+                }
+                std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
+                          << "\n";
+            }
         }
-        std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight() << "\n";
     }
 
     return failures == 0 ? 0 : 1;

@@ -27,4 +27,30 @@ namespace vlmn::test
     return ::testing::AssertionSuccess();
 }
 
+// Types `text` into a slider's value box and confirms it, the way a user
+// can: only into a slider the user can see.
+[[nodiscard]] inline ::testing::AssertionResult typeInto (VellumineEditor& editor, juce::Slider& slider, const juce::String& text)
+{
+    if (! isVisibleInEditor (editor, slider))
+        return ::testing::AssertionFailure() << slider.getName() << " is hidden";
+
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child); box != nullptr && box->isVisible())
+        {
+            box->setText (text, juce::sendNotificationSync);
+            return ::testing::AssertionSuccess();
+        }
+
+    return ::testing::AssertionFailure() << slider.getName() << " has no value box";
+}
+
+// What a slider's value box shows.
+inline juce::String valueBoxText (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box->getText();
+    return {};
+}
+
 } // namespace vlmn::test

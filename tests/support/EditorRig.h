@@ -51,6 +51,16 @@ struct EditorRig
     std::unique_ptr<VellumineEditor> editor;
 };
 
+// A property of the state the host would save now (an editor property among
+// them); void when absent.
+inline juce::var stateProperty (VellumineProcessor& p, const char* key)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml == nullptr ? juce::var() : juce::ValueTree::fromXml (*xml).getProperty (key);
+}
+
 // Where a control is, in the editor window's pixels.
 inline juce::Rectangle<int> windowBoundsOf (VellumineEditor& editor, juce::Component& c)
 {

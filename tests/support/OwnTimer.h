@@ -15,6 +15,8 @@ struct OwnTimerTestAccess
     static void stop (VellumineProcessor& processor) { processor.stopTimer(); }
     // For the test of the timer itself: its first tick comes after `ms`.
     static void start (VellumineProcessor& processor, int ms) { processor.startTimer (ms); }
+    static bool isRunning (VellumineProcessor& processor) { return processor.isTimerRunning(); }
+    static int interval (VellumineProcessor& processor) { return processor.getTimerInterval(); }
 };
 } // namespace vlmn
 

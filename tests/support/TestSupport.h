@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <string>
 
 namespace vlmn::test
@@ -35,6 +36,23 @@ struct StubPlayHead final : juce::AudioPlayHead
         return false;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     return true;
+}
+
+// Renders `blocks` host blocks of `blockSize` samples of a quiet two-channel
+// tone through the processor, as a host's audio thread would; `position`
+// counts the samples rendered so far and moves on.
+inline void renderToneBlocks (juce::AudioProcessor& processor, int blocks, int blockSize, int& position)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < blockSize; ++k)
+                buffer.setSample (c, k, 0.3f * (float) std::sin ((double) (position + k) * 0.05));
+        processor.processBlock (buffer, midi);
+        position += blockSize;
+    }
 }
 
 // A framework state block ("VC2!", length, text, zero byte) around any text,

@@ -65,28 +65,58 @@ TEST (BlockRender, ChunkBoundaries)
     EXPECT_EQ (count, 32);
 }
 
-// A host block longer than announced is rendered whole: with bypass on the
-// output is the input in every sample, past each chunk boundary.
+// A host block longer than announced is rendered whole, chunk by chunk: it
+// comes out as the same samples handed over in blocks of the announced size
+// would, past each chunk boundary. Bypassed, it is the input in every sample.
 TEST (BlockRender, LongerBlockThanAnnouncedIsRenderedWhole)
 {
-    VellumineProcessor processor;
-    setParameter (processor, "bypass", 1.0f);
-    processor.prepareToPlay (48000.0, 256);
+    for (const bool bypass : { false, true })
+    {
+        SCOPED_TRACE (bypass ? "bypass on" : "bypass off");
+        VellumineProcessor processor, reference;
+        for (auto* p : { &processor, &reference })
+        {
+            setParameter (*p, "bypass", bypass ? 1.0f : 0.0f);
+            p->prepareToPlay (48000.0, 256);
+        }
 
-    juce::AudioBuffer<float> buffer (2, 1000);
-    fill (buffer, 1.5f);
-    juce::AudioBuffer<float> input (buffer);
-    render (processor, buffer);
+        juce::AudioBuffer<float> buffer (2, 1000);
+        fill (buffer, 1.5f);
+        const juce::AudioBuffer<float> input (buffer);
+        render (processor, buffer);
 
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 1000; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
+        juce::AudioBuffer<float> expected (input);
+        for (const auto& [start, length] : { std::pair { 0, 256 }, { 256, 256 }, { 512, 256 }, { 768, 232 } })
+        {
+            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, length);
+            render (reference, block);
+        }
 
-    // The meters saw the last chunk's input: the peak of samples 768..999.
-    float lastPeak = 0.0f;
-    for (int i = 768; i < 1000; ++i)
-        lastPeak = std::max (lastPeak, std::abs (input.getSample (0, i)));
-    EXPECT_GE (processor.inputPeak[0].load(), lastPeak);
+        float tailPeak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 1000; ++i)
+            {
+                ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
+                if (bypass)
+                {
+                    ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << ch << " " << i;
+                }
+                if (i >= 768)
+                    tailPeak = std::max (tailPeak, std::abs (buffer.getSample (ch, i)));
+            }
+
+        // Processed, the 1.5 peaks of the input meet the 0.977 ceiling.
+        if (bypass)
+            EXPECT_GT (tailPeak, 1.4f);
+        else
+            EXPECT_LE (tailPeak, 0.977f);
+
+        // The meters saw the last chunk's input: the peak of samples 768..999.
+        float lastPeak = 0.0f;
+        for (int i = 768; i < 1000; ++i)
+            lastPeak = std::max (lastPeak, std::abs (input.getSample (0, i)));
+        EXPECT_GE (processor.inputPeak[0].load(), lastPeak);
+    }
 }
 
 TEST (BlockRender, NonFiniteInputBecomesSilenceAndOutputStaysUnderTheCeiling)
@@ -164,15 +194,29 @@ TEST (BlockRender, DamagedParameterValuesAreReadSafely)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
 
+// A block without channels or without samples leaves nothing behind: the
+// next real block comes out as from a processor that never saw them.
 TEST (BlockRender, HostWithoutChannelsIsHarmless)
 {
-    VellumineProcessor processor;
+    VellumineProcessor processor, untouched;
     processor.prepareToPlay (48000.0, 128);
+    untouched.prepareToPlay (48000.0, 128);
+
     juce::AudioBuffer<float> none (0, 128);
     render (processor, none);
     juce::AudioBuffer<float> empty (2, 0);
     render (processor, empty);
-    SUCCEED();
+    EXPECT_EQ (processor.inputPeak[0].load(), 0.0f);
+    EXPECT_EQ (processor.outputPeak[1].load(), 0.0f);
+
+    juce::AudioBuffer<float> seen (2, 128), fresh (2, 128);
+    fill (seen, 0.5f);
+    fill (fresh, 0.5f);
+    render (processor, seen);
+    render (untouched, fresh);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (seen.getSample (ch, i), fresh.getSample (ch, i)) << ch << " " << i;
 }
 
 // Meters rise to a louder chunk at once and fall by e every 58 ms of audio,
@@ -339,8 +383,63 @@ struct RenderTestAccess
     static TakeRecorder& takes (VellumineProcessor& p) { return p.takeRecorder; }
     static const juce::AudioBuffer<float>& capture (VellumineProcessor& p) { return p.captureBuffer; }
     static float previewGainTarget (VellumineProcessor& p) { return p.previewGainTarget; }
+    static juce::SmoothedValue<float>& wetGain (VellumineProcessor& p) { return p.wetGain; }
+    static juce::SmoothedValue<float>& dryGain (VellumineProcessor& p) { return p.dryGain; }
+    static juce::SmoothedValue<float>& outputGain (VellumineProcessor& p) { return p.outputGain; }
+    static juce::SmoothedValue<float>& trimGain (VellumineProcessor& p) { return p.trimGain; }
+    static juce::SmoothedValue<float>& bypassMix (VellumineProcessor& p) { return p.bypassMix; }
 };
 } // namespace vlmn
+
+// A preparation starts wet and output gain at 1 and dry gain at 0, ramping
+// from there; trim and bypass start where their parameters stand, so that a
+// preparation neither ramps the trim nor fades the bypass in. And the meters
+// fall at the new rate's pace from the first chunk.
+TEST (BlockRender, PreparationStartsTheGainsAndTheMeterDecayAfresh)
+{
+    VellumineProcessor processor;
+    test::stopOwnTimer (processor);
+    setParameter (processor, "out_trim", -12.0f);
+    setParameter (processor, "bypass", 1.0f);
+    processor.prepareToPlay (48000.0, 480);
+
+    using Gain = juce::SmoothedValue<float>& (*) (VellumineProcessor&);
+    struct Row { const char* name; Gain gain; float start; double rampSeconds; };
+    const Row rows[] = {
+        { "wet", &RenderTestAccess::wetGain, 1.0f, 0.03 },
+        { "dry", &RenderTestAccess::dryGain, 0.0f, 0.03 },
+        { "output", &RenderTestAccess::outputGain, 1.0f, 0.03 },
+        { "trim", &RenderTestAccess::trimGain, 0.25118864f, 0.02 },   // -12 dB
+        { "bypass", &RenderTestAccess::bypassMix, 0.0f, 0.04 },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto& gain = row.gain (processor);
+        EXPECT_FLOAT_EQ (gain.getCurrentValue(), row.start) << row.name;
+        EXPECT_FALSE (gain.isSmoothing()) << row.name;
+
+        int steps = 0;
+        gain.setTargetValue (row.start + 0.5f);
+        for (; gain.isSmoothing() && steps < 100000; ++steps)
+            gain.getNextValue();
+        EXPECT_EQ (steps, (int) std::floor (row.rampSeconds * 48000.0)) << row.name;
+    }
+
+    // Prepared again at another rate with the same block size, the meter falls
+    // by the new rate's factor, not the one the old rate computed.
+    juce::AudioBuffer<float> buffer (2, 480);
+    buffer.clear();
+    render (processor, buffer);
+    processor.prepareToPlay (44100.0, 480);
+
+    buffer.setSample (0, 100, 0.8f);
+    render (processor, buffer);
+    ASSERT_FLOAT_EQ (processor.inputPeak[0].load(), 0.8f);
+    buffer.clear();
+    render (processor, buffer);
+    EXPECT_NEAR (processor.inputPeak[0].load(), 0.8f * std::exp (-480.0f / (44100.0f * 0.058f)), 1e-6f);
+}
 
 // What the render hands the engine before it runs, and what it takes back.
 TEST (BlockRender, EngineInputsEdgesAndRearmEvent)

@@ -89,7 +89,11 @@ TEST (CanvasLabels, LabelsBesideTheirControls)
     EXPECT_EQ (vault[2].box, juce::Rectangle<float> (228, 862, 168, 11));
 
     const auto footers = vaultFooterTexts ({ 432, 913, 290, 24 }, { 420, 725, 748, 228 });
-    EXPECT_EQ (footers[0].box, juce::Rectangle<float> (432, 940, 290, 10));
+    // The hint starts past the card's corner screw; in the zoomed drawer it
+    // lies above the screw and keeps the name box's left edge.
+    EXPECT_EQ (footers[0].box, juce::Rectangle<float> (438, 940, 284, 10));
+    EXPECT_EQ (vaultFooterTexts ({ 432, 895, 196, 24 }, { 420, 725, 748, 228 })[0].box,
+               juce::Rectangle<float> (432, 922, 290, 10));
     EXPECT_EQ (footers[1].box, juce::Rectangle<float> (0, 954, 1180, 11));
 
     const auto knobs = drawerKnobLabels ({ 26, 777, 96, 118 }, { 818, 777, 96, 118 });
@@ -103,6 +107,6 @@ TEST (CanvasLabels, LabelsBesideTheirControls)
     ASSERT_EQ (pitchOnly.size(), 1u);
     EXPECT_EQ (pitchOnly[0].box, juce::Rectangle<float> (480, 848, 172, 10));
 
-    EXPECT_EQ (drawerFooter ({ 0, 713, 1180, 252 }).box, juce::Rectangle<float> (0, 949, 1180, 11));
+    EXPECT_EQ (drawerFooter ({ 0, 713, 1180, 252 }).box, juce::Rectangle<float> (0, 954, 1180, 11));
     EXPECT_EQ (fullViewTitle().justification, juce::Justification::centredLeft);
 }

@@ -95,6 +95,13 @@ TEST (CanvasScene, CacheRebuildsOnlyWhenTheStaticLayerChanges)
     paintCached (cache, scene);
     EXPECT_EQ (cache.rebuildCount(), 1);
 
+    // Settings the view draws nothing from: ARM and the beat trigger under
+    // the Freeze engine.
+    scene.armOn = ! scene.armOn;
+    scene.beatTrigger = ! scene.beatTrigger;
+    paintCached (cache, scene);
+    EXPECT_EQ (cache.rebuildCount(), 1);
+
     // A parameter, a text, a view, the scale: a rebuild each.
     scene.pitchMode = 1;
     paintCached (cache, scene);

@@ -127,6 +127,8 @@ TEST (CanvasTexts, VaultStatusColourAndPlace)
     EXPECT_EQ (drawer.justification, juce::Justification::centredLeft);
     EXPECT_EQ (drawer.font, (TextFont { Typeface::sans, 9.5f, true, 0.1f }));
     EXPECT_EQ (vaultStatusLine ("SAVED", { 12, 264, 1156, 522 }, true).box, box (760, 748, 380, 12));
+    // Below the zoomed drawer's buttons (y + 170 to y + 194).
+    EXPECT_EQ (vaultStatusLine ("SAVED", { 420, 725, 748, 228 }, false, true).box, box (894, 925, 262, 12));
 
     // A long sentence is cut for drawing, but a failure at its end still counts.
     const auto longFailure = juce::String::repeatedString ("X", 1000) + " FAILED";

@@ -17,14 +17,6 @@ using namespace vlmn::test;
 
 namespace
 {
-juce::var stateProperty (VellumineProcessor& p, const char* key)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    return xml == nullptr ? juce::var() : juce::ValueTree::fromXml (*xml).getProperty (key);
-}
-
 float parameterValue (VellumineProcessor& p, Param param)
 {
     auto* parameter = p.parameters.getParameter (parameterId (param));

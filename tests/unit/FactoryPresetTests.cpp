@@ -117,6 +117,60 @@ TEST (FactoryPresets, NamedExamples)
     EXPECT_EQ (parameterOf (p, Param::vaultManualLen).getCurrentValueAsText(), "2 s");
 }
 
+// Every preset's values, in the order applied, as the preset list states
+// them; applied over scrambled values, each lands as written.
+TEST (FactoryPresets, EveryPresetHoldsItsListedValuesInOrder)
+{
+    using Values = std::vector<std::pair<const char*, float>>;
+    const Values listed[] = {
+        {},
+        { { "freeze", 60 }, { "mix", 50 } },
+        { { "freeze", 65 }, { "attack", 35 }, { "decay", 55 }, { "sustain", 85 }, { "release", 60 }, { "texture", 10 },
+          { "drift", 8 }, { "mix", 55 } },
+        { { "speed", 25 }, { "release", 70 }, { "texture", 22 }, { "drift", 15 }, { "mix", 60 } },
+        { { "freeze", 70 }, { "attack", 5 }, { "chase", 55 }, { "mix", 55 }, { "sustain", 80 } },
+        { { "freeze", 75 }, { "attack", 45 }, { "sustain", 90 }, { "release", 75 }, { "texture", 40 }, { "drift", 25 },
+          { "mix", 65 }, { "mac_dust", 35 } },
+        { { "speed", 75 }, { "attack", 40 }, { "sustain", 75 }, { "release", 65 }, { "drift", 12 }, { "mix", 40 } },
+        { { "freeze", 100 }, { "sustain", 100 }, { "release", 80 }, { "mix", 70 }, { "attack", 30 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "freeze", 0 }, { "attack", 50 }, { "decay", 50 },
+          { "sustain", 50 }, { "release", 50 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "freeze", 40 }, { "attack", 78 }, { "decay", 66 },
+          { "sustain", 42 }, { "release", 40 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "freeze", 25 }, { "attack", 55 }, { "decay", 55 },
+          { "sustain", 28 }, { "release", 12 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "freeze", 20 }, { "attack", 36 }, { "decay", 48 },
+          { "sustain", 74 }, { "release", 62 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "freeze", 15 }, { "attack", 62 }, { "decay", 60 },
+          { "sustain", 47 }, { "release", 40 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "adv_stakeout_trig", 1 }, { "adv_stakeout_beat", 0 },
+          { "adv_sync_div", 8 }, { "attack", 0 }, { "decay", 20 }, { "sustain", 10 }, { "release", 30 } },
+        { { "adv_engine", 1 }, { "arm", 1 }, { "mix", 100 }, { "adv_stakeout_trig", 1 }, { "adv_stakeout_beat", 1 },
+          { "adv_sync_div", 5 }, { "attack", 0 }, { "decay", 25 }, { "sustain", 60 } },
+    };
+
+    const auto& presets = getFactoryPresets();
+    ASSERT_EQ (presets.size(), std::size (listed));
+
+    for (size_t index = 0; index < presets.size(); ++index)
+    {
+        SCOPED_TRACE (presets[index].name);
+        const auto& values = presets[index].values;
+        ASSERT_EQ (values.size(), listed[index].size());
+        for (size_t k = 0; k < values.size(); ++k)
+        {
+            EXPECT_EQ (juce::String (values[k].parameterId), listed[index][k].first) << k;
+            EXPECT_EQ (values[k].value, listed[index][k].second) << listed[index][k].first;
+        }
+
+        VellumineProcessor processor;
+        scramble (processor);
+        processor.applyFactoryPreset ((int) index);
+        for (const auto& [id, value] : listed[index])
+            EXPECT_EQ (processor.parameters.getRawParameterValue (id)->load(), value) << id;
+    }
+}
+
 TEST (FactoryPresets, IndicesOutsideTheTableChangeNothing)
 {
     VellumineProcessor p;

@@ -136,13 +136,19 @@ TEST (ParameterTree, RangesStepsAndSkews)
         { "out_trim", 0.0f, -24.0f },
         { "out_trim", 0.5f, 0.0f },
         { "out_trim", 1.0f, 24.0f },
-        { "freeze", 0.503f, 50.5f },   // half steps
-        { "mac_blend", 0.503f, 50.0f }, // whole steps
+        // Half steps: to the nearest half, not the nearest whole, nor unsnapped.
+        { "freeze", 0.503f, 50.5f },
+        { "freeze", 0.507f, 50.5f },
+        { "freeze", 0.502f, 50.0f },
+        { "sustain", 0.2574f, 25.5f },
+        // Whole steps.
+        { "mac_blend", 0.503f, 50.0f },
+        { "mac_blend", 0.507f, 51.0f },
     };
     for (const auto& c : cases)
     {
         auto& p = param (processor, c.id);
-        EXPECT_NEAR (p.convertFrom0to1 (c.normalised), c.expected, 0.5f) << c.id << " at " << c.normalised;
+        EXPECT_NEAR (p.convertFrom0to1 (c.normalised), c.expected, 1.0e-4f) << c.id << " at " << c.normalised;
     }
 
     auto& trim = param (processor, "out_trim");

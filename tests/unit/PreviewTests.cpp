@@ -2,6 +2,7 @@
 // thread, the hand-over to a slot, and playback on the audio thread. The rig
 // is bypassed and fed silence, so its output is the preview alone.
 
+#include "PreviewAccess.h"
 #include "VaultFixtures.h"
 
 #include "support/TestSupport.h"
@@ -20,36 +21,6 @@
 #include <limits>
 #include <thread>
 
-namespace vlmn
-{
-// What the tests look at beyond the editor's view of a preview.
-struct PreviewTestAccess
-{
-    static int loadState (VellumineProcessor& p) { return p.previewLoader.loadState.load(); }
-    static int slotInPlay (VellumineProcessor& p) { return p.previewSlotInPlay.load(); }
-    static std::pair<int, int> region (VellumineProcessor& p)
-    {
-        return { p.previewRegionStart.load(), p.previewRegionEnd.load() };
-    }
-    static std::pair<int, int> fades (VellumineProcessor& p)
-    {
-        return { p.previewFadeInSamples.load(), p.previewFadeOutSamples.load() };
-    }
-    static int slotSize (VellumineProcessor& p, int slot) { return p.previewBuffers[(size_t) slot].getNumSamples(); }
-
-    // Publishes `slot` again with a length word that claims `length`, the way
-    // a torn read of two publications would show it to the audio thread.
-    static void publishClaiming (VellumineProcessor& p, int slot, int length)
-    {
-        p.previewRegionStart.store (0);
-        p.previewRegionEnd.store (length);
-        p.pendingPreviewSlot.store (slot);
-        p.pendingPreviewLength.store (length);
-        p.previewSwapCounter.fetch_add (1);
-    }
-};
-} // namespace vlmn
-
 using namespace vlmn;
 using namespace vlmn::test;
 
@@ -65,14 +36,17 @@ juce::File writeWav (const juce::String& name, double rate, int length, const Sa
 
 struct PreviewRig
 {
-    explicit PreviewRig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block)
+    // `channels`: 2 for a stereo processor, 1 for a mono one (whose `right`
+    // repeats its one channel).
+    explicit PreviewRig (double rate = 48000.0, int block = 256, int channels = 2)
+        : sampleRate (rate), blockSize (block), numChannels (channels)
     {
         processor = std::make_unique<VellumineProcessor>();
         // The tests hand loads over and flush the log themselves.
         stopOwnTimer (*processor);
         auto* bypass = processor->parameters.getParameter (parameterId (Param::bypass));
         bypass->setValueNotifyingHost (1.0f);
-        processor->setPlayConfigDetails (2, 2, rate, block);
+        processor->setPlayConfigDetails (channels, channels, rate, block);
         processor->prepareToPlay (rate, block);
     }
 
@@ -91,19 +65,19 @@ struct PreviewRig
     // keeps the output.
     void render (int numSamples, float input = 0.0f)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
         juce::MidiBuffer midi;
         for (int done = 0; done < numSamples;)
         {
             const int n = std::min (blockSize, numSamples - done);
-            buffer.setSize (2, n, false, false, true);
-            for (int ch = 0; ch < 2; ++ch)
+            buffer.setSize (numChannels, n, false, false, true);
+            for (int ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), input, n);
             processor->processBlock (buffer, midi);
             for (int i = 0; i < n; ++i)
             {
                 left.push_back (buffer.getSample (0, i));
-                right.push_back (buffer.getSample (1, i));
+                right.push_back (buffer.getSample (numChannels - 1, i));
             }
             done += n;
         }
@@ -141,6 +115,7 @@ struct PreviewRig
 
     double sampleRate;
     int blockSize;
+    int numChannels;
     std::unique_ptr<VellumineProcessor> processor;
     std::vector<float> left, right;
 };
@@ -208,6 +183,49 @@ TEST_F (PreviewTest, DcTakePlaysWithTheGainRampAndTheLimiter)
     EXPECT_TRUE (log.contains ("preview  a=0 b=1")) << log;
     EXPECT_TRUE (log.contains ("prev-loaded  a=1 b=48000")) << log;
     EXPECT_TRUE (log.contains ("aud-start  a=1 b=48000")) << log;
+}
+
+// A host that paused its audio callback never took the stop asked for then;
+// a preview started afterwards is not ended by it.
+TEST_F (PreviewTest, AStopTheAudioThreadNeverSawLeavesALaterPreviewPlaying)
+{
+    PreviewRig rig;
+    rig.addTake (writeWav ("dc.wav", 48000.0, 48000, dc (0.5f, 0.5f)));
+    rig.p().stopPreview();
+    rig.p().previewTake (0);
+    ASSERT_TRUE (rig.settle());
+    rig.render (4096);
+
+    EXPECT_FALSE (rig.p().isPreviewIdle()) << rig.log();
+    EXPECT_NEAR (rig.left.back(), limit (0.9f * 0.5f), 1.0e-3f);
+
+    // A stop after the start still ends it.
+    rig.p().previewTake (0);
+    rig.p().stopPreview();
+    rig.render (8192);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
+}
+
+// A mono output carries the average of the two rendered sides: heard here
+// through a preview whose sides differ.
+TEST_F (PreviewTest, AMonoOutputCarriesTheAverageOfBothSides)
+{
+    PreviewRig stereo, mono (48000.0, 256, 1);
+    ASSERT_EQ (mono.p().getTotalNumOutputChannels(), 1);
+    const auto take = writeWav ("sides.wav", 48000.0, 48000, dc (0.8f, -0.2f));
+
+    for (auto* rig : { &stereo, &mono })
+    {
+        rig->addTake (take);
+        rig->p().previewTake (0);
+        ASSERT_TRUE (rig->settle());
+        rig->render (2048);
+    }
+
+    ASSERT_EQ (mono.left.size(), stereo.left.size());
+    EXPECT_GT (stereo.left.back() - stereo.right.back(), 0.5f) << "the sides differ";
+    for (size_t k = 0; k < mono.left.size(); ++k)
+        ASSERT_FLOAT_EQ (mono.left[k], (stereo.left[k] + stereo.right[k]) * 0.5f) << k;
 }
 
 TEST_F (PreviewTest, StopFadesOutAndEndsIdle)

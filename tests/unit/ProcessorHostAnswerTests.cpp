@@ -1,5 +1,6 @@
 #include "processor/VellumineProcessor.h"
 #include "support/MessageThread.h"
+#include "support/OwnTimer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -92,14 +93,19 @@ TEST (ProcessorLifecycle, NeverPreparedProcessorIsBuiltAndDestroyedCleanly)
 {
     // Built and destroyed on the message thread, as a host does, with the
     // message loop running (and the processor's timer armed) in between.
+    // Such an instance (a host's query of the plug-in makes one) never starts
+    // the vault thread and holds no take.
     for (int i = 0; i < 3; ++i)
     {
         std::unique_ptr<VellumineProcessor> processor;
         test::onMessageThread ([&] { processor = std::make_unique<VellumineProcessor>(); });
+        EXPECT_TRUE (OwnTimerTestAccess::isRunning (*processor));
+        EXPECT_EQ (OwnTimerTestAccess::interval (*processor), 400);
         test::letMessageThreadRun (10);
+        EXPECT_FALSE (processor->getVaultThread().isThreadRunning());
+        EXPECT_FALSE (processor->getTakeRecorder().isOpen());
         test::onMessageThread ([&] { processor.reset(); });
     }
-    SUCCEED();
 }
 
 TEST (ProcessorLifecycle, CreatePluginFilterMakesAVellumineProcessor)

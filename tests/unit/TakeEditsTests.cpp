@@ -10,8 +10,11 @@
 #include <filesystem>
 
 #if ! JUCE_WINDOWS
+ #include <grp.h>
  #include <sys/resource.h>
  #include <sys/stat.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
 #endif
 
 using namespace vlmn;
@@ -54,6 +57,78 @@ struct FileSizeLimit
     rlimit previous {};
     void (*previousHandler) (int) = nullptr;
 };
+#endif
+
+#if ! JUCE_WINDOWS
+// What a child process found, or why it could not look.
+struct ChildReport
+{
+    juce::String output;
+    juce::String notRun;
+};
+
+// Runs `body` in a child process as a user the system holds to file
+// permissions. Root ignores them and the tests often run as root: a root
+// child hands the temporary home to "nobody" (65534) and becomes that user.
+// The child's answer comes back through a pipe; nothing it does reaches this
+// process but its file changes.
+ChildReport runWithoutPrivileges (const std::function<juce::String()>& body)
+{
+    constexpr int cannotDrop = 77, homeOutOfReach = 78;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().toStdString();
+
+    int pipeEnds[2];
+    if (::pipe (pipeEnds) != 0)
+        return { {}, "no pipe" };
+
+    const auto child = ::fork();
+    if (child < 0)
+        return { {}, "no child process" };
+
+    if (child == 0)
+    {
+        ::close (pipeEnds[0]);
+        if (::geteuid() == 0)
+        {
+            std::error_code ignored;
+            ::lchown (home.c_str(), 65534, 65534);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator (home, ignored))
+                ::lchown (entry.path().c_str(), 65534, 65534);
+            if (::setgroups (0, nullptr) != 0 || ::setgid (65534) != 0 || ::setuid (65534) != 0)
+                std::_Exit (cannotDrop);
+        }
+        if (::access (home.c_str(), W_OK | X_OK) != 0)
+            std::_Exit (homeOutOfReach);
+
+        const auto text = body();
+        const auto* bytes = text.toRawUTF8();
+        for (size_t done = 0, size = text.getNumBytesAsUTF8(); done < size;)
+        {
+            const auto n = ::write (pipeEnds[1], bytes + done, size - done);
+            if (n <= 0)
+                break;
+            done += (size_t) n;
+        }
+        std::_Exit (0);
+    }
+
+    ::close (pipeEnds[1]);
+    juce::MemoryOutputStream received;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+        received.write (buffer, (size_t) n);
+    ::close (pipeEnds[0]);
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    if (WIFEXITED (status) && WEXITSTATUS (status) == cannotDrop)
+        return { {}, "this system does not let root become an unprivileged user" };
+    if (WIFEXITED (status) && WEXITSTATUS (status) == homeOutOfReach)
+        return { {}, "the temporary home lies where an unprivileged user cannot reach it" };
+    if (! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        return { received.toString() + "\n(the child process failed)", {} };
+    return { received.toString(), {} };
+}
 #endif
 
 juce::StringArray namesIn (const juce::File& folder, bool hiddenToo = false)
@@ -870,6 +945,56 @@ TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
     EXPECT_TRUE (error.contains ("stays in the vault")) << error;
     ASSERT_EQ (processor.getTakes().size(), 1u);
     EXPECT_TRUE (processor.getTakes()[0].file.existsAsFile());
+}
+
+// A vault the system will not change keeps every take, and each failure says
+// what failed: the vault, not the trash.
+TEST_F (TakeEditsTest, AReadOnlyVaultKeepsItsTakesAndSaysSo)
+{
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Folder permissions are not POSIX modes on Windows";
+#else
+    makeTakes ({ "Vellumine_002_WET.wav", "Vellumine_001_WET.wav" });
+    list[0].start = 0.5f;
+    saveTakeEdits (list);
+    const auto edits = vault.getChildFile (editsFileName).loadFileAsString();
+
+    const auto report = runWithoutPrivileges ([&]
+    {
+        ::chmod (vault.getFullPathName().toRawUTF8(), 0555);
+        juce::String out, error;
+
+        const auto row = [&] (const char* what, const juce::String& result)
+        {
+            out << what << ": " << result << " / " << error << "\n";
+            error.clear();
+        };
+
+        row ("delete", trashTake (list, 0, error) ? "moved" : "kept");
+        row ("trash all", juce::String (archiveTakes (list, false, error)));
+        row ("archive", juce::String (archiveTakes (list, true, error)));
+        row ("rename", renameTake (list, 0, "new name", error) ? "renamed" : "kept");
+        row ("render", editedTakeFile (list, 0, error).getFileName());
+        out << "list: " << (int) list.size();
+        return out;
+    });
+    ::chmod (vault.getFullPathName().toRawUTF8(), 0755);
+
+    if (report.notRun.isNotEmpty())
+        GTEST_SKIP() << report.notRun;
+
+    EXPECT_EQ (report.output,
+               "delete: kept / The vault is read-only; the take stays in the vault\n"
+               "trash all: 0 / The vault is read-only; the takes stay in the vault\n"
+               "archive: 0 / Could not create the archive folder\n"
+               "rename: kept / Rename failed on disk\n"
+               "render:  / Could not open the render file\n"
+               "list: 2");
+
+    EXPECT_EQ (namesIn (vault, true), juce::StringArray ({ ".vlmn_edits.json", "Vellumine_001_WET.wav", "Vellumine_002_WET.wav" }));
+    EXPECT_EQ (vault.getChildFile (editsFileName).loadFileAsString(), edits);
+    EXPECT_FALSE (trashFolder().getChildFile ("files").getChildFile ("Vellumine_002_WET.wav").exists());
+#endif
 }
 
 TEST_F (TakeEditsTest, DeletingATakeTrashesItAndDropsItsEdits)

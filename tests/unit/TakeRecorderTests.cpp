@@ -435,10 +435,10 @@ TEST_F (TakeRecorderTest, FixedLengthTakesEndByThemselves)
         head.denominator = c.denominator;
         rig.p().setPlayHead (&head);
 
-        // What the render publishes from the play head.
-        rig.p().hostTempoKnown = c.hostBpm > 1.0;
-        rig.p().hostBpm = c.hostBpm > 0.0 ? (float) c.hostBpm : 120.0f;
-        rig.p().hostBeatsPerBar = (float) c.numerator * 4.0f / (float) c.denominator;
+        // One block lets the render read the play head, as a host's would.
+        rig.feed (rig.blockSize);
+        rig.inputL.clear();
+        rig.inputR.clear();
 
         rig.set (Param::vaultRecMode, 1.0f);
         rig.set (Param::vaultManualLen, (float) c.manualLength);
@@ -674,6 +674,54 @@ TEST_F (TakeRecorderTest, EditsNotYetSavedSurviveTheRescanOfAFinishedTake)
     const auto archived = juce::JSON::parse (archives[0].getChildFile ("vlmn_edits.json").loadFileAsString());
     EXPECT_EQ ((double) archived["Vellumine_002_OUT.wav"]["e"], 0.5);
     EXPECT_EQ ((double) archived["Vellumine_001_OUT.wav"]["s"], 0.25);
+}
+
+namespace
+{
+// A state word that the message thread changes at the worst moment: after
+// the audio thread has seen the take started, before it writes. What the
+// message thread leaves is a cancelled take, or nothing at all once its timer
+// has collected that take.
+struct ChangedBeforeTheWrite
+{
+    std::atomic<CaptureState> word { CaptureState::started };
+    CaptureState leftByTheMessageThread = CaptureState::cancelled;
+
+    void interfere() { word.store (leftByTheMessageThread); }
+
+    CaptureState load (std::memory_order = std::memory_order_seq_cst) const { return word.load(); }
+    void store (CaptureState s, std::memory_order = std::memory_order_seq_cst) { interfere(); word.store (s); }
+    CaptureState exchange (CaptureState s, std::memory_order = std::memory_order_seq_cst) { interfere(); return word.exchange (s); }
+    bool compare_exchange_strong (CaptureState& expected, CaptureState desired, std::memory_order = std::memory_order_seq_cst)
+    {
+        interfere();
+        return word.compare_exchange_strong (expected, desired);
+    }
+};
+} // namespace
+
+// The audio thread's first step into a started take goes on to rolling (or
+// cancelled, when discarding), and never overwrites what the message thread
+// did in the meantime.
+TEST (TakeRecorderState, TheFirstBlockNeverOverwritesACancel)
+{
+    for (const bool discard : { false, true })
+    {
+        std::atomic<CaptureState> state { CaptureState::started };
+        const auto next = discard ? CaptureState::cancelled : CaptureState::rolling;
+        EXPECT_EQ (enterStartedTake (state, discard), next);
+        EXPECT_EQ (state.load(), next);
+    }
+
+    for (const auto left : { CaptureState::cancelled, CaptureState::idle })
+        for (const bool discard : { false, true })
+        {
+            SCOPED_TRACE (juce::String ("left ") + juce::String ((int) left) + (discard ? ", discarding" : ""));
+            ChangedBeforeTheWrite state;
+            state.leftByTheMessageThread = left;
+            EXPECT_EQ (enterStartedTake (state, discard), left);
+            EXPECT_EQ (state.load(), left);
+        }
 }
 
 TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)

@@ -1,0 +1,663 @@
+// The vault's commands as the user reaches them: through the editor's
+// buttons, boxes, list rows, wave lane and drag chip, on a real processor.
+
+#include "PreviewAccess.h"
+#include "VaultEditorRig.h"
+
+#include "support/MessageThread.h"
+
+#include "editor/VaultBrowser.h"
+#include "vault/DesktopFolders.h"
+#include "vault/EditsFile.h"
+#include "vault/TakeEdits.h"
+
+#include <gtest/gtest.h>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+// Takes "Vellumine_001_WET" .. in the vault, the last one the newest.
+std::vector<juce::File> writeTakes (int count, int numSamples = 4800)
+{
+    std::vector<juce::File> files;
+    for (int i = 1; i <= count; ++i)
+    {
+        const auto name = "Vellumine_" + juce::String (i).paddedLeft ('0', 3) + "_WET.wav";
+        files.push_back (writeTake (getVaultFolder().getChildFile (name), numSamples, 48000.0));
+        setAge (files.back(), (count - i + 1) * 60000);
+    }
+    return files;
+}
+
+// What return and escape call in a text box (the box itself delivers them
+// through a posted message, which no test loop dispatches here).
+void pressReturn (juce::TextEditor& box)
+{
+    ASSERT_TRUE ((bool) box.onReturnKey);
+    box.onReturnKey();
+}
+
+void pressEscape (juce::TextEditor& box)
+{
+    ASSERT_TRUE ((bool) box.onEscapeKey);
+    box.onEscapeKey();
+}
+
+std::vector<juce::File> exportedFiles()
+{
+    auto files = defaultExportFolder().findChildFiles (juce::File::findFiles, false, "*");
+    files.sort();
+    return { files.begin(), files.end() };
+}
+
+juce::MemoryBlock contentsOf (const juce::File& f)
+{
+    juce::MemoryBlock block;
+    f.loadFileAsData (block);
+    return block;
+}
+
+// The folder shown by "OPEN FOLDER", as the desktop would be asked.
+juce::File shownFolder;
+int foldersShown = 0;
+bool watchFolder (const juce::File& folder)
+{
+    shownFolder = folder;
+    ++foldersShown;
+    return true;
+}
+} // namespace
+
+struct EditorVaultCommands : VaultAndTrashTest
+{
+    void SetUp() override
+    {
+        VaultAndTrashTest::SetUp();
+        defaultExportFolder().deleteRecursively();
+    }
+
+    void TearDown() override
+    {
+        setFolderShower (nullptr);
+        VaultAndTrashTest::TearDown();
+    }
+};
+
+TEST_F (EditorVaultCommands, PlayWithoutSelectionPreviewsTheNewestTake)
+{
+    onMessageThread ([&]
+    {
+        struct Case
+        {
+            int takes;
+            const char* status;
+        };
+
+        for (const auto& c : { Case { 3, "" }, Case { 0, "RECORD A TAKE FIRST" } })
+        {
+            freshVault();
+            writeTakes (c.takes);
+            VaultEditorRig rig;
+            auto& e = rig.openVault();
+            ASSERT_EQ (e.getNumRows(), c.takes);
+            e.takeList.deselectAllRows();
+
+            ASSERT_TRUE (click (e, e.playButton));
+            EXPECT_EQ (e.vaultStatus, c.status) << c.takes;
+            if (c.takes == 0)
+            {
+                EXPECT_EQ (VaultEditorRig::count (rig.log(), "preview"), 0);
+                continue;
+            }
+
+            EXPECT_EQ (e.selectedTakeRow(), 0);
+            EXPECT_EQ (e.nameBox.getText(), "Vellumine_003_WET");
+            EXPECT_TRUE (rig.log().contains ("preview  a=0 b=3")) << rig.log();
+            ASSERT_TRUE (rig.waitForPreviewLoad());
+            rig.render (2);
+            EXPECT_FALSE (rig.p().isPreviewIdle());
+        }
+    });
+}
+
+TEST_F (EditorVaultCommands, PlayAndSeekWaitForTheRecordingToStop)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1, 48000);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (4);
+        ASSERT_TRUE (rig.recorder().isOpen());
+
+        ASSERT_TRUE (click (e, e.playButton));
+        EXPECT_EQ (e.vaultStatus, "STOP RECORDING FIRST");
+        e.vaultStatus.clear();
+        e.waveLane.onSeek (0.5f);
+        EXPECT_EQ (e.vaultStatus, "STOP RECORDING FIRST");
+
+        rig.render (40);
+        EXPECT_TRUE (rig.p().isPreviewIdle());
+        EXPECT_FALSE (rig.p().isPreviewLoading());
+    });
+}
+
+TEST_F (EditorVaultCommands, RecordStopsAnOpenTakeAndStartsNothingWhileOneWaits)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (8);
+        ASSERT_EQ (rig.recorder().state.load(), CaptureState::rolling);
+
+        // Stop, and once more while the take still fades out.
+        ASSERT_TRUE (click (e, e.recordButton));
+        ASSERT_TRUE (rig.recorder().isOpen());
+        ASSERT_TRUE (click (e, e.recordButton));
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "  STOP\r"), 2) << rig.log();
+
+        rig.renderUntilClosed();
+        ASSERT_EQ (rig.recorder().state.load(), CaptureState::finished);
+        const auto files = VaultEditorRig::filesInVault();
+
+        // Finished but not yet collected: the press is logged and starts nothing.
+        ASSERT_TRUE (click (e, e.recordButton));
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "RECORD  a=2 b=0"), 1) << rig.log();
+        EXPECT_EQ (rig.recorder().state.load(), CaptureState::finished);
+        EXPECT_EQ (VaultEditorRig::filesInVault(), files);
+
+        rig.tick();
+        EXPECT_EQ (e.getNumRows(), 1);
+        EXPECT_EQ (rig.recorder().state.load(), CaptureState::idle);
+    });
+}
+
+TEST_F (EditorVaultCommands, CancelWithoutATakeStillDiscardsAndClearsTheLane)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_FALSE (e.waveLane.peaks.empty());
+
+        // The button is enabled only while a take records; its callback may
+        // still meet a take that ended since the last tick.
+        e.cancelTakeButton.onClick();
+        EXPECT_EQ (e.vaultStatus, "TAKE DISCARDED");
+        EXPECT_TRUE (e.waveLane.peaks.empty());
+        EXPECT_FALSE (e.waveLane.live);
+        EXPECT_TRUE (rig.log().contains ("CANCEL")) << rig.log();
+        EXPECT_EQ (rig.recorder().state.load(), CaptureState::idle);
+    });
+}
+
+TEST_F (EditorVaultCommands, CancelDiscardsARecordingTake)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (6);
+        rig.tick();
+        ASSERT_TRUE (e.cancelTakeButton.isEnabled());
+        ASSERT_TRUE (click (e, e.cancelTakeButton));
+        rig.renderUntilClosed();
+        rig.tick (2);
+
+        EXPECT_EQ (e.vaultStatus, "TAKE DISCARDED");
+        EXPECT_EQ (e.getNumRows(), 0);
+        EXPECT_EQ (VaultEditorRig::filesInVault(), 0);
+        EXPECT_FALSE (e.cancelTakeButton.isEnabled());
+    });
+}
+
+TEST_F (EditorVaultCommands, LoopIsSavedAndComesBackWithTheNextWindow)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (e.loopButton.getToggleState());
+
+        ASSERT_TRUE (click (e, e.loopButton));
+        EXPECT_FALSE (e.loopButton.getToggleState());
+        EXPECT_EQ (stateProperty (rig.p(), "vaultLoop").toString(), "0");
+        EXPECT_FALSE (rig.p().isPreviewLooping());
+
+        rig.rig.close();
+        auto& again = rig.rig.open();
+        EXPECT_FALSE (again.loopButton.getToggleState());
+        EXPECT_FALSE (rig.p().isPreviewLooping());
+    });
+}
+
+TEST_F (EditorVaultCommands, SeekOnThePlayingTakeOnlyMovesIt)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (2, 48000);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (click (e, e.playButton));
+        ASSERT_TRUE (rig.waitForPreviewLoad());
+        ASSERT_EQ (rig.p().getPreviewLength(), 48000);
+        rig.render (2);
+        ASSERT_FALSE (rig.p().isPreviewIdle());
+
+        e.waveLane.onSeek (0.25f);
+        const auto log = rig.log();
+        EXPECT_TRUE (log.contains ("seek  a=12000 b=0")) << log;
+        EXPECT_EQ (VaultEditorRig::count (log, "preview  a="), 1) << log;
+
+        // A seek on another take starts that take first.
+        e.takeList.selectRow (1);
+        e.waveLane.onSeek (0.5f);
+        EXPECT_TRUE (rig.log().contains ("preview  a=1 b=2")) << rig.log();
+    });
+}
+
+TEST_F (EditorVaultCommands, TrimsMoveThePreviewRegionInPlace)
+{
+    onMessageThread ([&]
+    {
+        struct Case
+        {
+            float start, end;
+            int regionStart, regionEnd;
+        };
+
+        writeTakes (1, 1000);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (click (e, e.playButton));
+        ASSERT_TRUE (rig.waitForPreviewLoad());
+        ASSERT_EQ (rig.p().getPreviewLength(), 1000);
+
+        for (const auto& c : { Case { 0.99f, 1.0f, 936, 1000 }, Case { 0.5f, 0.52f, 500, 564 }, Case { 0.1f, 0.6f, 100, 600 } })
+        {
+            e.waveLane.onEditChanged (c.start, c.end, 0.25f, 0.0f);
+            EXPECT_EQ (PreviewTestAccess::region (rig.p()), std::make_pair (c.regionStart, c.regionEnd)) << c.start;
+            EXPECT_EQ (PreviewTestAccess::fades (rig.p()).first, (c.regionEnd - c.regionStart) / 4) << c.start;
+            EXPECT_EQ (rig.p().getTakes()[0].start, c.start);
+            EXPECT_EQ (rig.p().getTakes()[0].end, c.end);
+            EXPECT_TRUE (e.editsDirty);
+            EXPECT_TRUE (rig.p().areTakeEditsPending());
+        }
+
+        // Without a selection no take changes and nothing waits to be saved,
+        // but the region of the playing preview still moves.
+        rig.p().saveTakeEdits();
+        e.editsDirty = false;
+        e.takeList.deselectAllRows();
+        e.waveLane.onEditChanged (0.2f, 0.3f, 0.0f, 0.0f);
+        EXPECT_EQ (PreviewTestAccess::region (rig.p()), std::make_pair (200, 300));
+        EXPECT_EQ (rig.p().getTakes()[0].start, 0.1f);
+        EXPECT_FALSE (e.editsDirty);
+        EXPECT_FALSE (rig.p().areTakeEditsPending());
+    });
+}
+
+TEST_F (EditorVaultCommands, ExportSelectedTwiceKeepsBothCopies)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+
+        ASSERT_TRUE (click (e, e.exportSelButton));
+        EXPECT_EQ (e.vaultStatus, "EXPORTED 1 FILE");
+        ASSERT_TRUE (click (e, e.exportSelButton));
+        EXPECT_EQ (e.vaultStatus, "EXPORTED 1 FILE");
+
+        const auto files = exportedFiles();
+        ASSERT_EQ (files.size(), 2u);
+        EXPECT_EQ (files[0].getFileName(), "Vellumine_001_WET(2).wav");
+        EXPECT_EQ (files[1].getFileName(), "Vellumine_001_WET.wav");
+        EXPECT_EQ (contentsOf (files[0]), contentsOf (files[1]));
+        EXPECT_EQ (contentsOf (files[1]), contentsOf (rig.p().getTakes()[0].file));
+
+        // With no selection the sentence says so.
+        e.takeList.deselectAllRows();
+        ASSERT_TRUE (click (e, e.exportSelButton));
+        EXPECT_EQ (e.vaultStatus, "NO CAPTURE SELECTED");
+        EXPECT_EQ (exportedFiles().size(), 2u);
+    });
+}
+
+TEST_F (EditorVaultCommands, ExportAllCountsWhatItExported)
+{
+    onMessageThread ([&]
+    {
+        struct Case
+        {
+            int takes;
+            const char* status;
+        };
+
+        for (const auto& c : { Case { 0, "EXPORTED 0 FILES" }, Case { 1, "EXPORTED 1 FILES" }, Case { 3, "EXPORTED 3 FILES" } })
+        {
+            freshVault();
+            defaultExportFolder().deleteRecursively();
+            writeTakes (c.takes);
+            VaultEditorRig rig;
+            auto& e = rig.openVault();
+            ASSERT_TRUE (click (e, e.exportAllButton));
+            EXPECT_EQ (e.vaultStatus, c.status);
+            EXPECT_EQ ((int) exportedFiles().size(), c.takes);
+        }
+    });
+}
+
+TEST_F (EditorVaultCommands, TheChosenExportFolderIsKeptAndUsed)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        const auto chosen = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("chosen");
+        ASSERT_TRUE (chosen.createDirectory());
+
+        // A cancelled chooser and a result that is no folder change nothing.
+        e.exportFolderChosen (juce::File());
+        e.exportFolderChosen (chosen.getChildFile ("missing"));
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+        EXPECT_EQ (rig.p().getExportFolder(), defaultExportFolder());
+
+        e.exportFolderChosen (chosen);
+        EXPECT_EQ (e.vaultStatus, "EXPORT FOLDER SET");
+        EXPECT_EQ (stateProperty (rig.p(), "vaultExportDir").toString(), chosen.getFullPathName());
+        ASSERT_TRUE (click (e, e.exportSelButton));
+        EXPECT_TRUE (chosen.getChildFile ("Vellumine_001_WET.wav").existsAsFile());
+    });
+}
+
+TEST_F (EditorVaultCommands, NameBoxRenamesTheSelectedTakeOrSaysWhyNot)
+{
+    onMessageThread ([&]
+    {
+        const auto files = writeTakes (2);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+
+        struct Case
+        {
+            const char* typed;
+            const char* status;
+            const char* name;   // what the take is called afterwards
+        };
+
+        const Case cases[] {
+            { "~x", "NAME CANNOT START WITH ~", "Vellumine_002_WET" },
+            { ".x", "NAME CANNOT START WITH A DOT", "Vellumine_002_WET" },
+            { "a.tmp", "NAME CANNOT CONTAIN .TMP", "Vellumine_002_WET" },
+            { "  Night shift ", "RENAMED", "Night shift" },
+            // A name in use gets the next free number, and the box shows it.
+            { "Vellumine_001_WET", "RENAMED", "Vellumine_001_WET(2)" },
+        };
+
+        for (const auto& c : cases)
+        {
+            e.nameBox.setText (c.typed, juce::dontSendNotification);
+            ASSERT_NO_FATAL_FAILURE (pressReturn (e.nameBox));
+            EXPECT_EQ (e.vaultStatus, c.status) << c.typed;
+            EXPECT_EQ (rig.p().getTakes()[0].name, c.name) << c.typed;
+            EXPECT_TRUE (rig.p().getTakes()[0].file.existsAsFile()) << c.typed;
+            if (juce::String (c.status) == "RENAMED")
+            {
+                EXPECT_EQ (e.nameBox.getText(), c.name) << c.typed;
+            }
+        }
+
+        EXPECT_TRUE (files[0].existsAsFile());
+        EXPECT_FALSE (files[1].existsAsFile());
+        auto wavs = getVaultFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
+        wavs.sort();
+        ASSERT_EQ (wavs.size(), 2);
+        EXPECT_EQ (wavs[0].getFileName(), "Vellumine_001_WET(2).wav");
+        EXPECT_EQ (wavs[1].getFileName(), "Vellumine_001_WET.wav");
+    });
+}
+
+TEST_F (EditorVaultCommands, InlineRenameCommitsOnceAndEscapeAbandonsIt)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (3);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        e.takeList.selectRow (2);
+
+        // What a double-click on a row calls (the list makes row components
+        // only on screen).
+        const auto openRename = [&] (int row) { e.listBoxItemDoubleClicked (row, mouseEventAt (e.takeList, {})); };
+
+        ASSERT_NO_FATAL_FAILURE (openRename (2));
+        EXPECT_TRUE (e.renameBox.isVisible());
+        EXPECT_EQ (e.renameRow, 2);
+        EXPECT_EQ (e.renameBox.getText(), "Vellumine_001_WET");
+        EXPECT_EQ (e.renameBox.getBounds(), renameBoxBounds (renameBoxInputsFor (e.takeList, 2)));
+
+        e.renameBox.setText ("Night shift", juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressReturn (e.renameBox));
+        EXPECT_EQ (rig.p().getTakes()[2].name, "Night shift");
+        EXPECT_EQ (e.nameBox.getText(), "Night shift");
+        EXPECT_EQ (e.vaultStatus, "RENAMED");
+        EXPECT_FALSE (e.renameBox.isVisible());
+        EXPECT_EQ (e.renameRow, -1);
+
+        // The focus loss that follows meets no rename.
+        e.renameBox.setText ("Second thoughts", juce::dontSendNotification);
+        e.vaultStatus.clear();
+        e.renameBox.onFocusLost();
+        EXPECT_EQ (rig.p().getTakes()[2].name, "Night shift");
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+
+        // Escape leaves the take as it was.
+        ASSERT_NO_FATAL_FAILURE (openRename (0));
+        e.renameBox.setText ("Never", juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressEscape (e.renameBox));
+        EXPECT_FALSE (e.renameBox.isVisible());
+        e.renameBox.onFocusLost();
+        EXPECT_EQ (rig.p().getTakes()[0].name, "Vellumine_003_WET");
+
+        // A refused name keeps the take and says why.
+        ASSERT_NO_FATAL_FAILURE (openRename (1));
+        e.renameBox.setText ("../up", juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressReturn (e.renameBox));
+        EXPECT_EQ (e.vaultStatus, "NAME CANNOT CONTAIN / OR \\");
+        EXPECT_EQ (rig.p().getTakes()[1].name, "Vellumine_002_WET");
+        EXPECT_FALSE (e.renameBox.isVisible());
+    });
+}
+
+TEST_F (EditorVaultCommands, InlineRenameFollowsItsTakeAndANewTakeAbandonsIt)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        const auto recordWithoutTick = [&]
+        {
+            ASSERT_TRUE (click (e, e.recordButton));
+            rig.render (10);
+            ASSERT_TRUE (click (e, e.recordButton));
+            rig.renderUntilClosed();
+        };
+
+        // The processor's own timer collects a take before the editor's tick
+        // sees it: row 0 now holds the new take, the rename stays with its own.
+        e.listBoxItemDoubleClicked (0, mouseEventAt (e.takeList, {}));
+        ASSERT_NO_FATAL_FAILURE (recordWithoutTick());
+        rig.p().timerCallback();
+        ASSERT_EQ (rig.p().getTakes().size(), 2u);
+        e.renameBox.setText ("Renamed", juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressReturn (e.renameBox));
+        EXPECT_EQ (rig.p().getTakes()[0].name, "Vellumine_002_WET");
+        EXPECT_EQ (rig.p().getTakes()[1].name, "Renamed");
+
+        // A tick that sees the row count change ends an open rename.
+        rig.tick();
+        e.listBoxItemDoubleClicked (1, mouseEventAt (e.takeList, {}));
+        ASSERT_TRUE (e.renameBox.isVisible());
+        ASSERT_NO_FATAL_FAILURE (recordWithoutTick());
+        rig.tick();
+        EXPECT_FALSE (e.renameBox.isVisible());
+        EXPECT_EQ (e.renameRow, -1);
+        e.renameBox.setText ("Late", juce::dontSendNotification);
+        e.renameBox.onFocusLost();
+        for (const auto& take : rig.p().getTakes())
+            EXPECT_NE (take.name, "Late");
+    });
+}
+
+TEST_F (EditorVaultCommands, DeleteMovesToTheTrashOrKeepsTheTake)
+{
+    onMessageThread ([&]
+    {
+        enum class Trash { usable, plainFile, fileAlreadyGone };
+        struct Case
+        {
+            Trash trash;
+            const char* status;
+            int rowsAfter;
+        };
+
+        const Case cases[] {
+            { Trash::usable, "MOVED TO TRASH", 1 },
+            { Trash::plainFile, "THE TAKE COULD NOT BE MOVED TO THE TRASH; IT STAYS IN THE VAULT", 2 },
+            { Trash::fileAlreadyGone, "MOVED TO TRASH", 1 },
+        };
+
+        for (const auto& c : cases)
+        {
+            freshVault();
+            emptyTrash();
+            const auto files = writeTakes (2);
+            if (c.trash == Trash::plainFile)
+            {
+                trashFolder().getParentDirectory().createDirectory();
+                ASSERT_TRUE (trashFolder().replaceWithText ("not a folder"));
+            }
+
+            VaultEditorRig rig;
+            auto& e = rig.openVault();
+            ASSERT_EQ (e.selectedTakeRow(), 0);
+            if (c.trash == Trash::fileAlreadyGone)
+                files[1].deleteFile();
+
+            ASSERT_TRUE (click (e, e.deleteButton));
+            EXPECT_EQ (e.vaultStatus, c.status);
+            EXPECT_EQ (e.getNumRows(), c.rowsAfter);
+            EXPECT_EQ (rig.p().getTakes().size(), (size_t) c.rowsAfter);
+            if (c.trash == Trash::plainFile)
+            {
+                EXPECT_TRUE (files[1].existsAsFile());
+                EXPECT_EQ (e.selectedTakeRow(), 0);
+                EXPECT_FALSE (e.waveLane.peaks.empty());
+            }
+            else
+            {
+                EXPECT_FALSE (files[1].existsAsFile());
+                EXPECT_EQ (e.selectedTakeRow(), -1);
+                EXPECT_TRUE (e.waveLane.peaks.empty());
+            }
+            EXPECT_TRUE (files[0].existsAsFile());
+            emptyTrash();
+        }
+    });
+}
+
+TEST_F (EditorVaultCommands, DragChipHandsOverTheTakeAsEdited)
+{
+    onMessageThread ([&]
+    {
+        const auto files = writeTakes (2);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE ((bool) e.dragChip.fileToDragFunction);
+
+        EXPECT_EQ (e.dragChip.fileToDragFunction(), files[1]);
+
+        e.waveLane.onEditChanged (0.25f, 0.75f, 0.0f, 0.0f);
+        const auto render = e.dragChip.fileToDragFunction();
+        EXPECT_EQ (render, getVaultFolder().getChildFile ("Edits").getChildFile ("Vellumine_002_WET_edit.wav"));
+        EXPECT_TRUE (render.existsAsFile());
+
+        e.takeList.deselectAllRows();
+        e.vaultStatus.clear();
+        EXPECT_EQ (e.dragChip.fileToDragFunction(), juce::File());
+        EXPECT_EQ (e.vaultStatus, "NO CAPTURE SELECTED");
+    });
+}
+
+TEST_F (EditorVaultCommands, OpenFolderShowsTheVaultAndSaysNothing)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        getVaultFolder().deleteRecursively();
+        foldersShown = 0;
+        setFolderShower (watchFolder);
+
+        ASSERT_TRUE (click (e, e.openFolderButton));
+        EXPECT_EQ (foldersShown, 1);
+        EXPECT_EQ (shownFolder, getVaultFolder());
+        EXPECT_TRUE (getVaultFolder().isDirectory());
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+    });
+}
+
+TEST_F (EditorVaultCommands, RecordModeRepaintsTheRecordAreaOnlyInTheDrawer)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+
+        for (const bool full : { false, true })
+        {
+            if (full)
+                e.setVaultFull (true);
+            const auto before = rig.canvasRepaints;
+            e.recModeBox.setSelectedId (2, juce::sendNotificationSync);
+            e.manualLenBox.setSelectedId (3, juce::sendNotificationSync);
+            EXPECT_EQ (rig.canvasRepaints - before, full ? 0 : 2) << full;
+            e.recModeBox.setSelectedId (1, juce::sendNotificationSync);
+        }
+    });
+}
+
+TEST_F (EditorVaultCommands, SetFolderOpensAChooserWithoutWaitingForIt)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        auto* modal = juce::ModalComponentManager::getInstance();
+        const auto before = modal->getNumModalComponents();
+
+        // The click returns at once: the chooser's answer comes later.
+        ASSERT_TRUE (click (e, e.setFolderButton));
+        ASSERT_NE (e.exportFolderChooser, nullptr);
+        EXPECT_EQ (modal->getNumModalComponents(), before + 1);
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+
+        // Closing the window takes the chooser with it.
+        rig.rig.close();
+        EXPECT_EQ (modal->getNumModalComponents(), before);
+    });
+    letMessageThreadRun (50);
+}

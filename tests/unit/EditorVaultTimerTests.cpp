@@ -1,0 +1,319 @@
+// The editor's refresh timer with the vault: new takes, the recording
+// display, the host-stall watch, vault sentences, the edits autosave and the
+// repaints the ticks ask for. Ticks are called directly.
+
+#include "VaultEditorRig.h"
+
+#include "support/MessageThread.h"
+
+#include "editor/VaultBrowser.h"
+#include "vault/EditsFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace vlmn;
+using namespace vlmn::test;
+
+namespace
+{
+// Drags the lane's trim start to `fraction`, as a user does.
+void dragTrimStart (VaultWaveLane& lane, float fraction)
+{
+    const int y = lane.getHeight() / 2;
+    const auto xOf = [&lane] (float f) { return 3 + juce::roundToInt (f * (float) (lane.getWidth() - 6)); };
+    lane.mouseDown (mouseEventAt (lane, { xOf (lane.start), y }));
+    ASSERT_EQ (lane.dragHandle, VaultWaveLane::startHandle);
+    lane.mouseDrag (mouseEventAt (lane, { xOf (fraction), y }));
+}
+
+float savedStart (const juce::String& fileName)
+{
+    const auto edits = readEditsFile (getVaultFolder());
+    const auto member = edits[juce::Identifier (fileName)];
+    return member.isVoid() ? 0.0f : (float) member["s"];
+}
+} // namespace
+
+struct EditorVaultTimer : ::testing::Test
+{
+    void SetUp() override { freshVault(); }
+};
+
+TEST_F (EditorVaultTimer, ANewTakeIsShownEvenWhenRowZeroWasSelected)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake());
+        ASSERT_EQ (e.getNumRows(), 1);
+        ASSERT_EQ (e.selectedTakeRow(), 0);
+        EXPECT_EQ (e.nameBox.getText(), "Vellumine_001_WET");
+        ASSERT_FALSE (e.waveLane.peaks.empty());
+        EXPECT_FALSE (e.waveLane.live);
+
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.3f));
+        const auto trimmed = rig.p().getTakes()[0].start;
+        EXPECT_NEAR (trimmed, 0.3f, 0.01f);
+
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake());
+        ASSERT_EQ (e.getNumRows(), 2);
+        EXPECT_EQ (e.selectedTakeRow(), 0);
+        EXPECT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+        EXPECT_EQ (e.waveLane.start, 0.0f);
+        EXPECT_EQ (e.waveLane.end, 1.0f);
+        EXPECT_EQ (e.waveLane.fadeIn, 0.0f);
+        EXPECT_EQ (e.waveLane.fadeOut, 0.0f);
+        EXPECT_FALSE (e.waveLane.peaks.empty());
+        EXPECT_FALSE (e.waveLane.live);
+
+        // The trim belongs to the first take still, in the list and on disk.
+        EXPECT_EQ (rig.p().getTakes()[1].start, trimmed);
+        EXPECT_EQ (savedStart ("Vellumine_001_WET.wav"), trimmed);
+    });
+}
+
+TEST_F (EditorVaultTimer, EditsAreWrittenOnTheThirtyFirstTick)
+{
+    onMessageThread ([&]
+    {
+        writeTake (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"), 4800, 48000.0);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.5f));
+        const auto trimmed = rig.p().getTakes()[0].start;
+
+        // Later drags do not postpone the write.
+        for (int tick = 1; tick <= 30; ++tick)
+        {
+            rig.tick();
+            if (tick == 20)
+            {
+                ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.4f));
+            }
+            ASSERT_EQ (savedStart ("Vellumine_001_WET.wav"), 0.0f) << tick;
+        }
+
+        rig.tick();
+        EXPECT_EQ (savedStart ("Vellumine_001_WET.wav"), rig.p().getTakes()[0].start);
+        EXPECT_NE (rig.p().getTakes()[0].start, trimmed);
+        EXPECT_FALSE (e.editsDirty);
+        EXPECT_FALSE (rig.p().areTakeEditsPending());
+
+        // The autosave waits while the vault is hidden, and hiding saves.
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.6f));
+        ASSERT_TRUE (click (e, e.vaultButton));
+        EXPECT_NEAR (savedStart ("Vellumine_001_WET.wav"), 0.6f, 0.01f);
+    });
+}
+
+TEST_F (EditorVaultTimer, RecordingShowsTheClockTheLiveOverviewAndTheButtons)
+{
+    onMessageThread ([&]
+    {
+        writeTake (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"), 4800, 8000.0);
+        VaultEditorRig rig (8000.0, 512);
+        auto& e = rig.openVault();
+        ASSERT_EQ (e.vaultButton.getButtonText(), "HIDE VAULT");
+        const auto firstLane = e.waveLane.peaks;
+
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (1);
+        rig.tick();
+        EXPECT_TRUE (e.recordButton.getToggleState());
+        EXPECT_EQ (e.recordButton.topLine, "STOP");
+        EXPECT_EQ (e.recordButton.bottomLine, "RECORDING");
+        EXPECT_TRUE (e.cancelTakeButton.isEnabled());
+        EXPECT_EQ (e.cancelTakeButton.getAlpha(), 1.0f);
+        EXPECT_TRUE (e.waveLane.live);
+        EXPECT_EQ (e.waveLane.peaks.size(), (size_t) liveOverviewEntries);
+
+        // Choosing a take meanwhile shows its name and handles, not its file.
+        rig.p().getTakes()[0].start = 0.125f;
+        e.takeList.deselectAllRows();
+        e.takeList.selectRow (0);
+        EXPECT_EQ (e.waveLane.start, 0.125f);
+        EXPECT_TRUE (e.waveLane.live);
+
+        rig.render (75 * 8000 / 512 - 2);
+        rig.tick();
+        EXPECT_EQ (e.vaultButton.getButtonText(), "REC 01:14");
+        rig.render (2);
+        rig.tick();
+        EXPECT_EQ (e.vaultButton.getButtonText(), "REC 01:15");
+        EXPECT_EQ (e.waveLane.peaks, liveTakePeaks (rig.recorder()));
+        const auto& recorder = rig.recorder();
+        EXPECT_FLOAT_EQ (e.waveLane.position, (float) recorder.samplesWritten.load() / (float) recorder.maxSamples.load());
+        EXPECT_GT (e.recordGlow, 0.0f);
+        EXPECT_EQ (e.wantedCard.recordGlow, e.recordGlow);
+
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.renderUntilClosed();
+        rig.tick();
+        EXPECT_EQ (e.vaultButton.getButtonText(), "HIDE VAULT");
+        EXPECT_FALSE (e.recordButton.getToggleState());
+        EXPECT_EQ (e.recordButton.topLine, "RECORD");
+        EXPECT_FALSE (e.cancelTakeButton.isEnabled());
+        EXPECT_NEAR (e.cancelTakeButton.getAlpha(), 0.45f, 0.005f);
+        ASSERT_EQ (e.getNumRows(), 2);
+        EXPECT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+        EXPECT_FALSE (e.waveLane.live);
+        EXPECT_EQ (e.waveLane.peaks.size(), (size_t) takeOverviewEntries);
+        EXPECT_NE (e.waveLane.peaks, firstLane);
+    });
+}
+
+TEST_F (EditorVaultTimer, ATakeFinishedWhileTheVaultWasClosedIsShownWhenItOpens)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (10);
+        ASSERT_TRUE (click (e, e.vaultButton));
+        rig.p().stopRecording();
+        rig.renderUntilClosed();
+        rig.tick (3);
+        ASSERT_EQ (rig.p().getTakes().size(), 1u);
+        EXPECT_EQ (e.selectedTakeRow(), -1);
+
+        ASSERT_TRUE (click (e, e.vaultButton));
+        rig.tick();
+        EXPECT_EQ (e.selectedTakeRow(), 0);
+        EXPECT_EQ (e.nameBox.getText(), "Vellumine_001_WET");
+        EXPECT_FALSE (e.waveLane.peaks.empty());
+    });
+}
+
+TEST_F (EditorVaultTimer, HostStallIsShownOnceAndEndsWithTheAudio)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        std::uint32_t now = 0;
+        e.stallClock = [&] { return now; };
+
+        // No audio callback yet: no stall, however long.
+        now = 10'000'000;
+        rig.tick();
+        EXPECT_FALSE (e.hostStallShown);
+
+        rig.render (1);
+        const auto stamp = (std::uint32_t) rig.p().getLastAudioCallbackMs();
+        now = stamp + 1499;
+        rig.tick();
+        EXPECT_FALSE (e.hostStallShown);
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "HOST-STALL"), 0);
+
+        now = stamp + 1600;
+        rig.tick (3);
+        EXPECT_TRUE (e.hostStallShown);
+        EXPECT_EQ (e.vaultStatus, hostStallText());
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "HOST-STALL  a=1 b=0"), 1) << rig.log();
+
+        // A sentence that replaced the warning stays when the audio returns.
+        ASSERT_TRUE (click (e, e.exportAllButton));
+        rig.render (1);
+        now = (std::uint32_t) rig.p().getLastAudioCallbackMs() + 5;
+        rig.tick();
+        EXPECT_FALSE (e.hostStallShown);
+        EXPECT_EQ (e.vaultStatus, "EXPORTED 0 FILES");
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "HOST-STALL"), 2) << rig.log();
+
+        // A warning nothing replaced goes with the stall.
+        now += 2000;
+        rig.tick();
+        EXPECT_EQ (e.vaultStatus, hostStallText());
+        rig.render (1);
+        now = (std::uint32_t) rig.p().getLastAudioCallbackMs();
+        rig.tick();
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+    });
+}
+
+TEST_F (EditorVaultTimer, ProcessorSentencesAreTakenInUpperCase)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+
+        // A vault folder that cannot be: the take cannot start.
+        getVaultFolder().deleteRecursively();
+        ASSERT_TRUE (getVaultFolder().replaceWithText ("in the way"));
+        ASSERT_TRUE (click (e, e.recordButton));
+        const auto sentence = rig.p().peekStatusMessage();
+        ASSERT_TRUE (sentence.isNotEmpty());
+        ASSERT_NE (sentence, sentence.toUpperCase());
+
+        // Also with the vault hidden.
+        ASSERT_TRUE (click (e, e.vaultButton));
+        rig.tick();
+        EXPECT_EQ (e.vaultStatus, sentence.toUpperCase());
+        EXPECT_TRUE (rig.p().peekStatusMessage().isEmpty());
+        getVaultFolder().deleteFile();
+    });
+}
+
+TEST_F (EditorVaultTimer, LoadingAndPlayingPreviewsShowInTheVault)
+{
+    onMessageThread ([&]
+    {
+        writeTake (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"), 48000, 48000.0);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        EXPECT_FALSE (e.stopButton.isEnabled());
+
+        ASSERT_TRUE (click (e, e.playButton));
+        rig.tick();
+        if (rig.p().isPreviewLoading())
+        {
+            EXPECT_EQ (e.vaultStatus, "LOADING TAKE...");
+            EXPECT_TRUE (e.stopButton.isEnabled());
+        }
+        ASSERT_TRUE (rig.waitForPreviewLoad());
+        rig.tick();
+        EXPECT_TRUE (e.vaultStatus.isEmpty());
+
+        rig.render (48);
+        rig.tick();
+        EXPECT_TRUE (e.stopButton.isEnabled()) << rig.log();
+        EXPECT_GT (e.waveLane.position, 0.0f);
+        EXPECT_FLOAT_EQ (e.waveLane.position, (float) rig.p().getPreviewPosition() / 48000.0f);
+
+        ASSERT_TRUE (click (e, e.stopButton));
+        rig.render (40);
+        rig.tick();
+        EXPECT_FALSE (e.stopButton.isEnabled());
+    });
+}
+
+TEST_F (EditorVaultTimer, IdleTicksAskForNoRepaint)
+{
+    onMessageThread ([&]
+    {
+        writeTake (getVaultFolder().getChildFile ("Vellumine_001_WET.wav"), 4800, 48000.0);
+
+        for (const bool withArt : { false, true })
+        {
+            VaultEditorRig rig (48000.0, 256, withArt);
+            auto& e = rig.openVault();
+            e.setAdvancedOpen (true, false);
+            rig.render (1);
+            e.stallClock = [&] { return (std::uint32_t) rig.p().getLastAudioCallbackMs(); };
+
+            // The first ticks draw what they find.
+            rig.tick (2);
+            const auto before = rig.canvasRepaints;
+            rig.tick (30);
+            EXPECT_EQ (rig.canvasRepaints, before) << withArt;
+
+            // A change asks for its area.
+            rig.p().captureTriggerPending = true;
+            rig.tick();
+            EXPECT_GT (rig.canvasRepaints, before) << withArt;
+        }
+    });
+}
