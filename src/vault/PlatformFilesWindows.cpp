@@ -176,21 +176,6 @@ bool folderAcceptsChanges (const juce::File& folder)
     return error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT;
 }
 
-bool folderAcceptsChanges (const juce::File& folder)
-{
-    // A read-only volume (a locked card, a CD) says so; a folder the user may
-    // not write into is found out by the change itself, which then fails.
-    wchar_t volume[MAX_PATH + 1] = {};
-    if (! GetVolumePathNameW (wide (folder), volume, MAX_PATH))
-        return true;
-
-    DWORD flags = 0;
-    if (! GetVolumeInformationW (volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
-        return true;
-
-    return (flags & FILE_READ_ONLY_VOLUME) == 0;
-}
-
 void FileLock::release() noexcept
 {
     if (handle != invalid)
