@@ -15,13 +15,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Quiet wine, no Mono or Gecko installer prompts, and nothing of the caller's
-# desktop folders.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VELLUMINE_THROWAWAY_PROFILE=1
+# Quiet wine, no Mono or Gecko installer prompts, no debugger waiting on a
+# crashed program (it ends with a failure instead), and nothing of the
+# caller's desktop folders.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d" VELLUMINE_THROWAWAY_PROFILE=1
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_MUSIC_DIR XDG_DOCUMENTS_DIR DISPLAY
 mkdir -p "$HOME"
 
 wine wineboot --init >/dev/null 2>&1
 wineserver -w
 
-xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
+# A program that hangs is ended (VELLUMINE_WINE_TIMEOUT seconds), so that the
+# clean-up above still runs.
+timeout --kill-after=30 "${VELLUMINE_WINE_TIMEOUT:-1500}" xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"

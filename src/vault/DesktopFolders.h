@@ -11,9 +11,11 @@ namespace vlmn
 
 namespace platform
 {
+#if ! JUCE_WINDOWS
 // The desktop's URI of a file: "file://" and the absolute path with every
 // byte that a URI may not hold percent-encoded (a space as %20, "%" as %25).
 juce::String fileUriOf (const juce::File& file);
+#endif
 
 // Asks the desktop to show `folder` in its file manager. False when there is
 // no file manager or it refused; never waits for it.

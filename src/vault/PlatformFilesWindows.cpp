@@ -213,13 +213,15 @@ NewLockedFile createLockedFileExclusively (const juce::File& file)
         return created;
     }
 
-    // The lock lives on a second handle of the same open file, so that
-    // closing the stream keeps the file locked.
-    HANDLE lockHandle = nullptr;
-    if (! DuplicateHandle (GetCurrentProcess(), h, GetCurrentProcess(), &lockHandle, 0, FALSE, DUPLICATE_SAME_ACCESS)
-        || ! lockMarker (lockHandle))
+    // The lock lives on a second open of the file, so that closing the
+    // stream keeps the file locked. It reads only: an open that may write
+    // would keep every other writer out (Windows' share modes), and the take
+    // is trimmed and repaired through other opens while it stays locked.
+    const auto lockHandle = CreateFileW (wide (file), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lockHandle == INVALID_HANDLE_VALUE || ! lockMarker (lockHandle))
     {
-        if (lockHandle != nullptr)
+        if (lockHandle != INVALID_HANDLE_VALUE)
             CloseHandle (lockHandle);
         CloseHandle (h);
         removeFileName (file);

@@ -186,8 +186,8 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
     tempLock = std::move (created.lock);
     std::unique_ptr<juce::OutputStream> stream = std::move (created.stream);
 
-    if (openTakeStream)
-        stream = openTakeStream (tempFile);
+    if (wrapTakeStream && stream != nullptr)
+        stream = wrapTakeStream (std::move (stream));
 
     if (stream == nullptr)
     {

@@ -159,10 +159,11 @@ public:
     // Writes the disk refused, counted by the background thread.
     std::atomic<int> diskWriteFailures { 0 };
 
-    // Opens the stream of a new take file (already created and locked).
-    // Empty means the unbuffered stream of its creation; tests put a disk
-    // that fills here.
-    std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> openTakeStream;
+    // Wraps the unbuffered stream of a new take file (already created and
+    // locked). Empty means the stream itself; tests put a disk that fills
+    // here. It wraps rather than reopens: on Windows the lock's handle
+    // forbids a second writer.
+    std::function<std::unique_ptr<juce::OutputStream> (std::unique_ptr<juce::OutputStream>)> wrapTakeStream;
 
 private:
     // Entries are written and read through atomic_ref only.

@@ -10,13 +10,20 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <X11/Xlib.h>
 #include <cstdio>
-#include <dlfcn.h>
 #include <thread>
+
+#if ! defined (_WIN32)
+ #include <X11/Xlib.h>
+ #include <dlfcn.h>
+#endif
 
 namespace
 {
+#if defined (_WIN32)
+// Windows has no Xlib: wine draws through its own display driver.
+void installXErrorHandler() {}
+#else
 // Xlib's default error handler ends the process at the first error, and a bare
 // virtual display without a window manager answers some requests with one
 // (a BadAtom for a property nobody set, say). The framework installs its own
@@ -45,6 +52,7 @@ void installXErrorHandler()
     if (auto* setHandler = reinterpret_cast<SetHandler> (dlsym (xlib, "XSetErrorHandler")))
         setHandler (logXError);
 }
+#endif
 } // namespace
 
 int main (int argc, char** argv)

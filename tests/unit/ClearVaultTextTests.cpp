@@ -87,12 +87,9 @@ TEST_F (ClearVaultTest, ArchiveAnswerClearsAndTheNextTakeStartsClean)
 
 TEST_F (ClearVaultTest, TrashFailureShowsTheSentenceAndKeepsTheTakes)
 {
-#if JUCE_WINDOWS
-    GTEST_SKIP() << noTrashToTakeAway;
-#endif
     makeTwoTakes();
-    trashFolder().getParentDirectory().createDirectory();
-    ASSERT_TRUE (trashFolder().replaceWithText ("not a folder"));
+    makeTrashUnusable();
+    ASSERT_TRUE (trashFolder().existsAsFile());
 
     const auto status = answerClearVault (processor, clearAnswerTrash);
     ASSERT_TRUE (status.has_value());

@@ -2,8 +2,11 @@
 
 #include "vault/DesktopFolders.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#if ! JUCE_WINDOWS
+ #include <gio/gio.h>
+#endif
 
 #include <cstdlib>
 
@@ -22,6 +25,7 @@ bool watchShow (const juce::File& folder)
     return true;
 }
 
+#if ! JUCE_WINDOWS
 juce::String pathBack (const juce::String& uri)
 {
     gchar* path = g_filename_from_uri (uri.toRawUTF8(), nullptr, nullptr);
@@ -31,8 +35,10 @@ juce::String pathBack (const juce::String& uri)
     g_free (path);
     return text;
 }
+#endif
 } // namespace
 
+#if ! JUCE_WINDOWS
 TEST (DesktopFolders, FileUrisEscapeWhatAUriMayNotHold)
 {
     struct Case
@@ -57,6 +63,7 @@ TEST (DesktopFolders, FileUrisEscapeWhatAUriMayNotHold)
         EXPECT_EQ (pathBack (uri), file.getFullPathName()) << "the desktop reads the same path back";
     }
 }
+#endif
 
 TEST (DesktopFolders, OpenFolderShowsTheVaultFolderMadeWhenMissing)
 {
@@ -73,6 +80,17 @@ TEST (DesktopFolders, OpenFolderShowsTheVaultFolderMadeWhenMissing)
     EXPECT_TRUE (vault.isDirectory());
 }
 
+#if JUCE_WINDOWS
+TEST (DesktopFolders, WithoutAFileManagerNothingIsShown)
+{
+    GTEST_SKIP() << "Explorer cannot be taken away from Windows; a missing folder is never shown";
+}
+
+TEST (DesktopFolders, AMissingFolderIsNeverShown)
+{
+    EXPECT_FALSE (platform::showInFileManager (getVaultFolder().getChildFile ("not there")));
+}
+#else
 TEST (DesktopFolders, WithoutAFileManagerNothingIsShown)
 {
     // No application data anywhere: the desktop knows no handler for folders.
@@ -85,3 +103,4 @@ TEST (DesktopFolders, WithoutAFileManagerNothingIsShown)
     unsetenv ("XDG_DATA_DIRS");
     unsetenv ("XDG_DATA_HOME");
 }
+#endif

@@ -723,6 +723,9 @@ void chooseInFrameworkChooser (const juce::String& title, const juce::File& expe
 
 TEST_F (EditorControlTest, TheFrameworksChooserSavesLoadsAndClosesWithTheWindow)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "On Windows the framework shows the system's own file dialog, which a test cannot drive";
+#endif
     const auto folder = caseFileFolder();
     const auto saved = folder.getChildFile ("Live.vlmncase");
 
@@ -854,9 +857,6 @@ TEST_F (ClearVaultEditorTest, ArchiveClearsTheVaultAndTheBrowser)
 
 TEST_F (ClearVaultEditorTest, TrashMovesTheTakesOrTellsWhyNot)
 {
-#if JUCE_WINDOWS
-    GTEST_SKIP() << noTrashToTakeAway;
-#endif
     openWithTakes (1);
     askToClear (1);
     answerQuestion ("MOVE TO TRASH");
@@ -868,8 +868,8 @@ TEST_F (ClearVaultEditorTest, TrashMovesTheTakesOrTellsWhyNot)
     // No trash to move to: the processor's sentence, the takes kept.
     onMessageThread ([&] { rig.reset(); });
     VaultAndTrashTest::emptyTrash();
-    trashFolder().getParentDirectory().createDirectory();
-    ASSERT_TRUE (trashFolder().replaceWithText ("not a folder"));
+    makeTrashUnusable();
+    ASSERT_TRUE (trashFolder().existsAsFile());
     freshVault();
     openWithTakes (1);
     askToClear (1);

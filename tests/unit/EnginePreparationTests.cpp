@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <limits>
-#include <sys/resource.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 
 using namespace vlmn;
 
@@ -150,6 +153,9 @@ TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
     // instead of throwing, and it needs room of its own beyond the limit.
     GTEST_SKIP() << "An address-space limit cannot be played under AddressSanitizer (the plain run plays it)";
 #endif
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows has no per-process address-space limit (setrlimit) to make the allocation fail";
+#else
     EXPECT_EXIT (
         {
             VellumineProcessor processor;
@@ -182,6 +188,7 @@ TEST (EnginePreparation, AFailedAllocationKeepsThePreviousPreparation)
             std::_Exit (ok ? 0 : 1);
         },
         ::testing::ExitedWithCode (0), "");
+#endif
 }
 
 // A second preparation returns the engine to the prepared state: what was

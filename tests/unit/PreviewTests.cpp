@@ -793,6 +793,9 @@ TEST_F (PreviewTest, BrokenOrAbsurdTakeFilesFailTheirLoadCleanly)
 // vault thread on an open that waits for a writer.
 TEST_F (PreviewTest, ATakeThatIsNotARegularFileFailsItsLoad)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noNamedPipes;
+#else
     NamedPipe pipe (getVaultFolder().getChildFile ("pipe.wav"));
     ASSERT_TRUE (pipe.made);
     PreviewRig rig;
@@ -804,6 +807,7 @@ TEST_F (PreviewTest, ATakeThatIsNotARegularFileFailsItsLoad)
         rig.settle();
     }));
     EXPECT_EQ (rig.p().takeStatusMessage(), "Capture file could not be read");
+#endif
 }
 
 namespace

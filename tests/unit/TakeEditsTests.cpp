@@ -255,7 +255,6 @@ TEST_F (TakeEditsTest, SavingKeepsMembersOfUnlistedTakesStillInTheVaultOnly)
 
 // A full disk is played by a per-process file size limit, which Windows does
 // not have: these tests run on Linux only.
-constexpr const char* noFileSizeLimit = "Windows has no per-process file size limit to play a full disk";
 
 TEST_F (TakeEditsTest, EditsFileIsReplacedOnlyByACompletelyWrittenFile)
 {
@@ -915,16 +914,13 @@ TEST_F (TakeEditsTest, TrashLandsInTheFreedesktopTrashWithRestoreInformation)
 
 TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
 {
-#if JUCE_WINDOWS
-    GTEST_SKIP() << noTrashToTakeAway;
-#endif
     makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto takeBytes = list[0].file.getSize();
     list[0].start = 0.5f;
     saveTakeEdits (list);
 
     // The trash folder cannot be made: a plain file holds its name.
-    trashFolder().getParentDirectory().createDirectory();
-    trashFolder().replaceWithText ("not a folder");
+    makeTrashUnusable();
 
     juce::String error;
     EXPECT_EQ (archiveTakes (list, false, error), 0);
@@ -937,6 +933,9 @@ TEST_F (TakeEditsTest, WithoutATrashTheTakesStayWhereTheyWere)
     EXPECT_FALSE (trashTake (list, 0, error));
     EXPECT_TRUE (error.contains ("stays in the vault")) << error;
     EXPECT_TRUE (list[0].file.existsAsFile());
+    EXPECT_EQ (list[0].file.getSize(), takeBytes) << "the whole take is back";
+    EXPECT_EQ (vault.findChildFiles (juce::File::findFiles, false, ".vlmn_trash_keep_*").size(), 0)
+        << "no second name left behind";
 
     // The editor's DELETE: the processor keeps the take and says why.
     VellumineProcessor processor;
@@ -1042,6 +1041,9 @@ TEST_F (TakeEditsTest, ClearVaultMovesEveryTakeAndLogsTheCount)
 // sentence instead of waiting for a writer.
 TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noNamedPipes;
+#else
     NamedPipe pipe (vault.getChildFile ("pipe.wav"));
     ASSERT_TRUE (pipe.made);
     TakeRecord take;
@@ -1059,6 +1061,7 @@ TEST_F (TakeEditsTest, ATakeThatIsNotARegularFileFailsWithoutWaiting)
     error.clear();
     EXPECT_TRUE (pipe.finishesInTime ([&] { EXPECT_EQ (editedTakeFile (list, 0, error), juce::File()); }));
     EXPECT_EQ (error, "Capture file could not be read");
+#endif
 }
 
 // Edits not saved yet stay with every take the archive leaves in the vault.
@@ -1081,6 +1084,9 @@ TEST_F (TakeEditsTest, ArchivingKeepsUnsavedEditsOfTheTakesThatStay)
 // goes to the next free name instead of failing.
 TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noSymbolicLinks;
+#endif
     makeTakes ({ "take.wav", "other.wav" });
     const auto exports = homeFolder().getChildFile ("Exports");
     exports.createDirectory();
@@ -1101,6 +1107,9 @@ TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
 // link out of it receives nothing.
 TEST_F (TakeEditsTest, AnEditsFolderThatIsALinkReceivesNoRender)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noSymbolicLinks;
+#endif
     makeTakes ({ "take.wav" });
     list[0].start = 0.5f;
     const auto outside = homeFolder().getChildFile ("outside");

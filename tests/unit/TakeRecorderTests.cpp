@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <cmath>
+#include <csignal>
+#include <iostream>
+
+#if ! JUCE_WINDOWS
+ #include <sys/resource.h>
+#endif
 #include <random>
 #include <thread>
 
@@ -154,35 +158,33 @@ struct TakeRecorderTest : ::testing::Test
     }
 };
 
-// A stream that plays a disk with `room` bytes left: it writes what fits,
-// then refuses.
+// A stream that plays a disk with `room` bytes left: it writes what fits
+// into the take's own stream, then refuses.
 class FillingDiskStream final : public juce::OutputStream
 {
 public:
-    FillingDiskStream (const juce::File& file, juce::int64 roomInBytes) : out (file, 0), room (roomInBytes)
+    FillingDiskStream (std::unique_ptr<juce::OutputStream> takeStream, juce::int64 roomInBytes)
+        : out (std::move (takeStream)), room (roomInBytes)
     {
-        out.setPosition (0);
-        out.truncate();
     }
 
     bool write (const void* data, size_t numBytes) override
     {
-        const auto end = out.getPosition() + (juce::int64) numBytes;
+        const auto end = out->getPosition() + (juce::int64) numBytes;
         if (end <= room)
-            return out.write (data, numBytes);
+            return out->write (data, numBytes);
 
-        if (out.getPosition() < room)
-            out.write (data, (size_t) (room - out.getPosition()));
+        if (out->getPosition() < room)
+            out->write (data, (size_t) (room - out->getPosition()));
         return false;
     }
 
-    void flush() override { out.flush(); }
-    bool setPosition (juce::int64 pos) override { return out.setPosition (pos); }
-    juce::int64 getPosition() override { return out.getPosition(); }
-    bool openedOk() const { return out.openedOk(); }
+    void flush() override { out->flush(); }
+    bool setPosition (juce::int64 pos) override { return out->setPosition (pos); }
+    juce::int64 getPosition() override { return out->getPosition(); }
 
 private:
-    juce::FileOutputStream out;
+    std::unique_ptr<juce::OutputStream> out;
     juce::int64 room;
 };
 } // namespace
@@ -568,10 +570,9 @@ TEST_F (TakeRecorderTest, ADiskThatFillsKeepsWhatWasWrittenAndSaysSo)
 {
     ProcessorRig rig (Capture::transparent);
     const auto room = emptyTakeFileSize() + 22050 * 6 + 1000;
-    rig.recorder().openTakeStream = [room] (const juce::File& f)
+    rig.recorder().wrapTakeStream = [room] (std::unique_ptr<juce::OutputStream> stream)
     {
-        auto stream = std::make_unique<FillingDiskStream> (f, room);
-        return stream->openedOk() ? std::unique_ptr<juce::OutputStream> (std::move (stream)) : nullptr;
+        return std::make_unique<FillingDiskStream> (std::move (stream), room);
     };
 
     rig.set (Param::vaultRecMode, 1.0f);
@@ -773,6 +774,9 @@ TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
 // under its name: a link planted where a recorder might write leads nowhere.
 TEST_F (TakeRecorderTest, ATakeFileIsNeverOpenedThroughALink)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noSymbolicLinks;
+#endif
     juce::TimeSliceThread thread ("test io");
     TakeRecorder recorder;
     recorder.prepare (48000.0, thread);
@@ -803,12 +807,18 @@ TEST_F (TakeRecorderTest, ExclusiveCreationRefusesEveryTakenName)
     const auto vault = getVaultFolder();
     const auto target = vault.getChildFile ("target.txt");
     target.replaceWithText ("kept");
+    juce::Array<juce::File> takenNames { target };
+#if JUCE_WINDOWS
+    std::cout << "[   NOTE   ] " << noSymbolicLinks << ": only a file takes the name here\n";
+#else
     const auto link = vault.getChildFile ("link");
     ASSERT_TRUE (target.createSymbolicLink (link, true));
     const auto dangling = vault.getChildFile ("dangling");
     ASSERT_TRUE (vault.getChildFile ("nothing").createSymbolicLink (dangling, true));
+    takenNames.addArray ({ link, dangling });
+#endif
 
-    for (const auto& taken : { target, link, dangling })
+    for (const auto& taken : takenNames)
     {
         SCOPED_TRACE (taken.getFileName());
         const auto created = platform::createLockedFileExclusively (taken);
@@ -828,6 +838,8 @@ TEST_F (TakeRecorderTest, ExclusiveCreationRefusesEveryTakenName)
     created.stream.reset();
     EXPECT_EQ (vault.getChildFile ("new.wav").loadFileAsString(), "abc");
     EXPECT_FALSE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
+    // The lock keeps no writer out: a take is trimmed before its lock goes.
+    EXPECT_TRUE (juce::FileOutputStream (vault.getChildFile ("new.wav")).openedOk());
     created.lock.release();
     EXPECT_TRUE (platform::tryLockFile (vault.getChildFile ("new.wav")).isHeld());
 }
@@ -894,6 +906,9 @@ TEST_F (TakeRecorderTest, PreparationsNeverMoveThePeakOverview)
 // which refuses writes past it exactly as a full disk does.
 TEST_F (TakeRecorderTest, OnARealFullDiskTheHeaderNeverClaimsMoreThanTheFileHolds)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noFileSizeLimit;
+#else
     ProcessorRig rig (Capture::transparent);
     rig.set (Param::vaultRecMode, 1.0f);
     rig.set (Param::vaultManualLen, 0.0f);  // 1 s
@@ -922,4 +937,5 @@ TEST_F (TakeRecorderTest, OnARealFullDiskTheHeaderNeverClaimsMoreThanTheFileHold
     EXPECT_LE (claimed, facts.fileSize - facts.dataStart) << "the header claims samples the disk never took";
     EXPECT_GT (rig.recorder().lostBlocks(), 0);
     rig.p().timerCallback();
+#endif
 }

@@ -11,13 +11,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace vlmn::test
 {
@@ -42,9 +46,16 @@ inline juce::File trashFolder()
     return juce::File (unixHome).getChildFile (".local").getChildFile ("share").getChildFile ("Trash");
 }
 
-// On Windows the Recycle Bin cannot be taken away from one test, and where a
-// drive has none, Windows (and wine) delete the file outright instead.
-constexpr const char* noTrashToTakeAway = "The Recycle Bin cannot be made unavailable from a test";
+// The tests that put a named pipe where a take is expected.
+constexpr const char* noNamedPipes = "Windows has no named pipe in a folder to stand where a take is expected";
+
+// The tests that put a symbolic link under a take's or a folder's name: the
+// framework makes no links when built with mingw, and wine 8's
+// CreateSymbolicLinkW reports success but makes nothing.
+constexpr const char* noSymbolicLinks = "Wine cannot make symbolic links (its CreateSymbolicLinkW makes nothing)";
+
+// The tests that play a full disk with a per-process file size limit.
+constexpr const char* noFileSizeLimit = "Windows has no per-process file size limit to play a full disk";
 #else
 // The desktop trash below the (temporary) home folder.
 inline juce::File trashFolder()
@@ -52,6 +63,16 @@ inline juce::File trashFolder()
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/Trash");
 }
 #endif
+
+// Takes the trash away: a plain file holds its folder's name. Under wine the
+// shell's delete then removes a file outright, as Windows does on a drive
+// without a Recycle Bin.
+inline void makeTrashUnusable()
+{
+    trashFolder().deleteRecursively();
+    trashFolder().getParentDirectory().createDirectory();
+    trashFolder().replaceWithText ("not a folder");
+}
 
 // A clean vault and no desktop trash at the start of each test; the trash,
 // or a plain file in its place, is gone again after it.
@@ -71,10 +92,16 @@ struct VaultAndTrashTest : ::testing::Test
     static void emptyTrash()
     {
 #if JUCE_WINDOWS
-        // Wine makes its trash folders once per process and fails without them.
+        // Wine makes its trash folders once per process and fails without
+        // them: they are emptied, or made again.
+        if (trashFolder().existsAsFile())
+            trashFolder().deleteFile();
         for (const auto* part : { "files", "info" })
+        {
+            trashFolder().getChildFile (part).createDirectory();
             for (const auto& f : trashFolder().getChildFile (part).findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
                 f.deleteRecursively();
+        }
 #else
         trashFolder().deleteRecursively();
         trashFolder().deleteFile();
@@ -162,6 +189,7 @@ struct RiffBuilder
     void saveTo (const juce::File& file) { file.replaceWithData (out.getData(), out.getDataSize()); }
 };
 
+#if ! JUCE_WINDOWS
 // A named pipe: whatever opens it for reading waits for a writer.
 struct NamedPipe
 {
@@ -214,5 +242,6 @@ struct NamedPipe
     juce::File file;
     bool made = false;
 };
+#endif
 
 } // namespace vlmn::test

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sys/file.h>
+
+#if JUCE_WINDOWS
+ #include "vault/PlatformFiles.h"
+#endif
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -239,6 +242,15 @@ TEST_F (VaultTest, ATemporaryTakeLockedByAnotherProcessIsLeftAlone)
 
     // A descriptor of its own: to the lock, another open is another owner,
     // exactly as another process is.
+#if JUCE_WINDOWS
+    // Windows locks through a handle of its own (the recorder's own call).
+    std::vector<platform::FileLock> held;
+    for (const auto& f : { empty, full })
+    {
+        held.push_back (platform::tryLockFile (f));
+        ASSERT_TRUE (held.back().isHeld());
+    }
+#else
     std::vector<int> held;
     for (const auto& f : { empty, full })
     {
@@ -247,14 +259,19 @@ TEST_F (VaultTest, ATemporaryTakeLockedByAnotherProcessIsLeftAlone)
         ASSERT_EQ (::flock (fd, LOCK_EX | LOCK_NB), 0);
         held.push_back (fd);
     }
+#endif
 
     scanTakes (list, {});
     EXPECT_TRUE (empty.existsAsFile());
     EXPECT_TRUE (full.existsAsFile());
     EXPECT_TRUE (list.empty());
 
+#if JUCE_WINDOWS
+    held.clear();
+#else
     for (const auto fd : held)
         ::close (fd);
+#endif
 
     scanTakes (list, {});
     EXPECT_FALSE (empty.exists());
@@ -532,6 +549,9 @@ TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
 // is skipped: opening it would wait for a writer that never comes.
 TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << noNamedPipes;
+#else
     writeTake (vault.getChildFile ("real.wav"), 100);
 
     struct Case { const char* what; const char* pipeName; const char* linkName; };
@@ -558,6 +578,7 @@ TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
         if (c.linkName != nullptr)
             vault.getChildFile (c.linkName).deleteFile();
     }
+#endif
 }
 
 // Finalising a take rescans the list: trims and fades not saved yet stay with
