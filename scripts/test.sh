@@ -38,10 +38,11 @@ plain() {
 # built (no benchmarks, no snapshot writer), and the host programs' framework
 # build is left uninstrumented (tests/host/CMakeLists.txt says why).
 sanitized_build() {
-    local folder="$1" flags="$2"
-    shift 2
+    local folder="$1" flags="$2" graphics="$3"
+    shift 3
     cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_HOST_FRAMEWORK_OPTIONS=-fno-sanitize=all \
+        "-DVELLUMINE_GRAPHICS_FRAMEWORK_OPTIONS=$graphics" \
         "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         "-DCMAKE_EXE_LINKER_FLAGS=$flags" "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
@@ -61,7 +62,10 @@ sanitizers() {
     # module they load is built the same way).
     local asan="$VELLUMINE_ROOT/build-asan"
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer in $asan"
+    # The framework's GIF decoder reads before its buffer on its first code
+    # (CMakeLists.txt says where): the bounds check is off for that unit only.
     timed "asan build" sanitized_build "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+        "-fno-sanitize=bounds" \
         vellumine_tests vellumine_rt_tests vellumine_host_tests vellumine_host_rt_tests
     (cd "$asan" && timed "asan tests" run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)")
 
@@ -71,7 +75,7 @@ sanitizers() {
     # and state writes).
     local tsan="$VELLUMINE_ROOT/build-tsan"
     echo "== ThreadSanitizer in $tsan"
-    timed "tsan build" sanitized_build "$tsan" "-fsanitize=thread" vellumine_race_tests
+    timed "tsan build" sanitized_build "$tsan" "-fsanitize=thread" "" vellumine_race_tests
     timed "tsan tests" run_on_display "$tsan/tests/vellumine_race_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
 }
 
