@@ -3,6 +3,7 @@
 // chooser seam with the question before a file is replaced, and CLEAR VAULT
 // with its question answered in its own window (run under a display).
 
+#include "StateTestSupport.h"
 #include "VaultFixtures.h"
 
 #include "support/EditorClick.h"
@@ -25,11 +26,6 @@ using namespace vlmn::test;
 
 namespace
 {
-float valueOf (VellumineProcessor& p, Param param)
-{
-    auto* parameter = p.parameters.getParameter (parameterId (param));
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
 
 void setValueOf (VellumineProcessor& p, Param param, float value)
 {
@@ -41,41 +37,6 @@ juce::String parameterIdOf (juce::Slider& slider)
 {
     return slider.getTextFromValue (slider.getMinimum()) + ".." + slider.getTextFromValue (slider.getMaximum());
 }
-
-std::vector<float> allValues (VellumineProcessor& p)
-{
-    std::vector<float> values;
-    for (auto* parameter : p.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
-// What the host hears of parameter writes.
-struct HostEars : juce::AudioProcessorListener
-{
-    explicit HostEars (VellumineProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostEars() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        changes.push_back ({ index, value });
-    }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    std::vector<float> valuesOf (Param param) const
-    {
-        std::vector<float> values;
-        for (const auto& [index, value] : changes)
-            if (index == (int) param)
-                values.push_back (value);
-        return values;
-    }
-
-    VellumineProcessor& processor;
-    std::vector<std::pair<int, float>> changes;
-    int gestures = 0;
-};
 
 // The open question window, if any.
 juce::AlertWindow* openQuestion()
@@ -297,18 +258,18 @@ TEST_F (EditorControlTest, TypedValuesAreReadByTheControlsParsers)
 
 TEST_F (EditorControlTest, ClearIsOneWhileHeldWithoutAGesture)
 {
-    std::unique_ptr<HostEars> ears;
+    std::unique_ptr<HostLog> ears;
     onMessageThread ([&]
     {
         auto& ed = open();
-        ears = std::make_unique<HostEars> (p());
+        ears = std::make_unique<HostLog> (p());
 
         juce::Component& button = ed.clearButton;
         const auto centre = mouseEventAt (button, button.getLocalBounds().getCentre());
         ASSERT_TRUE (isVisibleInEditor (ed, button));
         button.mouseDown (centre);
         EXPECT_EQ (valueOf (p(), Param::clear), 1.0f);
-        EXPECT_EQ (ears->valuesOf (Param::clear), std::vector { 1.0f });
+        EXPECT_EQ (ears->valuesOf ((int) Param::clear), std::vector { 1.0f });
         button.mouseUp (centre);
     });
 
@@ -317,11 +278,11 @@ TEST_F (EditorControlTest, ClearIsOneWhileHeldWithoutAGesture)
     letMessageThreadRun (250);
     onMessageThread ([&]
     {
-        const auto written = ears->valuesOf (Param::clear);
+        const auto written = ears->valuesOf ((int) Param::clear);
         ASSERT_GE (written.size(), 2u);
         EXPECT_EQ (written.back(), 0.0f);
         EXPECT_EQ (valueOf (p(), Param::clear), 0.0f);
-        EXPECT_EQ (ears->gestures, 0);
+        EXPECT_EQ (ears->gestures(), 0);
         EXPECT_FALSE (e().clearButton.getToggleState());
         ears.reset();
     });
@@ -354,10 +315,10 @@ TEST_F (EditorControlTest, PresetArrowsWrapAndTheBoxAppliesOnlyANewChoice)
 
         // ...but not the preset already applied: no parameter is written.
         ed.presetBox.setSelectedId (1, juce::dontSendNotification);
-        HostEars ears (p());
+        HostLog ears (p());
         ed.presetBox.setSelectedId (4, juce::sendNotificationSync);
-        EXPECT_TRUE (ears.changes.empty());
-        EXPECT_EQ (ears.gestures, 0);
+        EXPECT_TRUE (ears.changes() == 0);
+        EXPECT_EQ (ears.gestures(), 0);
 
         // With no preset applied (after a case file), ">" goes to the first
         // and "<" to the last.
@@ -421,11 +382,11 @@ TEST_F (EditorControlTest, ShuffleRandomisesTheSound)
         auto& ed = open();
         ASSERT_TRUE (click (ed, ed.advancedButton));
         const auto before = allValues (p());
-        HostEars ears (p());
+        HostLog ears (p());
 
         ASSERT_TRUE (click (ed, ed.shuffleButton));
         EXPECT_NE (allValues (p()), before);
-        EXPECT_GT (ears.gestures, 0);
+        EXPECT_GT (ears.gestures(), 0);
     });
 }
 

@@ -1,6 +1,7 @@
 // The plug-in's editor on a real processor: its controls, views, sizes and
 // what it keeps in the state.
 
+#include "StateTestSupport.h"
 #include "VaultFixtures.h"
 
 #include "support/EditorClick.h"
@@ -17,11 +18,6 @@ using namespace vlmn::test;
 
 namespace
 {
-float parameterValue (VellumineProcessor& p, Param param)
-{
-    auto* parameter = p.parameters.getParameter (parameterId (param));
-    return parameter->convertFrom0to1 (parameter->getValue());
-}
 
 // Every visible control of every slot lies inside the window; main controls
 // above the main area, drawer controls below it.
@@ -205,7 +201,7 @@ TEST_F (EditorTest, ControlInventory)
             parameter->setValueNotifyingHost (0.75f);
             EXPECT_NEAR (parameter->convertTo0to1 ((float) c.slider->getValue()), 0.75f, 0.07f) << id;
             c.slider->setValue (c.slider->proportionOfLengthToValue (0.25), juce::sendNotificationSync);
-            EXPECT_NEAR (c.slider->valueToProportionOfLength (parameterValue (rig.p(), c.param)), 0.25, 0.07) << id;
+            EXPECT_NEAR (c.slider->valueToProportionOfLength (valueOf (rig.p(), c.param)), 0.25, 0.07) << id;
         }
 
         struct ComboCase
@@ -250,7 +246,7 @@ TEST_F (EditorTest, ControlInventory)
             ASSERT_TRUE (setParameter (rig.p().parameters, id, (float) last)) << id;
             EXPECT_EQ (c.box->getSelectedId(), last + 1) << id;
             c.box->setSelectedId (1, juce::sendNotificationSync);
-            EXPECT_EQ (parameterValue (rig.p(), c.param), 0.0f) << id;
+            EXPECT_EQ (valueOf (rig.p(), c.param), 0.0f) << id;
         }
 
         ASSERT_EQ (e.presetBox.getNumItems(), (int) getFactoryPresets().size());
@@ -306,7 +302,7 @@ TEST_F (EditorTest, ControlInventory)
             ASSERT_TRUE (setParameter (rig.p().parameters, id, 1.0f));
             EXPECT_TRUE (button->getToggleState()) << id;
             button->setToggleState (false, juce::sendNotificationSync);
-            EXPECT_EQ (parameterValue (rig.p(), param), 0.0f) << id;
+            EXPECT_EQ (valueOf (rig.p(), param), 0.0f) << id;
         }
 
         EXPECT_EQ (e.takeList.getName(), "evidence");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,22 @@ struct HostLog final : juce::AudioProcessorListener
     {
         events.push_back ({ 'e', index, 0.0f });
     }
+
+    // The values written to one parameter, in order.
+    std::vector<float> valuesOf (int index) const
+    {
+        std::vector<float> values;
+        for (const auto& e : events)
+            if (e.kind == 'v' && e.index == index)
+                values.push_back (e.value);
+        return values;
+    }
+    int count (char kind) const
+    {
+        return (int) std::count_if (events.begin(), events.end(), [kind] (const Event& e) { return e.kind == kind; });
+    }
+    int gestures() const { return count ('b'); }
+    int changes() const { return count ('v'); }
 
     juce::AudioProcessor& processor;
     std::vector<Event> events;
