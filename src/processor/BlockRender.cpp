@@ -26,6 +26,22 @@ inline float softClip (float x) noexcept
     return (x > 0.0f ? 1.0f : -1.0f) * (1.0f + std::tanh (a - 1.0f));
 }
 
+// Samples per pass of the output stage; its working arrays live on the stack.
+constexpr int outputSubBlock = 64;
+
+// The smoother's next k values; a smoother at rest gives its target, as
+// getNextValue would.
+inline void fillFromSmoother (juce::SmoothedValue<float>& smoother, float* dest, int k) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill (dest, dest + k, smoother.getTargetValue());
+        return;
+    }
+    for (int j = 0; j < k; ++j)
+        dest[j] = smoother.getNextValue();
+}
+
 // A tempo beyond this is a broken host position, not music.
 constexpr double maxPlausibleBpm = 1.0e6;
 } // namespace
@@ -196,59 +212,88 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
     auto* outCh0 = numOut > 0 ? chunk.getWritePointer (0) : nullptr;
     auto* outCh1 = numOut > 1 ? chunk.getWritePointer (1) : nullptr;
 
-    const float* dry[2] = { dryL, dryR };
-    const float* wetIn[2] = { wetL, wetR };
-    float* capture[2] = { capL, capR };
     float inPeak[2] = { 0.0f, 0.0f };
     float outPeak[2] = { 0.0f, 0.0f };
 
-    for (int j = 0; j < n; ++j)
+    // The output stage runs in short sub-blocks held on the stack: the
+    // smoothers fill gain arrays first, so the gain, limiter and peak loops
+    // run over plain arrays and vectorise.
+    for (int base = 0; base < n; base += outputSubBlock)
     {
-        // Each smoother advances once per sample, shared by both channels.
-        const float t = trimGain.getNextValue();
-        const float o = bypassMix.getNextValue();
-        const float m = wetGain.getNextValue();
-        const float l = dryGain.getNextValue();
-        const float h = outputGain.getNextValue();
+        const int k = std::min (outputSubBlock, n - base);
+        const float* dry[2] = { dryL + base, dryR + base };
 
-        const auto focused = eraStage.focusFilters.process (stereoSample (m * wetIn[0][j], m * wetIn[1][j]));
-        const float wets[2] = { leftOf (focused), rightOf (focused) };
+        float trim[outputSubBlock], processed[outputSubBlock], wetMix[outputSubBlock],
+              dryMix[outputSubBlock], output[outputSubBlock];
+        fillFromSmoother (trimGain, trim, k);
+        fillFromSmoother (bypassMix, processed, k);
+        fillFromSmoother (wetGain, wetMix, k);
+        fillFromSmoother (dryGain, dryMix, k);
+        fillFromSmoother (outputGain, output, k);
 
-        float out[2];
+        float focusedL[outputSubBlock], focusedR[outputSubBlock];
+        for (int j = 0; j < k; ++j)
+        {
+            focusedL[j] = wetMix[j] * wetL[base + j];
+            focusedR[j] = wetMix[j] * wetR[base + j];
+        }
+        eraStage.focusFilters.process (focusedL, focusedR, k);
+        const float* wets[2] = { focusedL, focusedR };
+
+        float outL[outputSubBlock], outR[outputSubBlock];
+        float* out[2] = { outL, outR };
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float d = dry[ch][j];
-            const float wet = wets[ch];
-            const float limited = limitToCeiling (h * t * (l * d + wet));
+            const float* d = dry[ch];
+            const float* wet = wets[ch];
+            float* o = out[ch];
+            for (int j = 0; j < k; ++j)
+                o[j] = limitToCeiling (output[j] * trim[j] * (dryMix[j] * d[j] + wet[j]));
+            for (int j = 0; j < k; ++j)
+                o[j] = finiteOr0 ((1.0f - processed[j]) * d[j] + processed[j] * o[j]);
 
+            float* cap = ch == 0 ? capL + base : capR + base;
             if (captureWet)
             {
-                const float w = wet * t * h;
-                capture[ch][j] = std::isfinite (w) ? limitToCeiling (w) : 0.0f;
+                for (int j = 0; j < k; ++j)
+                {
+                    const float w = wet[j] * trim[j] * output[j];
+                    cap[j] = std::isfinite (w) ? limitToCeiling (w) : 0.0f;
+                }
             }
-
-            out[ch] = finiteOr0 ((1.0f - o) * d + o * limited);
-
-            if (captureFull)
-                capture[ch][j] = out[ch];
+            else if (captureFull)
+            {
+                std::copy (o, o + k, cap);
+            }
         }
 
-        previewSample (out[0], out[1]);
+        // The preview joins after the capture: a take records the plug-in's
+        // own output, not what is being auditioned.
+        if (audioPreviewActive)
+            for (int j = 0; j < k; ++j)
+                previewSample (outL[j], outR[j]);
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            inPeak[ch] = std::max (inPeak[ch], std::abs (dry[ch][j]));
-            outPeak[ch] = std::max (outPeak[ch], std::abs (out[ch]));
+            float inP = inPeak[ch], outP = outPeak[ch];
+            for (int j = 0; j < k; ++j)
+            {
+                inP = std::max (inP, std::abs (dry[ch][j]));
+                outP = std::max (outP, std::abs (out[ch][j]));
+            }
+            inPeak[ch] = inP;
+            outPeak[ch] = outP;
         }
 
         if (outCh1 != nullptr)
         {
-            outCh0[j] = out[0];
-            outCh1[j] = out[1];
+            std::copy (outL, outL + k, outCh0 + base);
+            std::copy (outR, outR + k, outCh1 + base);
         }
         else if (outCh0 != nullptr)
         {
-            outCh0[j] = (out[0] + out[1]) * 0.5f;
+            for (int j = 0; j < k; ++j)
+                outCh0[base + j] = (outL[j] + outR[j]) * 0.5f;
         }
     }
 

@@ -557,3 +557,40 @@ TEST (BlockRender, CaptureSignalOfAnOpenTake)
             EXPECT_NEAR (capture.getSample (ch, i), buffer.getSample (ch, i), 1e-6f) << ch << " " << i;
     takes.state.store (CaptureState::idle);
 }
+
+// Switching bypass off fades the processed signal in over its ramp, sample by
+// sample through the whole block, rather than jumping at the block start or
+// stepping at any point inside it. With the trim at -60 dB the processed part
+// is near silence, so the output is the dry input times the fading dry share.
+TEST (BlockRender, BypassFadesAcrossTheWholeBlock)
+{
+    VellumineProcessor processor;
+    test::stopOwnTimer (processor);
+    setParameter (processor, "out_trim", -60.0f);
+    setParameter (processor, "bypass", 1.0f);
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+    render (processor, buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 511), 0.5f);
+
+    setParameter (processor, "bypass", 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, 512);
+    render (processor, buffer);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* out = buffer.getReadPointer (ch);
+        EXPECT_GT (out[0], 0.495f) << ch;
+        // 512 of the 1920 ramp samples: about a quarter of the way.
+        EXPECT_NEAR (out[511], 0.5f * (1.0f - 512.0f / 1920.0f), 0.01f) << ch;
+        for (int j = 1; j < 512; ++j)
+        {
+            ASSERT_LE (out[j], out[j - 1] + 1.0e-4f) << ch << " at " << j;
+            ASSERT_GE (out[j], out[j - 1] - 2.0e-3f) << ch << " at " << j;
+        }
+    }
+}
