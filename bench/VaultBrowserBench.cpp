@@ -51,10 +51,7 @@ void paintTakeList (benchmark::State& state)
 
     juce::ListBox list ("evidence", &model);
     list.setLookAndFeel (&look);
-    list.setRowHeight (24);
-    list.setOutlineThickness (1);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff07111e));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff2a4a68));
+    vlmn::styleTakeList (list);
     list.setSize ((int) state.range (0), (int) state.range (1));
     list.updateContent();
     list.selectRow (1);

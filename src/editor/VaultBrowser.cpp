@@ -27,6 +27,14 @@ constexpr int nameMargin = 190;
 constexpr int renameDetailColumn = 186;
 } // namespace
 
+void styleTakeList (juce::ListBox& list)
+{
+    list.setRowHeight (24);
+    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff07111e));
+    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff2a4a68));
+    list.setOutlineThickness (1);
+}
+
 juce::String takeDetailText (const TakeRecord& take, double sessionSampleRate)
 {
     juce::String text;

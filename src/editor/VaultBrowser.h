@@ -28,6 +28,10 @@ inline constexpr int takeOverviewWindow = 512;
 // ("2.50 s  ·  WET  ·  14:05", "420 ms  ·  OUT  ·  48.0K  ·  09:12").
 juce::String takeDetailText (const TakeRecord& take, double sessionSampleRate);
 
+// The take list's box as the window shows it: 24-unit rows, the navy
+// background and a one-unit outline.
+void styleTakeList (juce::ListBox& list);
+
 // Draws one row of the take list in its own coordinates (0, 0, width,
 // height): the selection, the take's name and its detail line.
 void paintTakeRow (juce::Graphics& g, const TakeRecord& take, int width, int height, bool selected,

@@ -1,4 +1,5 @@
 #include "VellumineEditor.h"
+#include "VaultBrowser.h"
 
 #include "../processor/EditorProperties.h"
 #include "../processor/FactoryPresets.h"
@@ -240,10 +241,7 @@ void VellumineEditor::build (const EditorArt& art)
 
     // 20. Browser.
     canvas.addAndMakeVisible (waveLane);
-    takeList.setRowHeight (24);
-    takeList.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff07111e));
-    takeList.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff2a4a68));
-    takeList.setOutlineThickness (1);
+    styleTakeList (takeList);
     canvas.addAndMakeVisible (takeList);
 
     nameBox.setLookAndFeel (&look);

@@ -235,8 +235,7 @@ TEST (VaultBrowser, RenameBoxOverAScrolledListWithItsScrollBar)
     parent.setSize (1180, 965);
     juce::ListBox list ("evidence", &model);
     list.setLookAndFeel (&look);
-    list.setRowHeight (24);
-    list.setOutlineThickness (1);
+    styleTakeList (list);
     parent.addAndMakeVisible (list);
     list.setBounds (432, 795, 450, 100);
     list.updateContent();
@@ -402,10 +401,7 @@ TEST (VaultBrowser, DISABLED_WritesPicture)
     canvas.setSize (480, 200);
     juce::ListBox list ("evidence", &model);
     list.setLookAndFeel (&look);
-    list.setRowHeight (24);
-    list.setOutlineThickness (1);
-    list.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff07111e));
-    list.setColour (juce::ListBox::outlineColourId, juce::Colour (0xff2a4a68));
+    styleTakeList (list);
     canvas.addAndMakeVisible (list);
     list.setBounds (15, 10, 450, 100);
     list.updateContent();
