@@ -16,9 +16,29 @@ constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // 
 constexpr float dustAsymmetry = 0.18f;
 
 // Linear read `delay` samples behind `written` in a ring of `size`.
-[[gnu::always_inline]] inline float readBehindLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
+[[gnu::always_inline]] inline float readBehindLinear (const float* ring, int size, int written, float delay) noexcept
 {
-    return readLinear (ring.data(), ringPoint ((float) written - delay, size));
+    return readLinear (ring, ringPoint ((float) written - delay, size));
+}
+
+// Samples per pass of the module's stages; their working arrays live on the stack.
+constexpr int subBlock = 64;
+
+// Copies n samples into a ring of `size` from index `at` on (wrapping);
+// returns the index after the last one written.
+int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int k = std::min (n, size - at);
+        std::copy (x, x + k, ring + at);
+        x += k;
+        n -= k;
+        at += k;
+        if (at >= size)
+            at = 0;
+    }
+    return at;
 }
 } // namespace
 
@@ -93,62 +113,98 @@ void JitterDelay::reset() noexcept
     mix = { mixTarget, mixTarget };
 }
 
-float JitterDelay::readBehind (int channel, int written, float delay) const noexcept
+// One channel over n samples, its state held in locals meanwhile: every
+// sample goes into the ring and moves the followers, the drift and the mix on;
+// with the taps, the delay's output goes to out (which may be in).
+template <bool withTaps>
+void JitterDelay::run (size_t c, const float* in, float* out, int n, float* lastTransient) noexcept
 {
-    return readBehindLinear (rings[(size_t) channel], size, written, delay);
+    float* const ring = rings[c].data();
+    int w = writeIndex[c];
+    float fast = fastEnv[c], slow = slowEnv[c];
+    float channelDrift = drift[c], target = driftTarget[c], slope = driftSlope[c], channelMix = mix[c];
+    int count = countdown[c];
+    std::uint32_t channelSeed = seed[c];
+    float transient = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        float v = in[i];
+        if (! std::isfinite (v))
+            v = 0.0f;
+
+        const int written = w;
+        ring[written] = v;
+        w = written + 1 >= size ? 0 : written + 1;
+
+        fast = onePole (fast, std::abs (v), fastCoef);
+        slow = onePole (slow, std::abs (v), slowCoef);
+        transient = clampFinite ((fast - slow) * 6.0f, 0.0f, 1.0f);
+
+        if (enabled)
+        {
+            if (--count <= 0)
+            {
+                count = interval;
+                target = nextRandom (channelSeed) * range;
+                slope = (target - channelDrift) / (float) interval;
+            }
+            channelDrift += slope;
+        }
+        else
+        {
+            channelDrift = stepToward (channelDrift, 0.0f, 0.002f);
+        }
+
+        channelMix = stepToward (channelMix, mixTarget, 0.001f);
+
+        if constexpr (withTaps)
+        {
+            const float tap1 = readBehindLinear (ring, size, written, fixedDelay);
+            const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift, 1.0f, maxDelay);
+            const float tap2 = readBehindLinear (ring, size, written, d);
+            out[i] = tap2 * channelMix + tap1 * (1.0f - channelMix);
+        }
+    }
+
+    writeIndex[c] = w;
+    fastEnv[c] = fast;
+    slowEnv[c] = slow;
+    drift[c] = channelDrift;
+    driftTarget[c] = target;
+    driftSlope[c] = slope;
+    mix[c] = channelMix;
+    countdown[c] = count;
+    seed[c] = channelSeed;
+    if (lastTransient != nullptr)
+        *lastTransient = transient;
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
 {
+    process (channel, &x, 1);
+    return x;
+}
+
+void JitterDelay::process (int channel, float* x, int n) noexcept
+{
     const auto c = (size_t) channel;
-
-    if (rings[c].empty())
-        return x;
-
-    const float transient = takeIn (channel, x);
-    const int written = writeIndex[c] == 0 ? size - 1 : writeIndex[c] - 1;
-
-    const float tap1 = readBehind (channel, written, fixedDelay);
-    const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
-    const float tap2 = readBehind (channel, written, d);
-
-    return tap2 * mix[c] + tap1 * (1.0f - mix[c]);
+    if (! rings[c].empty())
+        run<true> (c, x, x, n, nullptr);
 }
 
 float JitterDelay::takeIn (int channel, float x) noexcept
 {
-    const auto c = (size_t) channel;
-    if (rings[c].empty())
-        return 0.0f;
-
-    if (! std::isfinite (x))
-        x = 0.0f;
-
-    const int written = writeIndex[c];
-    rings[c][(size_t) written] = x;
-    writeIndex[c] = written + 1 >= size ? 0 : written + 1;
-
-    fastEnv[c] = onePole (fastEnv[c], std::abs (x), fastCoef);
-    slowEnv[c] = onePole (slowEnv[c], std::abs (x), slowCoef);
-    const float transient = clampFinite ((fastEnv[c] - slowEnv[c]) * 6.0f, 0.0f, 1.0f);
-
-    if (enabled)
-    {
-        if (--countdown[c] <= 0)
-        {
-            countdown[c] = interval;
-            driftTarget[c] = nextRandom (seed[c]) * range;
-            driftSlope[c] = (driftTarget[c] - drift[c]) / (float) interval;
-        }
-        drift[c] += driftSlope[c];
-    }
-    else
-    {
-        drift[c] = stepToward (drift[c], 0.0f, 0.002f);
-    }
-
-    mix[c] = stepToward (mix[c], mixTarget, 0.001f);
+    float transient = 0.0f;
+    if (! rings[(size_t) channel].empty())
+        run<false> ((size_t) channel, &x, nullptr, 1, &transient);
     return transient;
+}
+
+void JitterDelay::takeIn (int channel, const float* x, int n) noexcept
+{
+    if (! rings[(size_t) channel].empty())
+        run<false> ((size_t) channel, x, nullptr, n, nullptr);
 }
 
 //==============================================================================
@@ -260,9 +316,9 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
     for (size_t c = 0; c < 2; ++c)
     {
         wowRings[c].assign ((size_t) ringSize, 0.0f);
-        wowWriteIndex[c] = 0;
         toneState[c] = 0.0f;
     }
+    wowWriteIndex = 0;
     wowDepth = flutterDepth = 0.0f;
     wowPhase = flutterPhase = 0.0f;
 
@@ -343,45 +399,31 @@ void DustModule::rest (const float* left, const float* right, int n) noexcept
 {
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
-    const float* channels[2] = { left, right };
 
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wowPhase, wowStep, twoPi);
         advancePhase (flutterPhase, flutterStep, twoPi);
+    }
+    // A depth at its target stays there.
+    for (int i = 0; i < n && wowDepth != wowDepthTarget; ++i)
         wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
+    for (int i = 0; i < n && flutterDepth != flutterDepthTarget; ++i)
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const float x = channels[c][i];
-            const int written = wowWriteIndex[c];
-            wowRings[c][(size_t) written] = x;
-            wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
-            jitterDelay.takeIn ((int) c, x);
-        }
-    }
+    writeToRing (wowRings[0].data(), ringSize, wowWriteIndex, left, n);
+    wowWriteIndex = writeToRing (wowRings[1].data(), ringSize, wowWriteIndex, right, n);
+    jitterDelay.takeIn (0, left, n);
+    jitterDelay.takeIn (1, right, n);
 
     mixSmoother.skip (n);
     noiseSmoother.skip (n);
 }
 
-void DustModule::process (float* left, float* right, int n) noexcept
+void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
 {
-    if (ringSize <= 0 || wowRings[0].empty())
-        return;
-
-    // Off and settled: the crossfade would give the input back unchanged.
-    if (! onSmoother.isSmoothing() && onSmoother.getTargetValue() == 0.0f)
-    {
-        rest (left, right, n);
-        return;
-    }
-
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
-    float* channels[2] = { left, right };
-    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -393,49 +435,60 @@ void DustModule::process (float* left, float* right, int n) noexcept
         wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-        const float d = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
-                                     1.0f, maxDelay);
+        d[i] = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
+                            1.0f, maxDelay);
+    }
+}
 
-        const float in[2] = { left[i], right[i] };
-        float y[2];
+void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
+{
+    float on[subBlock], mix[subBlock], level[subBlock], gate[subBlock], noiseOf[2][subBlock];
+    fillFromSmoother (onSmoother, on, n);
+    fillFromSmoother (mixSmoother, mix, n);
+    fillFromSmoother (noiseSmoother, level, n);
 
-        for (size_t c = 0; c < 2; ++c)
+    // The programme level that opens the noise, and the noise itself, move
+    // on only while the module is on.
+    for (int i = 0; i < n; ++i)
+    {
+        if (! (on[i] > 2.0e-4f))
+            continue;
+
+        float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
+        if (! std::isfinite (peak))
+            peak = 0.0f; // one bad sample must not stall the follower for good
+        levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
+        gate[i] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+
+        const auto noiseNow = noise.next();
+        noiseOf[0][i] = leftOf (noiseNow);
+        noiseOf[1][i] = rightOf (noiseNow);
+    }
+
+    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& decimator = decimators[c];
+        auto& dc = dcBlockers[c];
+        float tone = toneState[c];
+        float* out = x[c];
+        const float* delayed = y[c];
+
+        for (int i = 0; i < n; ++i)
         {
-            const int written = wowWriteIndex[c];
-            wowRings[c][(size_t) written] = in[c];
-            const float delayed = readBehindLinear (wowRings[c], ringSize, written, d);
-            wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
-            y[c] = jitterDelay.processSample ((int) c, delayed);
-        }
+            float stage = delayed[i];
 
-        const float on = onSmoother.getNextValue();
-        const float mix = mixSmoother.getNextValue();
-        const float level = noiseSmoother.getNextValue();
-
-        float stage[2] = { y[0], y[1] };
-
-        if (on > 2.0e-4f)
-        {
-            float peak = std::max (std::abs (in[0]), std::abs (in[1]));
-            if (! std::isfinite (peak))
-                peak = 0.0f; // one bad sample must not stall the follower for good
-            levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
-            const float gate = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
-
-            const auto noiseNow = noise.next();
-            const float noiseOf[2] = { leftOf (noiseNow), rightOf (noiseNow) };
-
-            for (size_t c = 0; c < 2; ++c)
+            if (on[i] > 2.0e-4f)
             {
                 // Only the samples the decimator holds reach the output: the
                 // drive is worked out for those alone.
-                auto& decimator = decimators[c];
                 if (decimator.takes())
                 {
-                    decimator.held = driveShape.approximate (y[c], drive);
+                    decimator.held = driveShape.approximate (delayed[i], drive);
                     if (normaliseDrive)
                         decimator.held *= driveNorm;
-                    heldDrive[c] = { y[c], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
+                    heldDrive[c] = { delayed[i], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
                     crushStale[c] = true;
                 }
 
@@ -458,18 +511,56 @@ void DustModule::process (float* left, float* right, int n) noexcept
                     }
                 }
 
-                const float nz = noiseOf[c];
-                const float decoded = crushedOutput[c];
-
-                toneState[c] = onePole (toneState[c], decoded + nz * level * gate, toneCoef);
-                const float z = dcBlockers[c].process (toneState[c]);
-
-                stage[c] = y[c] + (z - y[c]) * mix;
+                tone = onePole (tone, crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
+                const float z = dc.process (tone);
+                stage = delayed[i] + (z - delayed[i]) * mix[i];
             }
+
+            out[i] = out[i] + (stage - out[i]) * on[i];
         }
 
-        for (size_t c = 0; c < 2; ++c)
-            channels[c][i] = in[c] + (stage[c] - in[c]) * on;
+        toneState[c] = tone;
+    }
+}
+
+void DustModule::process (float* left, float* right, int n) noexcept
+{
+    if (ringSize <= 0 || wowRings[0].empty())
+        return;
+
+    // Off and settled: the crossfade would give the input back unchanged.
+    if (! onSmoother.isSmoothing() && onSmoother.getTargetValue() == 0.0f)
+    {
+        rest (left, right, n);
+        return;
+    }
+
+    for (int base = 0; base < n; base += subBlock)
+    {
+        const int k = std::min (subBlock, n - base);
+        float* x[2] = { left + base, right + base };
+
+        // The wow and flutter delay: one read point for both channels.
+        float delay[subBlock], delayedL[subBlock], delayedR[subBlock];
+        advanceWowAndFlutter (delay, k);
+        float* const ringL = wowRings[0].data();
+        float* const ringR = wowRings[1].data();
+        for (int i = 0; i < k; ++i)
+        {
+            const int written = wowWriteIndex;
+            ringL[written] = x[0][i];
+            ringR[written] = x[1][i];
+            const auto point = ringPoint ((float) written - delay[i], ringSize);
+            delayedL[i] = readLinear (ringL, point);
+            delayedR[i] = readLinear (ringR, point);
+            wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
+        }
+
+        jitterDelay.process (0, delayedL, k);
+        jitterDelay.process (1, delayedR, k);
+
+        const float* delayed[2] = { delayedL, delayedR };
+        processWet (x, delayed, k);
     }
 
     // Clear a recursive state that a non-finite sample has poisoned.
