@@ -290,7 +290,7 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
 }
 
 template <typename T>
-inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
+[[gnu::always_inline]] inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
 {
     const int i = (int) p;
     const float f = (float) (p - (T) i);
@@ -705,28 +705,39 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
         // Pitch stage: an equal-power blend toward the shifted layer; the
         // unshifted path is the shifter's delayed copy, so both carry the
-        // same latency.
-        for (int i = 0; i < k; ++i)
+        // same latency. The shifter runs on the samples that take it, in one go.
         {
-            if (! run.active[i] || ! (run.pitchMix[i] > 1.0e-4f))
-                continue;
-
-            const float pitchMix = run.pitchMix[i];
-            float& L = run.left[i];
-            float& R = run.right[i];
-            const float ratio = s.pitchShifter.advance();
-            const auto shifted = s.pitchShifter.processStereo (L, R, ratio);
-            const auto& pitchL = shifted.left;
-            const auto& pitchR = shifted.right;
-            const float a = run.blend[i] * pitchMix;
-            if (a != pitchBlend)
+            int shiftedAt[runLength];
+            float shiftL[runLength], shiftR[runLength], dryL[runLength], dryR[runLength];
+            int m = 0;
+            for (int i = 0; i < k; ++i)
             {
-                pitchBlend = a;
-                pitchKeep = std::sqrt (1.0f - a);
-                pitchTake = std::sqrt (a);
+                if (run.active[i] && run.pitchMix[i] > 1.0e-4f)
+                {
+                    shiftedAt[m] = i;
+                    shiftL[m] = run.left[i];
+                    shiftR[m] = run.right[i];
+                    ++m;
+                }
             }
-            L = (L + (pitchL.dry - L) * pitchMix) * pitchKeep + pitchL.shifted * pitchTake;
-            R = (R + (pitchR.dry - R) * pitchMix) * pitchKeep + pitchR.shifted * pitchTake;
+            s.pitchShifter.processStereo (shiftL, shiftR, dryL, dryR, m);
+
+            for (int j = 0; j < m; ++j)
+            {
+                const int i = shiftedAt[j];
+                const float pitchMix = run.pitchMix[i];
+                const float a = run.blend[i] * pitchMix;
+                if (a != pitchBlend)
+                {
+                    pitchBlend = a;
+                    pitchKeep = std::sqrt (1.0f - a);
+                    pitchTake = std::sqrt (a);
+                }
+                float& L = run.left[i];
+                float& R = run.right[i];
+                L = (L + (dryL[j] - L) * pitchMix) * pitchKeep + shiftL[j] * pitchTake;
+                R = (R + (dryR[j] - R) * pitchMix) * pitchKeep + shiftR[j] * pitchTake;
+            }
         }
 
         for (int i = 0; i < k; ++i)

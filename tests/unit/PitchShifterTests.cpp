@@ -171,3 +171,41 @@ TEST (PitchShifter, UnpreparedShifterPassesTheInput)
     EXPECT_EQ (out.dry, 0.3f);
     EXPECT_EQ (out.shifted, 0.3f);
 }
+
+// A run of samples through the block form gives what advance() and
+// processStereo() give sample by sample, through glides, a return to unity
+// (with its re-alignment of the taps) and a transposition down.
+TEST (PitchShifter, BlockFormMatchesSampleBySample)
+{
+    auto bySample = preparedAt (48000, 1.0f), byBlock = preparedAt (48000, 1.0f);
+    const auto left = sine (330, 48000, 24000), right = sine (510, 48000, 24000);
+    const float targets[] = { 1.5f, 1.0f, 0.7f, 1.0005f };
+    std::vector<float> want[4], got[4];
+
+    int at = 0;
+    for (float target : targets)
+    {
+        bySample.setTargetRatio (target);
+        byBlock.setTargetRatio (target);
+        for (int end = at + 6000; at < end;)
+        {
+            const int n = std::min (37, end - at);
+            for (int i = at; i < at + n; ++i)
+            {
+                const auto out = bySample.processStereo (left[(size_t) i], right[(size_t) i], bySample.advance());
+                for (auto [v, x] : { std::pair { 0, out.left.shifted }, { 1, out.right.shifted }, { 2, out.left.dry }, { 3, out.right.dry } })
+                    want[v].push_back (x);
+            }
+            float l[37], r[37], dl[37], dr[37];
+            std::copy_n (left.begin() + at, n, l);
+            std::copy_n (right.begin() + at, n, r);
+            byBlock.processStereo (l, r, dl, dr, n);
+            for (int i = 0; i < n; ++i)
+                for (auto [v, x] : { std::pair { 0, l[i] }, { 1, r[i] }, { 2, dl[i] }, { 3, dr[i] } })
+                    got[v].push_back (x);
+            at += n;
+        }
+    }
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ (got[v], want[v]) << v;
+}
