@@ -113,98 +113,123 @@ void JitterDelay::reset() noexcept
     mix = { mixTarget, mixTarget };
 }
 
-// One channel over n samples, its state held in locals meanwhile: every
-// sample goes into the ring and moves the followers, the drift and the mix on;
-// with the taps, the delay's output goes to out (which may be in).
-template <bool withTaps>
-void JitterDelay::run (size_t c, const float* in, float* out, int n, float* lastTransient) noexcept
+// `channels` channels from `first` on over n samples, their state held in
+// locals meanwhile (both channels in one loop, so their recursions overlap):
+// every sample goes into the ring and moves the followers, the drift and the
+// mix on; with the taps, the delay's output goes to out (which may be in).
+template <bool withTaps, int channels>
+void JitterDelay::run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept
 {
-    float* const ring = rings[c].data();
-    int w = writeIndex[c];
-    float fast = fastEnv[c], slow = slowEnv[c];
-    float channelDrift = drift[c], target = driftTarget[c], slope = driftSlope[c], channelMix = mix[c];
-    int count = countdown[c];
-    std::uint32_t channelSeed = seed[c];
+    float* ring[channels];
+    int w[channels], count[channels];
+    float fast[channels], slow[channels], channelDrift[channels], target[channels], slope[channels], channelMix[channels];
+    std::uint32_t channelSeed[channels];
     float transient = 0.0f;
+
+    for (int k = 0; k < channels; ++k)
+    {
+        const size_t c = first + (size_t) k;
+        ring[k] = rings[c].data();
+        w[k] = writeIndex[c];
+        fast[k] = fastEnv[c];
+        slow[k] = slowEnv[c];
+        channelDrift[k] = drift[c];
+        target[k] = driftTarget[c];
+        slope[k] = driftSlope[c];
+        channelMix[k] = mix[c];
+        count[k] = countdown[c];
+        channelSeed[k] = seed[c];
+    }
 
     for (int i = 0; i < n; ++i)
     {
-        float v = in[i];
-        if (! std::isfinite (v))
-            v = 0.0f;
-
-        const int written = w;
-        ring[written] = v;
-        w = written + 1 >= size ? 0 : written + 1;
-
-        fast = onePole (fast, std::abs (v), fastCoef);
-        slow = onePole (slow, std::abs (v), slowCoef);
-        transient = clampFinite ((fast - slow) * 6.0f, 0.0f, 1.0f);
-
-        if (enabled)
+        for (int k = 0; k < channels; ++k)
         {
-            if (--count <= 0)
+            float v = in[k][i];
+            if (! std::isfinite (v))
+                v = 0.0f;
+
+            const int written = w[k];
+            ring[k][written] = v;
+            w[k] = written + 1 >= size ? 0 : written + 1;
+
+            fast[k] = onePole (fast[k], std::abs (v), fastCoef);
+            slow[k] = onePole (slow[k], std::abs (v), slowCoef);
+            transient = clampFinite ((fast[k] - slow[k]) * 6.0f, 0.0f, 1.0f);
+
+            if (enabled)
             {
-                count = interval;
-                target = nextRandom (channelSeed) * range;
-                slope = (target - channelDrift) / (float) interval;
+                if (--count[k] <= 0)
+                {
+                    count[k] = interval;
+                    target[k] = nextRandom (channelSeed[k]) * range;
+                    slope[k] = (target[k] - channelDrift[k]) / (float) interval;
+                }
+                channelDrift[k] += slope[k];
             }
-            channelDrift += slope;
-        }
-        else
-        {
-            channelDrift = stepToward (channelDrift, 0.0f, 0.002f);
-        }
+            else
+            {
+                channelDrift[k] = stepToward (channelDrift[k], 0.0f, 0.002f);
+            }
 
-        channelMix = stepToward (channelMix, mixTarget, 0.001f);
+            channelMix[k] = stepToward (channelMix[k], mixTarget, 0.001f);
 
-        if constexpr (withTaps)
-        {
-            const float tap1 = readBehindLinear (ring, size, written, fixedDelay);
-            const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift, 1.0f, maxDelay);
-            const float tap2 = readBehindLinear (ring, size, written, d);
-            out[i] = tap2 * channelMix + tap1 * (1.0f - channelMix);
+            if constexpr (withTaps)
+            {
+                const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
+                const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift[k], 1.0f, maxDelay);
+                const float tap2 = readBehindLinear (ring[k], size, written, d);
+                out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
+            }
         }
     }
 
-    writeIndex[c] = w;
-    fastEnv[c] = fast;
-    slowEnv[c] = slow;
-    drift[c] = channelDrift;
-    driftTarget[c] = target;
-    driftSlope[c] = slope;
-    mix[c] = channelMix;
-    countdown[c] = count;
-    seed[c] = channelSeed;
+    for (int k = 0; k < channels; ++k)
+    {
+        const size_t c = first + (size_t) k;
+        writeIndex[c] = w[k];
+        fastEnv[c] = fast[k];
+        slowEnv[c] = slow[k];
+        drift[c] = channelDrift[k];
+        driftTarget[c] = target[k];
+        driftSlope[c] = slope[k];
+        mix[c] = channelMix[k];
+        countdown[c] = count[k];
+        seed[c] = channelSeed[k];
+    }
     if (lastTransient != nullptr)
         *lastTransient = transient;
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
 {
-    process (channel, &x, 1);
+    float* const io[1] = { &x };
+    if (! rings[(size_t) channel].empty())
+        run<true, 1> ((size_t) channel, io, io, 1, nullptr);
     return x;
 }
 
-void JitterDelay::process (int channel, float* x, int n) noexcept
+void JitterDelay::process (float* left, float* right, int n) noexcept
 {
-    const auto c = (size_t) channel;
-    if (! rings[c].empty())
-        run<true> (c, x, x, n, nullptr);
+    float* const io[2] = { left, right };
+    if (! rings[0].empty() && ! rings[1].empty())
+        run<true, 2> (0, io, io, n, nullptr);
 }
 
 float JitterDelay::takeIn (int channel, float x) noexcept
 {
+    const float* const in[1] = { &x };
     float transient = 0.0f;
     if (! rings[(size_t) channel].empty())
-        run<false> ((size_t) channel, &x, nullptr, 1, &transient);
+        run<false, 1> ((size_t) channel, in, nullptr, 1, &transient);
     return transient;
 }
 
-void JitterDelay::takeIn (int channel, const float* x, int n) noexcept
+void JitterDelay::takeIn (const float* left, const float* right, int n) noexcept
 {
-    if (! rings[(size_t) channel].empty())
-        run<false> ((size_t) channel, x, nullptr, n, nullptr);
+    const float* const in[2] = { left, right };
+    if (! rings[0].empty() && ! rings[1].empty())
+        run<false, 2> (0, in, nullptr, n, nullptr);
 }
 
 //==============================================================================
@@ -413,8 +438,7 @@ void DustModule::rest (const float* left, const float* right, int n) noexcept
 
     writeToRing (wowRings[0].data(), ringSize, wowWriteIndex, left, n);
     wowWriteIndex = writeToRing (wowRings[1].data(), ringSize, wowWriteIndex, right, n);
-    jitterDelay.takeIn (0, left, n);
-    jitterDelay.takeIn (1, right, n);
+    jitterDelay.takeIn (left, right, n);
 
     mixSmoother.skip (n);
     noiseSmoother.skip (n);
@@ -467,16 +491,16 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
 
     const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
 
-    for (size_t c = 0; c < 2; ++c)
+    // Both channels in one loop, so their recursions overlap.
+    float tone[2] = { toneState[0], toneState[1] };
+    for (int i = 0; i < n; ++i)
     {
-        auto& decimator = decimators[c];
-        auto& dc = dcBlockers[c];
-        float tone = toneState[c];
-        float* out = x[c];
-        const float* delayed = y[c];
-
-        for (int i = 0; i < n; ++i)
+        for (size_t c = 0; c < 2; ++c)
         {
+            auto& decimator = decimators[c];
+            auto& dc = dcBlockers[c];
+            float* out = x[c];
+            const float* delayed = y[c];
             float stage = delayed[i];
 
             if (on[i] > 2.0e-4f)
@@ -511,16 +535,16 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
                     }
                 }
 
-                tone = onePole (tone, crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
-                const float z = dc.process (tone);
+                tone[c] = onePole (tone[c], crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
+                const float z = dc.process (tone[c]);
                 stage = delayed[i] + (z - delayed[i]) * mix[i];
             }
 
             out[i] = out[i] + (stage - out[i]) * on[i];
         }
 
-        toneState[c] = tone;
     }
+    toneState = { tone[0], tone[1] };
 }
 
 void DustModule::process (float* left, float* right, int n) noexcept
@@ -556,8 +580,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
             wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
         }
 
-        jitterDelay.process (0, delayedL, k);
-        jitterDelay.process (1, delayedR, k);
+        jitterDelay.process (delayedL, delayedR, k);
 
         const float* delayed[2] = { delayedL, delayedR };
         processWet (x, delayed, k);

@@ -48,14 +48,14 @@ public:
     // Zeroes the rings and every per-channel value; the seeds are kept.
     void reset() noexcept;
     float processSample (int channel, float x) noexcept;
-    // processSample on n samples of one channel, in place.
-    void process (int channel, float* x, int n) noexcept;
+    // processSample on n samples of both channels, in place.
+    void process (float* left, float* right, int n) noexcept;
     // Everything of processSample but the two taps: the sample goes into the
     // ring and the followers, the drift and the mix move on. Returns the
     // transient amount.
     float takeIn (int channel, float x) noexcept;
-    // takeIn on n samples of one channel.
-    void takeIn (int channel, const float* x, int n) noexcept;
+    // takeIn on n samples of both channels.
+    void takeIn (const float* left, const float* right, int n) noexcept;
 
     double sampleRate = 44100.0;
     float fixedDelay = 66.0f, maxDelay = 176.0f;
@@ -73,8 +73,8 @@ public:
     std::array<float, 2> drift {}, driftTarget {}, driftSlope {}, fastEnv {}, slowEnv {};
 
 private:
-    template <bool withTaps>
-    void run (size_t channel, const float* in, float* out, int n, float* lastTransient) noexcept;
+    template <bool withTaps, int channels>
+    void run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept;
 };
 
 // Pink noise (a refined seven-state filter on white noise) plus crackle,
