@@ -126,19 +126,24 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     std::uint32_t channelSeed[channels];
     float transient = 0.0f;
 
-    for (int k = 0; k < channels; ++k)
+    // Pairs each local with the member it stands for, for the copy in and out.
+    auto pairUp = [&] (int k, auto&& copy)
     {
         const size_t c = first + (size_t) k;
-        ring[k] = rings[c].data();
-        w[k] = writeIndex[c];
-        fast[k] = fastEnv[c];
-        slow[k] = slowEnv[c];
-        channelDrift[k] = drift[c];
-        target[k] = driftTarget[c];
-        slope[k] = driftSlope[c];
-        channelMix[k] = mix[c];
-        count[k] = countdown[c];
-        channelSeed[k] = seed[c];
+        copy (w[k], writeIndex[c]);
+        copy (fast[k], fastEnv[c]);
+        copy (slow[k], slowEnv[c]);
+        copy (channelDrift[k], drift[c]);
+        copy (target[k], driftTarget[c]);
+        copy (slope[k], driftSlope[c]);
+        copy (channelMix[k], mix[c]);
+        copy (count[k], countdown[c]);
+        copy (channelSeed[k], seed[c]);
+    };
+    for (int k = 0; k < channels; ++k)
+    {
+        ring[k] = rings[first + (size_t) k].data();
+        pairUp (k, [] (auto& local, const auto& member) { local = member; });
     }
 
     for (int i = 0; i < n; ++i)
@@ -185,18 +190,7 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     }
 
     for (int k = 0; k < channels; ++k)
-    {
-        const size_t c = first + (size_t) k;
-        writeIndex[c] = w[k];
-        fastEnv[c] = fast[k];
-        slowEnv[c] = slow[k];
-        drift[c] = channelDrift[k];
-        driftTarget[c] = target[k];
-        driftSlope[c] = slope[k];
-        mix[c] = channelMix[k];
-        countdown[c] = count[k];
-        seed[c] = channelSeed[k];
-    }
+        pairUp (k, [] (const auto& local, auto& member) { member = local; });
     if (lastTransient != nullptr)
         *lastTransient = transient;
 }
