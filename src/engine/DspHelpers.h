@@ -241,7 +241,7 @@ inline float readLinear (const float* ring, RingPoint t) noexcept
 
 // Catmull-Rom interpolation between buffer[index] and buffer[index + 1]
 // (indices modulo size) at fraction t.
-[[gnu::always_inline]] inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
+inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
 {
     auto at = [buffer, size] (int i) noexcept
     {

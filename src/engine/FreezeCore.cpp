@@ -175,8 +175,8 @@ void captureLayer (EngineState& s, bool restartEnvelope) noexcept
         s.clearFading = false;
         s.clearFade = 1.0f;
         s.fastReleasePending = false;
-        // In Swell the gain restarts from 0 too: the output pass does it at
-        // this sample (see processFreezeCore).
+        if (s.freezeMode == 2)
+            s.swellGain = 0.0f;
     }
 
     // Keep more than the loop where the phrase allows it, for a later, longer
@@ -290,7 +290,7 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
 }
 
 template <typename T>
-[[gnu::always_inline]] inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
+inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
 {
     const int i = (int) p;
     const float f = (float) (p - (T) i);
@@ -379,23 +379,6 @@ void applyClearEdge (EngineState& s, bool clearOn) noexcept
     s.clearParamHeld = clearOn;
 }
 
-namespace
-{
-// Samples per run of the freeze core's passes.
-constexpr int runLength = 64;
-
-// What the first pass hands on to the others, per sample of a run.
-struct RunValues
-{
-    float left[runLength], right[runLength];  // the layer read
-    float rate[runLength], blend[runLength], pitchMix[runLength];
-    float heldGain[runLength], clearFade[runLength];
-    float swellWeight[runLength], stutterWeight[runLength], ghostWeight[runLength];
-    bool active[runLength], holding[runLength];
-    bool swellRestart[runLength] {};
-};
-} // namespace
-
 void processFreezeCore (EngineState& s, float* left, float* right, int n) noexcept
 {
     float* const __restrict outL = left;
@@ -462,358 +445,295 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     float cutoffRate = -1.0f, cutoff = 16000.0f;
     float pitchBlend = -1.0f, pitchKeep = 1.0f, pitchTake = 0.0f;
 
-    // The chunk goes through in short runs of three passes: the first
-    // decides captures and the envelope and reads the layers, the second
-    // shifts the pitch, the third colours, gates and mixes. Each pass moves
-    // only its own state on, so the passes give what one pass per sample
-    // gives, and the short loops keep the processor busy.
-    for (int base = 0; base < n; base += runLength)
+    for (int i = 0; i < n; ++i)
     {
-        const int k = std::min (runLength, n - base);
-        const float* const inputL = outL + base;
-        const float* const inputR = outR + base;
-        RunValues run;
+        const float inL = outL[i];
+        const float inR = outR[i];
 
-        // A capture that restarts the envelope in Swell restarts the swell
-        // gain at that sample; the output pass does it.
-        auto capture = [&] (int i, bool restartEnvelope) noexcept
+        const float mid = analyseInputSample (s, inL, inR, historySpan);
+        s.samplesSinceCapture = saturatingAdd (s.samplesSinceCapture, 1);
+
+        // Fall latch of the chase.
+        if (std::max (s.chase * 0.45f * s.referenceLevel, s.captureThreshold) > s.fastLevel)
+            s.chaseFell = true;
+
+        // Phrase tracking: gaps up to 0.25 s are bridged.
+        if (mid > gate)
         {
-            captureLayer (s, restartEnvelope);
-            if (restartEnvelope && s.freezeMode == 2)
-                run.swellRestart[i] = true;
-        };
-
-        for (int i = 0; i < k; ++i)
-        {
-            const float inL = inputL[i];
-            const float inR = inputR[i];
-
-            const float mid = analyseInputSample (s, inL, inR, historySpan);
-            s.samplesSinceCapture = saturatingAdd (s.samplesSinceCapture, 1);
-
-            // Fall latch of the chase.
-            if (std::max (s.chase * 0.45f * s.referenceLevel, s.captureThreshold) > s.fastLevel)
-                s.chaseFell = true;
-
-            // Phrase tracking: gaps up to 0.25 s are bridged.
-            if (mid > gate)
+            if (s.silenceRun > newPhraseGap)
             {
-                if (s.silenceRun > newPhraseGap)
+                s.onsetEpoch += 1;
+                s.signalRun = 0;
+            }
+            s.silenceRun = 0;
+            s.signalRun = saturatingAdd (s.signalRun, 1);
+        }
+        else
+        {
+            s.silenceRun = saturatingAdd (s.silenceRun, 1);
+            if (s.silenceRun <= newPhraseGap && s.signalRun >= 1 && s.signalRun < saturatedCount)
+                s.signalRun += 1;
+        }
+
+        // Clear: the first press releases, a second one (or one during the
+        // release) fades the layer out within 40 ms.
+        if (s.clearRequest)
+        {
+            s.clearedWhileArmed = s.armed;
+            s.clearRequest = false;
+            if (s.envelopeState == 3 || s.clearFading)
+                s.clearFading = true;
+            else if (s.envelopeState == 1 || s.envelopeState == 2)
+                s.envelopeState = 3;
+        }
+        if (s.clearFading)
+        {
+            s.clearFade -= s.clearFadeStep;
+            if (s.clearFade <= 0.0f)
+            {
+                s.clearFading = false;
+                s.clearFade = 1.0f;
+                s.envelopeState = 0;
+                s.envelopeLevel = 0.0f;
+                invalidateLayers (s);
+            }
+        }
+
+        // Capture decision. A phrase qualifies by how long it has sounded:
+        // the run bridges gaps inside a phrase, but the silence after its
+        // last sound does not make a short blip long enough.
+        const int soundedRun = s.signalRun - std::min (s.silenceRun, newPhraseGap);
+        const bool captureEnabled = s.armed && ! s.clearedWhileArmed && ! s.clearFading && soundedRun > minPhrase;
+        if (! s.armed)
+            s.clearedWhileArmed = false;
+
+        bool captureNow = false;
+        if (captureEnabled)
+        {
+            const bool first = (s.envelopeState == 0 || s.armRequest) && s.peakLevel > s.captureThreshold;
+            const bool chased = s.chase > 0.001f && s.envelopeState != 0 && s.chaseFell
+                             && s.fastLevel > std::max (2.5f * s.captureThreshold, s.chaseRiseFactor * s.referenceLevel)
+                             && s.samplesSinceCapture > s.chaseMinGap;
+            captureNow = first || chased;
+        }
+
+        // The chase reference relaxes to the threshold over seconds.
+        s.referenceLevel = onePole (s.referenceLevel, s.captureThreshold, s.referenceCoef);
+
+        // Quantise countdown.
+        const int old = s.liveQuantiseCountdown;
+        if (old >= 0)
+            s.liveQuantiseCountdown = old - 1;
+
+        // Capture now, or on the beat.
+        if (captureNow)
+        {
+            if (s.quantiseCountdown < 0)
+                captureLayer (s, true);
+            else
+                s.capturePending = true;
+        }
+
+        if (s.capturePending)
+        {
+            if (s.armed && ! s.clearFading)
+            {
+                if (old == 0 && captureEnabled)
                 {
-                    s.onsetEpoch += 1;
-                    s.signalRun = 0;
+                    captureLayer (s, true);
+                    s.capturePending = false;
                 }
-                s.silenceRun = 0;
-                s.signalRun = saturatingAdd (s.signalRun, 1);
             }
             else
             {
-                s.silenceRun = saturatingAdd (s.silenceRun, 1);
-                if (s.silenceRun <= newPhraseGap && s.signalRun >= 1 && s.signalRun < saturatedCount)
-                    s.signalRun += 1;
+                s.capturePending = false;
             }
+        }
 
-            // Clear: the first press releases, a second one (or one during the
-            // release) fades the layer out within 40 ms.
-            if (s.clearRequest)
-            {
-                s.clearedWhileArmed = s.armed;
-                s.clearRequest = false;
-                if (s.envelopeState == 3 || s.clearFading)
-                    s.clearFading = true;
-                else if (s.envelopeState == 1 || s.envelopeState == 2)
-                    s.envelopeState = 3;
-            }
-            if (s.clearFading)
-            {
-                s.clearFade -= s.clearFadeStep;
-                if (s.clearFade <= 0.0f)
+        // A phrase that keeps going is cut again, longer.
+        if (! captureNow && ! s.capturePending && captureEnabled && s.envelopeState != 0 && s.onsetEpoch == s.captureEpoch
+            && s.silenceRun < growSilence && s.samplesSinceCapture > growMinGap)
+        {
+            const auto& active = s.layers[(size_t) s.activeLayer];
+            if (active.length < s.loopSamples && (float) s.signalRun * 0.9f > (float) active.length * 1.7f)
+                captureLayer (s, false);
+        }
+
+        // Disarm releases.
+        if (! s.armed && (s.envelopeState == 1 || s.envelopeState == 2))
+            s.envelopeState = 3;
+
+        // Mode weights.
+        s.direction = onePole (s.direction, directionTarget, s.directionCoef);
+        s.swellWeight = onePole (s.swellWeight, swellTarget, s.modeCoef);
+        s.stutterWeight = onePole (s.stutterWeight, stutterTarget, s.modeCoef);
+        s.ghostWeight = onePole (s.ghostWeight, ghostTarget, s.modeCoef);
+
+        // Envelope.
+        switch (s.envelopeState)
+        {
+            case 1:
+                s.envelopeLevel = onePole (s.envelopeLevel, 1.05f, s.attackCoef);
+                if (s.envelopeLevel >= 1.0f)
                 {
-                    s.clearFading = false;
-                    s.clearFade = 1.0f;
+                    s.envelopeLevel = 1.0f;
+                    s.envelopeState = 2;
+                }
+                break;
+            case 2:
+                s.envelopeLevel = onePole (s.envelopeLevel, s.sustainLevel, s.decayCoef);
+                if (s.sustainLevel < 0.005f && s.envelopeLevel < 1.0e-4f)
+                {
                     s.envelopeState = 0;
                     s.envelopeLevel = 0.0f;
                     invalidateLayers (s);
                 }
-            }
-
-            // Capture decision. A phrase qualifies by how long it has sounded:
-            // the run bridges gaps inside a phrase, but the silence after its
-            // last sound does not make a short blip long enough.
-            const int soundedRun = s.signalRun - std::min (s.silenceRun, newPhraseGap);
-            const bool captureEnabled = s.armed && ! s.clearedWhileArmed && ! s.clearFading && soundedRun > minPhrase;
-            if (! s.armed)
-                s.clearedWhileArmed = false;
-
-            bool captureNow = false;
-            if (captureEnabled)
+                break;
+            case 3:
             {
-                const bool first = (s.envelopeState == 0 || s.armRequest) && s.peakLevel > s.captureThreshold;
-                const bool chased = s.chase > 0.001f && s.envelopeState != 0 && s.chaseFell
-                                 && s.fastLevel > std::max (2.5f * s.captureThreshold, s.chaseRiseFactor * s.referenceLevel)
-                                 && s.samplesSinceCapture > s.chaseMinGap;
-                captureNow = first || chased;
-            }
-
-            // The chase reference relaxes to the threshold over seconds.
-            s.referenceLevel = onePole (s.referenceLevel, s.captureThreshold, s.referenceCoef);
-
-            // Quantise countdown.
-            const int old = s.liveQuantiseCountdown;
-            if (old >= 0)
-                s.liveQuantiseCountdown = old - 1;
-
-            // Capture now, or on the beat.
-            if (captureNow)
-            {
-                if (s.quantiseCountdown < 0)
-                    capture (i, true);
-                else
-                    s.capturePending = true;
-            }
-
-            if (s.capturePending)
-            {
-                if (s.armed && ! s.clearFading)
+                const float r = s.fastReleasePending ? std::max (s.fastReleaseCoef, s.releaseCoef) : s.releaseCoef;
+                s.envelopeLevel -= s.envelopeLevel * r;
+                if (s.envelopeLevel < 1.0e-4f)
                 {
-                    if (old == 0 && captureEnabled)
-                    {
-                        capture (i, true);
-                        s.capturePending = false;
-                    }
+                    s.envelopeState = 0;
+                    s.envelopeLevel = 0.0f;
+                    s.fastReleasePending = false;
+                    invalidateLayers (s);
                 }
-                else
-                {
-                    s.capturePending = false;
-                }
+                break;
             }
-
-            // A phrase that keeps going is cut again, longer.
-            if (! captureNow && ! s.capturePending && captureEnabled && s.envelopeState != 0 && s.onsetEpoch == s.captureEpoch
-                && s.silenceRun < growSilence && s.samplesSinceCapture > growMinGap)
-            {
-                const auto& active = s.layers[(size_t) s.activeLayer];
-                if (active.length < s.loopSamples && (float) s.signalRun * 0.9f > (float) active.length * 1.7f)
-                    capture (i, false);
-            }
-
-            // Disarm releases.
-            if (! s.armed && (s.envelopeState == 1 || s.envelopeState == 2))
-                s.envelopeState = 3;
-
-            // Mode weights.
-            s.direction = onePole (s.direction, directionTarget, s.directionCoef);
-            s.swellWeight = onePole (s.swellWeight, swellTarget, s.modeCoef);
-            s.stutterWeight = onePole (s.stutterWeight, stutterTarget, s.modeCoef);
-            s.ghostWeight = onePole (s.ghostWeight, ghostTarget, s.modeCoef);
-
-            // Envelope.
-            switch (s.envelopeState)
-            {
-                case 1:
-                    s.envelopeLevel = onePole (s.envelopeLevel, 1.05f, s.attackCoef);
-                    if (s.envelopeLevel >= 1.0f)
-                    {
-                        s.envelopeLevel = 1.0f;
-                        s.envelopeState = 2;
-                    }
-                    break;
-                case 2:
-                    s.envelopeLevel = onePole (s.envelopeLevel, s.sustainLevel, s.decayCoef);
-                    if (s.sustainLevel < 0.005f && s.envelopeLevel < 1.0e-4f)
-                    {
-                        s.envelopeState = 0;
-                        s.envelopeLevel = 0.0f;
-                        invalidateLayers (s);
-                    }
-                    break;
-                case 3:
-                {
-                    const float r = s.fastReleasePending ? std::max (s.fastReleaseCoef, s.releaseCoef) : s.releaseCoef;
-                    s.envelopeLevel -= s.envelopeLevel * r;
-                    if (s.envelopeLevel < 1.0e-4f)
-                    {
-                        s.envelopeState = 0;
-                        s.envelopeLevel = 0.0f;
-                        s.fastReleasePending = false;
-                        invalidateLayers (s);
-                    }
-                    break;
-                }
-                default:
-                    break;
-            }
-
-            float L = 0.0f, R = 0.0f;
-            run.active[i] = s.envelopeState != 0;
-            run.holding[i] = s.envelopeState == 1 || s.envelopeState == 2;
-            run.clearFade[i] = s.clearFade;
-            run.heldGain[i] = s.clearFade * s.envelopeLevel;
-            run.swellWeight[i] = s.swellWeight;
-            run.stutterWeight[i] = s.stutterWeight;
-            run.ghostWeight[i] = s.ghostWeight;
-
-            // Nothing held: no layer signal.
-            if (s.envelopeState != 0)
-            {
-                // Random sources.
-                s.jitterCounter += 1.0f;
-                if (s.jitterCounter >= jitterPeriod)
-                {
-                    s.jitterCounter = 0.0f;
-                    s.jitterTarget = nextRandom (s.jitterSeed);
-                }
-                s.jitterWalk = stepToward (s.jitterWalk, s.jitterTarget, 0.0006f);
-
-                advanceDriftSources (s, breatheStyleTarget, srf);
-
-                // Rates and head blend.
-                const float rate = s.speedRate.getNextValue();
-                s.layerCrossfade = std::min (1.0f, s.layerCrossfade + s.layerCrossfadeStep);
-                const float blend = s.speedBlend.getNextValue();
-                s.pitchMix = onePole (s.pitchMix, pitchTarget, s.pitchMixCoef);
-                const float headMix = blend + (1.0f - blend) * s.pitchMix;
-                run.rate[i] = rate;
-                run.blend[i] = blend;
-                run.pitchMix[i] = s.pitchMix;
-
-                // Layer read, crossfaded from the previous layer after a cut.
-                const float bendExponent = s.driftSmoothed * s.breatheWalk * 0.5f * s.breatheMix;
-                ReadContext context;
-                context.srf = srf;
-                context.wobbleStep = wobbleStep;
-                context.jitterSamples = (0.3f * s.ghostWeight + s.texture) * s.jitterWalk * jitterScale;
-                context.rateBend = bendExponent != 0.0f ? std::exp2 (bendExponent) : 1.0f;
-                context.scanAmount = s.driftSmoothed * 0.32f * (1.0f - s.breatheMix);
-
-                auto& active = s.layers[(size_t) s.activeLayer];
-                const float varispeed = s.direction * rate;
-                readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit, L, R);
-
-                auto& other = s.layers[(size_t) (1 - s.activeLayer)];
-                if (s.layerCrossfade < 1.0f && other.valid)
-                {
-                    float oL, oR;
-                    readLayer (other, context, varispeed, s.direction, headMix, other.length <= s.singlePrecisionLimit, oL, oR);
-                    L = oL + (L - oL) * s.layerCrossfade;
-                    R = oR + (R - oR) * s.layerCrossfade;
-                }
-            }
-            run.left[i] = L;
-            run.right[i] = R;
+            default:
+                break;
         }
 
-        // Pitch stage: an equal-power blend toward the shifted layer; the
-        // unshifted path is the shifter's delayed copy, so both carry the
-        // same latency. The shifter runs on the samples that take it, in one go.
-        {
-            int shiftedAt[runLength];
-            float shiftL[runLength], shiftR[runLength], dryL[runLength], dryR[runLength];
-            int m = 0;
-            for (int i = 0; i < k; ++i)
-            {
-                if (run.active[i] && run.pitchMix[i] > 1.0e-4f)
-                {
-                    shiftedAt[m] = i;
-                    shiftL[m] = run.left[i];
-                    shiftR[m] = run.right[i];
-                    ++m;
-                }
-            }
-            s.pitchShifter.processStereo (shiftL, shiftR, dryL, dryR, m);
+        float L = 0.0f, R = 0.0f;
 
-            for (int j = 0; j < m; ++j)
+        // Nothing held: no layer signal.
+        if (s.envelopeState != 0)
+        {
+            // Random sources.
+            s.jitterCounter += 1.0f;
+            if (s.jitterCounter >= jitterPeriod)
             {
-                const int i = shiftedAt[j];
-                const float pitchMix = run.pitchMix[i];
-                const float a = run.blend[i] * pitchMix;
+                s.jitterCounter = 0.0f;
+                s.jitterTarget = nextRandom (s.jitterSeed);
+            }
+            s.jitterWalk = stepToward (s.jitterWalk, s.jitterTarget, 0.0006f);
+
+            advanceDriftSources (s, breatheStyleTarget, srf);
+
+            // Rates and head blend.
+            const float rate = s.speedRate.getNextValue();
+            s.layerCrossfade = std::min (1.0f, s.layerCrossfade + s.layerCrossfadeStep);
+            const float blend = s.speedBlend.getNextValue();
+            s.pitchMix = onePole (s.pitchMix, pitchTarget, s.pitchMixCoef);
+            const float headMix = blend + (1.0f - blend) * s.pitchMix;
+
+            // Layer read, crossfaded from the previous layer after a cut.
+            const float bendExponent = s.driftSmoothed * s.breatheWalk * 0.5f * s.breatheMix;
+            ReadContext context;
+            context.srf = srf;
+            context.wobbleStep = wobbleStep;
+            context.jitterSamples = (0.3f * s.ghostWeight + s.texture) * s.jitterWalk * jitterScale;
+            context.rateBend = bendExponent != 0.0f ? std::exp2 (bendExponent) : 1.0f;
+            context.scanAmount = s.driftSmoothed * 0.32f * (1.0f - s.breatheMix);
+
+            auto& active = s.layers[(size_t) s.activeLayer];
+            const float varispeed = s.direction * rate;
+            readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit, L, R);
+
+            auto& other = s.layers[(size_t) (1 - s.activeLayer)];
+            if (s.layerCrossfade < 1.0f && other.valid)
+            {
+                float oL, oR;
+                readLayer (other, context, varispeed, s.direction, headMix, other.length <= s.singlePrecisionLimit, oL, oR);
+                L = oL + (L - oL) * s.layerCrossfade;
+                R = oR + (R - oR) * s.layerCrossfade;
+            }
+
+            // Pitch stage: an equal-power blend toward the shifted layer;
+            // the unshifted path is the shifter's delayed copy, so both carry
+            // the same latency.
+            if (s.pitchMix > 1.0e-4f)
+            {
+                const float ratio = s.pitchShifter.advance();
+                const auto shifted = s.pitchShifter.processStereo (L, R, ratio);
+                const auto& pitchL = shifted.left;
+                const auto& pitchR = shifted.right;
+                const float a = blend * s.pitchMix;
                 if (a != pitchBlend)
                 {
                     pitchBlend = a;
                     pitchKeep = std::sqrt (1.0f - a);
                     pitchTake = std::sqrt (a);
                 }
-                float& L = run.left[i];
-                float& R = run.right[i];
-                L = (L + (dryL[j] - L) * pitchMix) * pitchKeep + shiftL[j] * pitchTake;
-                R = (R + (dryR[j] - R) * pitchMix) * pitchKeep + shiftR[j] * pitchTake;
+                L = (L + (pitchL.dry - L) * s.pitchMix) * pitchKeep + pitchL.shifted * pitchTake;
+                R = (R + (pitchR.dry - R) * s.pitchMix) * pitchKeep + pitchR.shifted * pitchTake;
             }
-        }
 
-        for (int i = 0; i < k; ++i)
-        {
-            float L = run.left[i], R = run.right[i];
-
-            if (run.active[i])
+            // Texture.
+            if (s.texture > 0.01f)
             {
-                // Texture.
-                if (s.texture > 0.01f)
-                {
-                    L = textureSample (s, L);
-                    R = textureSample (s, R);
-                }
-
-                // The faster the loop plays, the darker it gets.
-                const float rate = run.rate[i];
-                if (rate != cutoffRate)
-                {
-                    cutoffRate = rate;
-                    cutoff = std::clamp (16000.0f / std::max (rate, 1.0f), 4000.0f, 16000.0f);
-                }
-                if (cutoff != s.toneCutoff)
-                {
-                    s.toneCutoff = cutoff;
-                    s.toneCoefL = s.toneCoefR = onePoleCoefficient (cutoff, sr);
-                }
-                s.toneStateL = onePole (s.toneStateL, L, s.toneCoefL);
-                s.toneStateR = onePole (s.toneStateR, R, s.toneCoefR);
-                L = s.toneStateL;
-                R = s.toneStateR;
-
-                // Gain and freeze modes.
-                const float ghostWeight = run.ghostWeight[i];
-                if (ghostWeight > 1.0e-4f)
-                {
-                    s.ghostStateL = onePole (s.ghostStateL, L, s.ghostCoefL);
-                    s.ghostStateR = onePole (s.ghostStateR, R, s.ghostCoefR);
-                    L += (s.ghostStateL - L) * ghostWeight;
-                    R += (s.ghostStateR - R) * ghostWeight;
-                }
-
-                float g = run.heldGain[i];
-                if (run.swellRestart[i])
-                    s.swellGain = 0.0f;
-                if (s.swellGain < 1.0f)
-                {
-                    s.swellGain = std::min (1.0f, onePole (s.swellGain, 1.02f, s.swellRiseCoef));
-                    g *= s.swellGain;
-                }
-                if (run.swellWeight[i] > 1.0e-4f)
-                {
-                    advancePhase (s.swellPhase, swellStep);
-                    g *= 1.0f - (0.5f * std::sin (twoPi * s.swellPhase) + 0.5f) * 0.08f * run.swellWeight[i];
-                }
-                if (run.stutterWeight[i] > 1.0e-4f)
-                {
-                    advancePhase (s.stutterPhase, stutterStep);
-                    s.stutterGate = onePole (s.stutterGate, s.stutterPhase < 0.62f ? 1.0f : 0.0f, s.stutterGateCoef);
-                    g *= 1.0f - (1.0f - s.stutterGate) * run.stutterWeight[i];
-                }
-                if (ghostWeight > 1.0e-4f)
-                    g *= 1.0f - 0.1f * ghostWeight;
-
-                L *= g;
-                R *= g;
+                L = textureSample (s, L);
+                R = textureSample (s, R);
             }
 
-            // Output: the layer over the dry signal, which it ducks.
-            const float duckTarget = run.holding[i] ? 1.0f : 0.0f;
-            s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
-            const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * run.clearFade[i];
-            const float layerScale = s.mix * s.layerGain;
-            outL[base + i] = L * layerScale + dryGain * inputL[i];
-            outR[base + i] = R * layerScale + dryGain * inputR[i];
+            // The faster the loop plays, the darker it gets.
+            if (rate != cutoffRate)
+            {
+                cutoffRate = rate;
+                cutoff = std::clamp (16000.0f / std::max (rate, 1.0f), 4000.0f, 16000.0f);
+            }
+            if (cutoff != s.toneCutoff)
+            {
+                s.toneCutoff = cutoff;
+                s.toneCoefL = s.toneCoefR = onePoleCoefficient (cutoff, sr);
+            }
+            s.toneStateL = onePole (s.toneStateL, L, s.toneCoefL);
+            s.toneStateR = onePole (s.toneStateR, R, s.toneCoefR);
+            L = s.toneStateL;
+            R = s.toneStateR;
+
+            // Gain and freeze modes.
+            if (s.ghostWeight > 1.0e-4f)
+            {
+                s.ghostStateL = onePole (s.ghostStateL, L, s.ghostCoefL);
+                s.ghostStateR = onePole (s.ghostStateR, R, s.ghostCoefR);
+                L += (s.ghostStateL - L) * s.ghostWeight;
+                R += (s.ghostStateR - R) * s.ghostWeight;
+            }
+
+            float g = s.clearFade * s.envelopeLevel;
+            if (s.swellGain < 1.0f)
+            {
+                s.swellGain = std::min (1.0f, onePole (s.swellGain, 1.02f, s.swellRiseCoef));
+                g *= s.swellGain;
+            }
+            if (s.swellWeight > 1.0e-4f)
+            {
+                advancePhase (s.swellPhase, swellStep);
+                g *= 1.0f - (0.5f * std::sin (twoPi * s.swellPhase) + 0.5f) * 0.08f * s.swellWeight;
+            }
+            if (s.stutterWeight > 1.0e-4f)
+            {
+                advancePhase (s.stutterPhase, stutterStep);
+                s.stutterGate = onePole (s.stutterGate, s.stutterPhase < 0.62f ? 1.0f : 0.0f, s.stutterGateCoef);
+                g *= 1.0f - (1.0f - s.stutterGate) * s.stutterWeight;
+            }
+            if (s.ghostWeight > 1.0e-4f)
+                g *= 1.0f - 0.1f * s.ghostWeight;
+
+            L *= g;
+            R *= g;
         }
+
+        // Output: the layer over the dry signal, which it ducks.
+        const float duckTarget = (s.envelopeState == 1 || s.envelopeState == 2) ? 1.0f : 0.0f;
+        s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
+        const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
+        const float layerScale = s.mix * s.layerGain;
+        outL[i] = L * layerScale + dryGain * inL;
+        outR[i] = R * layerScale + dryGain * inR;
     }
 
     publish (s);

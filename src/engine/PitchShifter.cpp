@@ -239,17 +239,4 @@ PitchShifter::StereoOutput PitchShifter::processStereo (float left, float right,
     return { { dryL, shift (bufferL, dryL) }, { dryR, shift (bufferR, dryR) } };
 }
 
-void PitchShifter::processStereo (float* left, float* right, float* dryLeft, float* dryRight, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const float r = advance();
-        const auto out = processStereo (left[i], right[i], r);
-        left[i] = out.left.shifted;
-        right[i] = out.right.shifted;
-        dryLeft[i] = out.left.dry;
-        dryRight[i] = out.right.dry;
-    }
-}
-
 } // namespace vlmn

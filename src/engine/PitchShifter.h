@@ -43,11 +43,6 @@ public:
     // on channel 0 and then on channel 1, with the tap geometry shared.
     StereoOutput processStereo (float left, float right, float ratio) noexcept;
 
-    // n samples of both channels, each one advance() and processStereo():
-    // left and right become the shifted samples, dryLeft and dryRight the
-    // delayed copies.
-    void processStereo (float* left, float* right, float* dryLeft, float* dryRight, int n) noexcept;
-
     float getWindow() const noexcept { return window; }
     int getBufferSize() const noexcept { return bufferSize; }
     int getDryDelay() const noexcept { return dryDelay; }
