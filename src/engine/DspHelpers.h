@@ -283,4 +283,18 @@ inline void resetRamp (Smoothed& smoother, double sampleRate, double seconds, fl
     smoother.setCurrentAndTargetValue (value);
 }
 
+// The smoother's next k values; a smoother at rest gives its target, as
+// getNextValue would.
+template <typename Smoothed>
+inline void fillFromSmoother (Smoothed& smoother, float* dest, int k) noexcept
+{
+    if (! smoother.isSmoothing())
+    {
+        std::fill (dest, dest + k, smoother.getTargetValue());
+        return;
+    }
+    for (int j = 0; j < k; ++j)
+        dest[j] = smoother.getNextValue();
+}
+
 } // namespace vlmn

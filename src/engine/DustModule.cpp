@@ -16,9 +16,29 @@ constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // 
 constexpr float dustAsymmetry = 0.18f;
 
 // Linear read `delay` samples behind `written` in a ring of `size`.
-[[gnu::always_inline]] inline float readBehindLinear (const std::vector<float>& ring, int size, int written, float delay) noexcept
+[[gnu::always_inline]] inline float readBehindLinear (const float* ring, int size, int written, float delay) noexcept
 {
-    return readLinear (ring.data(), ringPoint ((float) written - delay, size));
+    return readLinear (ring, ringPoint ((float) written - delay, size));
+}
+
+// Samples per pass of the module's stages; their working arrays live on the stack.
+constexpr int subBlock = 64;
+
+// Copies n samples into a ring of `size` from index `at` on (wrapping);
+// returns the index after the last one written.
+int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept
+{
+    while (n > 0)
+    {
+        const int k = std::min (n, size - at);
+        std::copy (x, x + k, ring + at);
+        x += k;
+        n -= k;
+        at += k;
+        if (at >= size)
+            at = 0;
+    }
+    return at;
 }
 } // namespace
 
@@ -93,62 +113,117 @@ void JitterDelay::reset() noexcept
     mix = { mixTarget, mixTarget };
 }
 
-float JitterDelay::readBehind (int channel, int written, float delay) const noexcept
+// `channels` channels from `first` on over n samples, their state held in
+// locals meanwhile (both channels in one loop, so their recursions overlap):
+// every sample goes into the ring and moves the followers, the drift and the
+// mix on; with the taps, the delay's output goes to out (which may be in).
+template <bool withTaps, int channels>
+void JitterDelay::run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept
 {
-    return readBehindLinear (rings[(size_t) channel], size, written, delay);
+    float* ring[channels];
+    int w[channels], count[channels];
+    float fast[channels], slow[channels], channelDrift[channels], target[channels], slope[channels], channelMix[channels];
+    std::uint32_t channelSeed[channels];
+    float transient = 0.0f;
+
+    // Pairs each local with the member it stands for, for the copy in and out.
+    auto pairUp = [&] (int k, auto&& copy)
+    {
+        const size_t c = first + (size_t) k;
+        copy (w[k], writeIndex[c]);
+        copy (fast[k], fastEnv[c]);
+        copy (slow[k], slowEnv[c]);
+        copy (channelDrift[k], drift[c]);
+        copy (target[k], driftTarget[c]);
+        copy (slope[k], driftSlope[c]);
+        copy (channelMix[k], mix[c]);
+        copy (count[k], countdown[c]);
+        copy (channelSeed[k], seed[c]);
+    };
+    for (int k = 0; k < channels; ++k)
+    {
+        ring[k] = rings[first + (size_t) k].data();
+        pairUp (k, [] (auto& local, const auto& member) { local = member; });
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int k = 0; k < channels; ++k)
+        {
+            float v = in[k][i];
+            if (! std::isfinite (v))
+                v = 0.0f;
+
+            const int written = w[k];
+            ring[k][written] = v;
+            w[k] = written + 1 >= size ? 0 : written + 1;
+
+            fast[k] = onePole (fast[k], std::abs (v), fastCoef);
+            slow[k] = onePole (slow[k], std::abs (v), slowCoef);
+            transient = clampFinite ((fast[k] - slow[k]) * 6.0f, 0.0f, 1.0f);
+
+            if (enabled)
+            {
+                if (--count[k] <= 0)
+                {
+                    count[k] = interval;
+                    target[k] = nextRandom (channelSeed[k]) * range;
+                    slope[k] = (target[k] - channelDrift[k]) / (float) interval;
+                }
+                channelDrift[k] += slope[k];
+            }
+            else
+            {
+                channelDrift[k] = stepToward (channelDrift[k], 0.0f, 0.002f);
+            }
+
+            channelMix[k] = stepToward (channelMix[k], mixTarget, 0.001f);
+
+            if constexpr (withTaps)
+            {
+                const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
+                const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift[k], 1.0f, maxDelay);
+                const float tap2 = readBehindLinear (ring[k], size, written, d);
+                out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
+            }
+        }
+    }
+
+    for (int k = 0; k < channels; ++k)
+        pairUp (k, [] (const auto& local, auto& member) { member = local; });
+    if (lastTransient != nullptr)
+        *lastTransient = transient;
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
 {
-    const auto c = (size_t) channel;
+    float* const io[1] = { &x };
+    if (! rings[(size_t) channel].empty())
+        run<true, 1> ((size_t) channel, io, io, 1, nullptr);
+    return x;
+}
 
-    if (rings[c].empty())
-        return x;
-
-    const float transient = takeIn (channel, x);
-    const int written = writeIndex[c] == 0 ? size - 1 : writeIndex[c] - 1;
-
-    const float tap1 = readBehind (channel, written, fixedDelay);
-    const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * drift[c], 1.0f, maxDelay);
-    const float tap2 = readBehind (channel, written, d);
-
-    return tap2 * mix[c] + tap1 * (1.0f - mix[c]);
+void JitterDelay::process (float* left, float* right, int n) noexcept
+{
+    float* const io[2] = { left, right };
+    if (! rings[0].empty() && ! rings[1].empty())
+        run<true, 2> (0, io, io, n, nullptr);
 }
 
 float JitterDelay::takeIn (int channel, float x) noexcept
 {
-    const auto c = (size_t) channel;
-    if (rings[c].empty())
-        return 0.0f;
-
-    if (! std::isfinite (x))
-        x = 0.0f;
-
-    const int written = writeIndex[c];
-    rings[c][(size_t) written] = x;
-    writeIndex[c] = written + 1 >= size ? 0 : written + 1;
-
-    fastEnv[c] = onePole (fastEnv[c], std::abs (x), fastCoef);
-    slowEnv[c] = onePole (slowEnv[c], std::abs (x), slowCoef);
-    const float transient = clampFinite ((fastEnv[c] - slowEnv[c]) * 6.0f, 0.0f, 1.0f);
-
-    if (enabled)
-    {
-        if (--countdown[c] <= 0)
-        {
-            countdown[c] = interval;
-            driftTarget[c] = nextRandom (seed[c]) * range;
-            driftSlope[c] = (driftTarget[c] - drift[c]) / (float) interval;
-        }
-        drift[c] += driftSlope[c];
-    }
-    else
-    {
-        drift[c] = stepToward (drift[c], 0.0f, 0.002f);
-    }
-
-    mix[c] = stepToward (mix[c], mixTarget, 0.001f);
+    const float* const in[1] = { &x };
+    float transient = 0.0f;
+    if (! rings[(size_t) channel].empty())
+        run<false, 1> ((size_t) channel, in, nullptr, 1, &transient);
     return transient;
+}
+
+void JitterDelay::takeIn (const float* left, const float* right, int n) noexcept
+{
+    const float* const in[2] = { left, right };
+    if (! rings[0].empty() && ! rings[1].empty())
+        run<false, 2> (0, in, nullptr, n, nullptr);
 }
 
 //==============================================================================
@@ -260,9 +335,9 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
     for (size_t c = 0; c < 2; ++c)
     {
         wowRings[c].assign ((size_t) ringSize, 0.0f);
-        wowWriteIndex[c] = 0;
         toneState[c] = 0.0f;
     }
+    wowWriteIndex = 0;
     wowDepth = flutterDepth = 0.0f;
     wowPhase = flutterPhase = 0.0f;
 
@@ -343,45 +418,30 @@ void DustModule::rest (const float* left, const float* right, int n) noexcept
 {
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
-    const float* channels[2] = { left, right };
 
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wowPhase, wowStep, twoPi);
         advancePhase (flutterPhase, flutterStep, twoPi);
+    }
+    // A depth at its target stays there.
+    for (int i = 0; i < n && wowDepth != wowDepthTarget; ++i)
         wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
+    for (int i = 0; i < n && flutterDepth != flutterDepthTarget; ++i)
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const float x = channels[c][i];
-            const int written = wowWriteIndex[c];
-            wowRings[c][(size_t) written] = x;
-            wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
-            jitterDelay.takeIn ((int) c, x);
-        }
-    }
+    writeToRing (wowRings[0].data(), ringSize, wowWriteIndex, left, n);
+    wowWriteIndex = writeToRing (wowRings[1].data(), ringSize, wowWriteIndex, right, n);
+    jitterDelay.takeIn (left, right, n);
 
     mixSmoother.skip (n);
     noiseSmoother.skip (n);
 }
 
-void DustModule::process (float* left, float* right, int n) noexcept
+void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
 {
-    if (ringSize <= 0 || wowRings[0].empty())
-        return;
-
-    // Off and settled: the crossfade would give the input back unchanged.
-    if (! onSmoother.isSmoothing() && onSmoother.getTargetValue() == 0.0f)
-    {
-        rest (left, right, n);
-        return;
-    }
-
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
-    float* channels[2] = { left, right };
-    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
 
     for (int i = 0; i < n; ++i)
     {
@@ -393,49 +453,60 @@ void DustModule::process (float* left, float* right, int n) noexcept
         wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-        const float d = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
-                                     1.0f, maxDelay);
+        d[i] = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
+                            1.0f, maxDelay);
+    }
+}
 
-        const float in[2] = { left[i], right[i] };
-        float y[2];
+void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
+{
+    float on[subBlock], mix[subBlock], level[subBlock], gate[subBlock], noiseOf[2][subBlock];
+    fillFromSmoother (onSmoother, on, n);
+    fillFromSmoother (mixSmoother, mix, n);
+    fillFromSmoother (noiseSmoother, level, n);
 
+    // The programme level that opens the noise, and the noise itself, move
+    // on only while the module is on.
+    for (int i = 0; i < n; ++i)
+    {
+        if (! (on[i] > 2.0e-4f))
+            continue;
+
+        float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
+        if (! std::isfinite (peak))
+            peak = 0.0f; // one bad sample must not stall the follower for good
+        levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
+        gate[i] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+
+        const auto noiseNow = noise.next();
+        noiseOf[0][i] = leftOf (noiseNow);
+        noiseOf[1][i] = rightOf (noiseNow);
+    }
+
+    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
+
+    // Both channels in one loop, so their recursions overlap.
+    float tone[2] = { toneState[0], toneState[1] };
+    for (int i = 0; i < n; ++i)
+    {
         for (size_t c = 0; c < 2; ++c)
         {
-            const int written = wowWriteIndex[c];
-            wowRings[c][(size_t) written] = in[c];
-            const float delayed = readBehindLinear (wowRings[c], ringSize, written, d);
-            wowWriteIndex[c] = written + 1 >= ringSize ? 0 : written + 1;
-            y[c] = jitterDelay.processSample ((int) c, delayed);
-        }
+            auto& decimator = decimators[c];
+            auto& dc = dcBlockers[c];
+            float* out = x[c];
+            const float* delayed = y[c];
+            float stage = delayed[i];
 
-        const float on = onSmoother.getNextValue();
-        const float mix = mixSmoother.getNextValue();
-        const float level = noiseSmoother.getNextValue();
-
-        float stage[2] = { y[0], y[1] };
-
-        if (on > 2.0e-4f)
-        {
-            float peak = std::max (std::abs (in[0]), std::abs (in[1]));
-            if (! std::isfinite (peak))
-                peak = 0.0f; // one bad sample must not stall the follower for good
-            levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
-            const float gate = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
-
-            const auto noiseNow = noise.next();
-            const float noiseOf[2] = { leftOf (noiseNow), rightOf (noiseNow) };
-
-            for (size_t c = 0; c < 2; ++c)
+            if (on[i] > 2.0e-4f)
             {
                 // Only the samples the decimator holds reach the output: the
                 // drive is worked out for those alone.
-                auto& decimator = decimators[c];
                 if (decimator.takes())
                 {
-                    decimator.held = driveShape.approximate (y[c], drive);
+                    decimator.held = driveShape.approximate (delayed[i], drive);
                     if (normaliseDrive)
                         decimator.held *= driveNorm;
-                    heldDrive[c] = { y[c], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
+                    heldDrive[c] = { delayed[i], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
                     crushStale[c] = true;
                 }
 
@@ -458,18 +529,55 @@ void DustModule::process (float* left, float* right, int n) noexcept
                     }
                 }
 
-                const float nz = noiseOf[c];
-                const float decoded = crushedOutput[c];
-
-                toneState[c] = onePole (toneState[c], decoded + nz * level * gate, toneCoef);
-                const float z = dcBlockers[c].process (toneState[c]);
-
-                stage[c] = y[c] + (z - y[c]) * mix;
+                tone[c] = onePole (tone[c], crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
+                const float z = dc.process (tone[c]);
+                stage = delayed[i] + (z - delayed[i]) * mix[i];
             }
+
+            out[i] = out[i] + (stage - out[i]) * on[i];
         }
 
-        for (size_t c = 0; c < 2; ++c)
-            channels[c][i] = in[c] + (stage[c] - in[c]) * on;
+    }
+    toneState = { tone[0], tone[1] };
+}
+
+void DustModule::process (float* left, float* right, int n) noexcept
+{
+    if (ringSize <= 0 || wowRings[0].empty())
+        return;
+
+    // Off and settled: the crossfade would give the input back unchanged.
+    if (! onSmoother.isSmoothing() && onSmoother.getTargetValue() == 0.0f)
+    {
+        rest (left, right, n);
+        return;
+    }
+
+    for (int base = 0; base < n; base += subBlock)
+    {
+        const int k = std::min (subBlock, n - base);
+        float* x[2] = { left + base, right + base };
+
+        // The wow and flutter delay: one read point for both channels.
+        float delay[subBlock], delayedL[subBlock], delayedR[subBlock];
+        advanceWowAndFlutter (delay, k);
+        float* const ringL = wowRings[0].data();
+        float* const ringR = wowRings[1].data();
+        for (int i = 0; i < k; ++i)
+        {
+            const int written = wowWriteIndex;
+            ringL[written] = x[0][i];
+            ringR[written] = x[1][i];
+            const auto point = ringPoint ((float) written - delay[i], ringSize);
+            delayedL[i] = readLinear (ringL, point);
+            delayedR[i] = readLinear (ringR, point);
+            wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
+        }
+
+        jitterDelay.process (delayedL, delayedR, k);
+
+        const float* delayed[2] = { delayedL, delayedR };
+        processWet (x, delayed, k);
     }
 
     // Clear a recursive state that a non-finite sample has poisoned.

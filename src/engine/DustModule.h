@@ -48,10 +48,14 @@ public:
     // Zeroes the rings and every per-channel value; the seeds are kept.
     void reset() noexcept;
     float processSample (int channel, float x) noexcept;
+    // processSample on n samples of both channels, in place.
+    void process (float* left, float* right, int n) noexcept;
     // Everything of processSample but the two taps: the sample goes into the
     // ring and the followers, the drift and the mix move on. Returns the
     // transient amount.
     float takeIn (int channel, float x) noexcept;
+    // takeIn on n samples of both channels.
+    void takeIn (const float* left, const float* right, int n) noexcept;
 
     double sampleRate = 44100.0;
     float fixedDelay = 66.0f, maxDelay = 176.0f;
@@ -69,7 +73,8 @@ public:
     std::array<float, 2> drift {}, driftTarget {}, driftSlope {}, fastEnv {}, slowEnv {};
 
 private:
-    float readBehind (int channel, int written, float delay) const noexcept;
+    template <bool withTaps, int channels>
+    void run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept;
 };
 
 // Pink noise (a refined seven-state filter on white noise) plus crackle,
@@ -164,7 +169,7 @@ private:
     float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
     float wowDepth = 0.0f, flutterDepth = 0.0f;
     std::array<std::vector<float>, 2> wowRings;
-    std::array<int, 2> wowWriteIndex {};
+    int wowWriteIndex = 0;  // both rings are written in step
     float wowPhase = 0.0f, flutterPhase = 0.0f;
 
     JitterDelay jitterDelay;
@@ -187,6 +192,11 @@ private:
     // While the module rests off its output is its input: the delays only
     // take the input in, so they resume from it.
     void rest (const float* left, const float* right, int n) noexcept;
+    // The wow and flutter phases and depths for n samples; the delays into d.
+    void advanceWowAndFlutter (float* d, int n) noexcept;
+    // The wet path of n samples (where the module is on) from the delayed
+    // signal y of each channel; the crossfade with the input x, in place.
+    void processWet (float* const* x, const float* const* y, int n) noexcept;
 
     // The crusher's output per channel for the value the decimator holds,
     // worked out again when the decimator takes a new value (from the drive

@@ -29,19 +29,6 @@ inline float softClip (float x) noexcept
 // Samples per pass of the output stage; its working arrays live on the stack.
 constexpr int outputSubBlock = 64;
 
-// The smoother's next k values; a smoother at rest gives its target, as
-// getNextValue would.
-inline void fillFromSmoother (juce::SmoothedValue<float>& smoother, float* dest, int k) noexcept
-{
-    if (! smoother.isSmoothing())
-    {
-        std::fill (dest, dest + k, smoother.getTargetValue());
-        return;
-    }
-    for (int j = 0; j < k; ++j)
-        dest[j] = smoother.getNextValue();
-}
-
 // A tempo beyond this is a broken host position, not music.
 constexpr double maxPlausibleBpm = 1.0e6;
 } // namespace

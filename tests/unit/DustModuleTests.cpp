@@ -342,3 +342,34 @@ TEST (JitterDelay, GlidesAreLinearSteps)
         EXPECT_NEAR (jitter.mix[0], c.wantMix, 2e-5f) << c.mix << " after " << c.samples;
     }
 }
+
+// The module works through a chunk in short passes; where a chunk is cut
+// must not change a single sample: on, fading out, resting and fading in
+// with new settings, at chunk sizes that do and do not divide the passes.
+// The module rests from the first chunk after its 30 ms fade (1440 samples
+// here) on, and a resting module takes its input in differently, so every
+// chunk size here ends a chunk where the fade ends; the noise level stays put
+// across the rest, whose smoothers skip whole chunks.
+TEST (DustModule, ChunkSizeDoesNotChangeTheOutput)
+{
+    auto render = [] (int chunk)
+    {
+        DustModule dust;
+        dust.prepare (48000, 512);
+        auto off = dustSettingsForEra (0, 100.0f);
+        off.enabled = false;
+        std::vector<float> out;
+        for (const auto& settings : { dustSettingsForEra (0, 100.0f), off, dustSettingsForEra (0, 60.0f) })
+        {
+            dust.configure (settings);
+            auto l = sine (220, 48000, 5760), r = sine (330, 48000, 5760);
+            processInBlocks (dust, l, r, chunk);
+            out.insert (out.end(), l.begin(), l.end());
+            out.insert (out.end(), r.begin(), r.end());
+        }
+        return out;
+    };
+    const auto reference = render (480);
+    for (int chunk : { 1, 45, 96 })
+        EXPECT_EQ (render (chunk), reference) << chunk;
+}
