@@ -1,5 +1,7 @@
 #include "EraModules.h"
 
+#include "MuLawLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -162,7 +164,20 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
         return;
 
-    float* channels[2] = { left, right };
+    // Both channels run side by side in lanes 0 and 1 of one register: they
+    // share every setting and differ only in their states.
+    auto pair = [] (const auto& perChannel) noexcept { return stereoSample (perChannel[0], perChannel[1]); };
+    __m128 state = pair (inputState);
+    __m128 follower = pair (squashFollower);
+    __m128 dcIn = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
+    __m128 dcOut = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
+    const __m128 inputCoefficients = pair (inputCoef);
+    const __m128 dcPole = stereoSample (dcBlockers[0].R, dcBlockers[1].R);
+
+    const bool squashing = squashAmount > 1.0e-4f;
+    const bool crushing = crushAmount > 0.001f;
+    const bool folding = foldAmount > 1.0e-4f;
+    const float foldGain = 1.0f + 1.3f * foldAmount;
 
     // The drive runs on the fast tanh. How far the crusher's input may then
     // lie from the exact one: the drive's error, and as much again for the
@@ -175,47 +190,71 @@ void DamageModule::process (float* left, float* right, int n) noexcept
         const float driveNow = driveSmoother.getNextValue();
         const float gain = gainSmoother.getNextValue();
 
-        for (size_t c = 0; c < 2; ++c)
+        const __m128 x = stereoSample (left[i], right[i]);
+        state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), inputCoefficients));
+        __m128 h = _mm_mul_ps (driveShape.approximateLanes (state, driveNow), _mm_set1_ps (driveNorm));
+
+        __m128 squash = _mm_set1_ps (1.0f);
+        if (squashing)
         {
-            const float x = channels[c][i];
-
-            inputState[c] = onePole (inputState[c], x, inputCoef[c]);
-            float h = driveShape.approximate (inputState[c], driveNow) * driveNorm;
-
-            float squash = 1.0f;
-            if (squashAmount > 1.0e-4f)
-            {
-                squashFollower[c] = onePole (squashFollower[c], std::abs (h), squashCoef);
-                squash = 1.0f + squashFollower[c] * squashAmount * 1.6f;
-                h = h / squash;
-            }
-
-            if (crushAmount > 0.001f)
-            {
-                float decoded = muLawCrushWithin (clampFinite (h, -1.0f, 1.0f), crushLevels, tolerance);
-                if (decoded != decoded)
-                {
-                    // Near a step boundary the exact drive decides.
-                    h = driveShape (inputState[c], driveNow) * driveNorm / squash;
-                    decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
-                }
-                h += (decoded - h) * crushAmount;
-            }
-
-            if (foldAmount > 1.0e-4f)
-                h += (std::sin (h * (1.0f + 1.3f * foldAmount)) - h) * foldAmount * 0.35f;
-
-            const float y = dcBlockers[c].process (h * gain);
-
-            channels[c][i] = x + (y - x) * mix;
+            follower = _mm_add_ps (follower, _mm_mul_ps (_mm_sub_ps (absLanes (h), follower), _mm_set1_ps (squashCoef)));
+            squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
+            h = _mm_div_ps (h, squash);
         }
+
+        if (crushing)
+        {
+            __m128 decoded = muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), crushLevels, tolerance);
+            if (const int uncertain = nanLanes (decoded) & 3; uncertain != 0)
+            {
+                // Near a step boundary the exact drive decides.
+                alignas (16) float hs[4], ds[4], in[4], sq[4];
+                _mm_store_ps (hs, h);
+                _mm_store_ps (ds, decoded);
+                _mm_store_ps (in, state);
+                _mm_store_ps (sq, squash);
+                for (int c = 0; c < 2; ++c)
+                    if ((uncertain & (1 << c)) != 0)
+                    {
+                        hs[c] = driveShape (in[c], driveNow) * driveNorm / sq[c];
+                        ds[c] = muLawCrush (clampFinite (hs[c], -1.0f, 1.0f), crushLevels, crushStep);
+                    }
+                h = _mm_load_ps (hs);
+                decoded = _mm_load_ps (ds);
+            }
+            h = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (decoded, h), _mm_set1_ps (crushAmount)));
+        }
+
+        // The fold runs on the fast sine: no crusher of this module reads
+        // its output, and its error is far below the drive's.
+        if (folding)
+        {
+            const __m128 folded = sinApproxLanes (_mm_mul_ps (h, _mm_set1_ps (foldGain)));
+            h = _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), _mm_set1_ps (foldAmount)),
+                                           _mm_set1_ps (0.35f)));
+        }
+
+        // DC blocker, then the mix with the input.
+        const __m128 scaled = _mm_mul_ps (h, _mm_set1_ps (gain));
+        const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
+        dcIn = scaled;
+        dcOut = y;
+
+        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), _mm_set1_ps (mix)));
+        left[i] = leftOf (out);
+        right[i] = rightOf (out);
     }
 
-    // A non-finite sample would otherwise stay in the recursive states for
-    // good; clear them so the next chunk sounds again.
+    inputState = { leftOf (state), rightOf (state) };
+    squashFollower = { leftOf (follower), rightOf (follower) };
     for (size_t c = 0; c < 2; ++c)
     {
         auto& dc = dcBlockers[c];
+        dc.x1 = c == 0 ? leftOf (dcIn) : rightOf (dcIn);
+        dc.y1 = c == 0 ? leftOf (dcOut) : rightOf (dcOut);
+
+        // A non-finite sample would otherwise stay in the recursive states
+        // for good; clear them so the next chunk sounds again.
         if (! std::isfinite (inputState[c] + squashFollower[c] + dc.x1 + dc.y1))
             inputState[c] = squashFollower[c] = dc.x1 = dc.y1 = 0.0f;
     }
