@@ -1,6 +1,8 @@
 #include "StakeoutEngine.h"
 
 #include "FreezeCore.h"
+#include "MuLawLanes.h"
+#include "StereoSvf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,31 @@ float beatGain (EngineState& s) noexcept
             break;
     }
     return std::clamp (level, 0.0f, 1.0f);
+}
+
+// The texture of the freeze engine (textureSample) on both channels at once,
+// lane for lane its result: the crusher decides from the fast tanh wherever
+// every input within that tanh's error rounds to one step, else from the
+// exact drive.
+StereoSample textureLanes (const EngineState& s, StereoSample x) noexcept
+{
+    const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
+    const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
+    __m128 crushed = muLawCrushWithinLanes (fast, s.crushLevels, scaledTolerance (tanhApproxMaxError, s.textureNorm));
+    if (const int uncertain = nanLanes (crushed) & 3; uncertain != 0)
+    {
+        alignas (16) float in[4], out[4];
+        _mm_store_ps (in, x);
+        _mm_store_ps (out, crushed);
+        for (int c = 0; c < 2; ++c)
+            if ((uncertain & (1 << c)) != 0)
+            {
+                const float y = clampFinite (std::tanh (in[c] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+                out[c] = muLawCrush (y, s.crushLevels, s.crushStep);
+            }
+        crushed = _mm_load_ps (out);
+    }
+    return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (crushed, x), _mm_set1_ps (s.texture)));
 }
 
 // The four-phase transient shaper for one sample of the mid level.
@@ -208,8 +235,9 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         // Texture, as in the freeze engine.
         if (textureOn)
         {
-            a = textureSample (s, a);
-            b = textureSample (s, b);
+            const auto textured = textureLanes (s, stereoSample (a, b));
+            a = leftOf (textured);
+            b = rightOf (textured);
         }
 
         // The gain of the chosen trigger, smoothed and faded in by "arm".
