@@ -164,8 +164,10 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
         return;
 
-    // Both channels run side by side in lanes 0 and 1 of one register: they
-    // share every setting and differ only in their states.
+    // The recursions (input low-pass, squash follower, DC blocker) run
+    // sample by sample with both channels side by side in one register; the
+    // stateless drive, crush and fold between them take four samples of a
+    // channel at once, in sub-blocks on the stack.
     auto pair = [] (const auto& perChannel) noexcept { return stereoSample (perChannel[0], perChannel[1]); };
     __m128 state = pair (inputState);
     __m128 follower = pair (squashFollower);
@@ -184,65 +186,103 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // squash follower, which has taken in the fast values too.
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
 
-    for (int i = 0; i < n; ++i)
+    constexpr int subBlock = 64;
+    alignas (16) float mixes[subBlock] {}, drives[subBlock] {}, gains[subBlock] {};
+    alignas (16) float filtered[2][subBlock] {}, shaped[2][subBlock] {}, squashes[2][subBlock] {};
+    float* channels[2] = { left, right };
+
+    for (int start = 0; start < n; start += subBlock)
     {
-        const float mix = mixSmoother.getNextValue();
-        const float driveNow = driveSmoother.getNextValue();
-        const float gain = gainSmoother.getNextValue();
+        const int count = std::min (subBlock, n - start);
 
-        const __m128 x = stereoSample (left[i], right[i]);
-        state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), inputCoefficients));
-        __m128 h = _mm_mul_ps (driveShape.approximateLanes (state, driveNow), _mm_set1_ps (driveNorm));
-
-        __m128 squash = _mm_set1_ps (1.0f);
-        if (squashing)
+        // Smoothers and the input low-pass.
+        for (int i = 0; i < count; ++i)
         {
-            follower = _mm_add_ps (follower, _mm_mul_ps (_mm_sub_ps (absLanes (h), follower), _mm_set1_ps (squashCoef)));
-            squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
-            h = _mm_div_ps (h, squash);
+            mixes[i] = mixSmoother.getNextValue();
+            drives[i] = driveSmoother.getNextValue();
+            gains[i] = gainSmoother.getNextValue();
+
+            const __m128 x = stereoSample (left[start + i], right[start + i]);
+            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), inputCoefficients));
+            filtered[0][i] = leftOf (state);
+            filtered[1][i] = rightOf (state);
         }
 
-        if (crushing)
+        // The drive.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; i += 4)
+                _mm_store_ps (shaped[c] + i, _mm_mul_ps (driveShape.approximateLanes (_mm_load_ps (filtered[c] + i),
+                                                                                      _mm_load_ps (drives + i)),
+                                                         _mm_set1_ps (driveNorm)));
+
+        // The squash follows the driven signal's level.
+        for (int i = 0; i < count; ++i)
         {
-            __m128 decoded = muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), crushLevels, tolerance);
-            if (const int uncertain = nanLanes (decoded) & 3; uncertain != 0)
+            __m128 squash = _mm_set1_ps (1.0f);
+            if (squashing)
             {
-                // Near a step boundary the exact drive decides.
-                alignas (16) float hs[4], ds[4], in[4], sq[4];
-                _mm_store_ps (hs, h);
-                _mm_store_ps (ds, decoded);
-                _mm_store_ps (in, state);
-                _mm_store_ps (sq, squash);
-                for (int c = 0; c < 2; ++c)
-                    if ((uncertain & (1 << c)) != 0)
-                    {
-                        hs[c] = driveShape (in[c], driveNow) * driveNorm / sq[c];
-                        ds[c] = muLawCrush (clampFinite (hs[c], -1.0f, 1.0f), crushLevels, crushStep);
-                    }
-                h = _mm_load_ps (hs);
-                decoded = _mm_load_ps (ds);
+                const __m128 h = stereoSample (shaped[0][i], shaped[1][i]);
+                follower = _mm_add_ps (follower, _mm_mul_ps (_mm_sub_ps (absLanes (h), follower), _mm_set1_ps (squashCoef)));
+                squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
+                const __m128 squashed = _mm_div_ps (h, squash);
+                shaped[0][i] = leftOf (squashed);
+                shaped[1][i] = rightOf (squashed);
             }
-            h = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (decoded, h), _mm_set1_ps (crushAmount)));
+            squashes[0][i] = leftOf (squash);
+            squashes[1][i] = rightOf (squash);
         }
 
-        // The fold runs on the fast sine: no crusher of this module reads
-        // its output, and its error is far below the drive's.
-        if (folding)
-        {
-            const __m128 folded = sinApproxLanes (_mm_mul_ps (h, _mm_set1_ps (foldGain)));
-            h = _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), _mm_set1_ps (foldAmount)),
-                                           _mm_set1_ps (0.35f)));
-        }
+        // Crush and fold.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; i += 4)
+            {
+                __m128 h = _mm_load_ps (shaped[c] + i);
+                if (crushing)
+                {
+                    __m128 decoded = muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), crushLevels, tolerance);
+                    if (const int uncertain = nanLanes (decoded); uncertain != 0)
+                    {
+                        // Near a step boundary the exact drive decides.
+                        alignas (16) float hs[4], ds[4];
+                        _mm_store_ps (hs, h);
+                        _mm_store_ps (ds, decoded);
+                        for (int k = 0; k < 4; ++k)
+                            if ((uncertain & (1 << k)) != 0)
+                            {
+                                const int j = i + k;
+                                hs[k] = driveShape (filtered[c][j], drives[j]) * driveNorm / squashes[c][j];
+                                ds[k] = muLawCrush (clampFinite (hs[k], -1.0f, 1.0f), crushLevels, crushStep);
+                            }
+                        h = _mm_load_ps (hs);
+                        decoded = _mm_load_ps (ds);
+                    }
+                    h = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (decoded, h), _mm_set1_ps (crushAmount)));
+                }
+
+                // The fold runs on the fast sine: no crusher of this module
+                // reads its output, and its error is far below the drive's.
+                if (folding)
+                {
+                    const __m128 folded = sinApproxLanes (_mm_mul_ps (h, _mm_set1_ps (foldGain)));
+                    h = _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), _mm_set1_ps (foldAmount)),
+                                                   _mm_set1_ps (0.35f)));
+                }
+                _mm_store_ps (shaped[c] + i, h);
+            }
 
         // DC blocker, then the mix with the input.
-        const __m128 scaled = _mm_mul_ps (h, _mm_set1_ps (gain));
-        const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
-        dcIn = scaled;
-        dcOut = y;
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 x = stereoSample (left[start + i], right[start + i]);
+            const __m128 scaled = _mm_mul_ps (stereoSample (shaped[0][i], shaped[1][i]), _mm_set1_ps (gains[i]));
+            const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
+            dcIn = scaled;
+            dcOut = y;
 
-        const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), _mm_set1_ps (mix)));
-        left[i] = leftOf (out);
-        right[i] = rightOf (out);
+            const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), _mm_set1_ps (mixes[i])));
+            channels[0][start + i] = leftOf (out);
+            channels[1][start + i] = rightOf (out);
+        }
     }
 
     inputState = { leftOf (state), rightOf (state) };

@@ -54,10 +54,10 @@ struct AsymmetricDriveShape
         return y;
     }
 
-    // approximate() in each lane of x, with one drive for all lanes.
-    __m128 approximateLanes (__m128 x, float drive) const noexcept
+    // approximate() in each lane of x with the drive of that lane.
+    __m128 approximateLanes (__m128 x, __m128 drive) const noexcept
     {
-        __m128 y = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (drive)));
+        __m128 y = tanhApproxLanes (_mm_mul_ps (x, drive));
         if (shaped)
         {
             const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());

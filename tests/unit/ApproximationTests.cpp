@@ -232,7 +232,7 @@ TEST (Approximations, FourLaneFormsMatchTheScalarFormsBitForBit)
         AsymmetricDriveShape shape;
         shape.setAsymmetry (asymmetry);
         expectLanesMatchScalar (withEdges (-4.0f, 4.0f, {}),
-                                [&] (__m128 x) { return shape.approximateLanes (x, 3.6f); },
+                                [&] (__m128 x) { return shape.approximateLanes (x, _mm_set1_ps (3.6f)); },
                                 [&] (float x) { return shape.approximate (x, 3.6f); }, "drive");
     }
 }
