@@ -116,6 +116,25 @@ inline float logApprox (float x) noexcept
 namespace vlmn
 {
 
+namespace detail
+{
+// result with every lane whose bit in `kept` is clear replaced by `exact` of
+// that lane of x: the inputs a four-lane form leaves to the library.
+template <typename Exact>
+inline __m128 exactInLanesNotKept (__m128 result, __m128 x, int kept, Exact exact) noexcept
+{
+    if (kept == 0xf)
+        return result;
+    alignas (16) float in[4], out[4];
+    _mm_store_ps (in, x);
+    _mm_store_ps (out, result);
+    for (int k = 0; k < 4; ++k)
+        if ((kept & (1 << k)) == 0)
+            out[k] = exact (in[k]);
+    return _mm_load_ps (out);
+}
+} // namespace detail
+
 // exp2Approx in each lane.
 inline __m128 exp2ApproxLanes (__m128 x) noexcept
 {
@@ -171,21 +190,9 @@ inline __m128 logApproxLanes (__m128 x) noexcept
     p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 5.0f));
     p = _mm_add_ps (_mm_mul_ps (p, s2), _mm_set1_ps (1.0f / 3.0f));
     p = _mm_add_ps (_mm_mul_ps (p, s2), one);
-    __m128 result = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (exponent), _mm_set1_ps (0.6931471805599453f)),
-                                _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f), s), p));
-
-    if (_mm_movemask_ps (normal) != 0xf)
-    {
-        alignas (16) float in[4], out[4];
-        _mm_store_ps (in, x);
-        _mm_store_ps (out, result);
-        const int lanes = _mm_movemask_ps (normal);
-        for (int k = 0; k < 4; ++k)
-            if ((lanes & (1 << k)) == 0)
-                out[k] = std::log (in[k]);
-        result = _mm_load_ps (out);
-    }
-    return result;
+    const __m128 result = _mm_add_ps (_mm_mul_ps (_mm_cvtepi32_ps (exponent), _mm_set1_ps (0.6931471805599453f)),
+                                      _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (2.0f), s), p));
+    return detail::exactInLanesNotKept (result, x, _mm_movemask_ps (normal), [] (float v) { return std::log (v); });
 }
 
 //==============================================================================
@@ -237,20 +244,8 @@ inline __m128 sinApproxLanes (__m128 x) noexcept
         p = _mm_add_ps (_mm_mul_ps (p, r2), _mm_set1_ps (detail::sinCoefficients[j]));
     const __m128 s = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (p, r2), r), r);
     const __m128i odd = _mm_slli_epi32 (_mm_cvttps_epi32 (k), 31);
-    __m128 result = _mm_xor_ps (s, _mm_castsi128_ps (odd));
-
-    if (_mm_movemask_ps (within) != 0xf)
-    {
-        alignas (16) float in[4], out[4];
-        _mm_store_ps (in, x);
-        _mm_store_ps (out, result);
-        const int lanes = _mm_movemask_ps (within);
-        for (int j = 0; j < 4; ++j)
-            if ((lanes & (1 << j)) == 0)
-                out[j] = std::sin (in[j]);
-        result = _mm_load_ps (out);
-    }
-    return result;
+    const __m128 result = _mm_xor_ps (s, _mm_castsi128_ps (odd));
+    return detail::exactInLanesNotKept (result, x, _mm_movemask_ps (within), [] (float v) { return std::sin (v); });
 }
 
 } // namespace vlmn
