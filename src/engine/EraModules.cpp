@@ -1,5 +1,7 @@
 #include "EraModules.h"
 
+#include "MuLawLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -162,60 +164,137 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     if (mixSmoother.getTargetValue() < 1.0e-4f && mixSmoother.getCurrentValue() < 1.0e-4f)
         return;
 
-    float* channels[2] = { left, right };
+    // The recursions (input low-pass, squash follower, DC blocker) run
+    // sample by sample with both channels side by side in one register; the
+    // stateless drive, crush and fold between them take four samples of a
+    // channel at once, in sub-blocks on the stack.
+    auto pair = [] (const auto& perChannel) noexcept { return stereoSample (perChannel[0], perChannel[1]); };
+    __m128 state = pair (inputState);
+    __m128 follower = pair (squashFollower);
+    __m128 dcIn = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
+    __m128 dcOut = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
+    const __m128 inputCoefficients = pair (inputCoef);
+    const __m128 dcPole = stereoSample (dcBlockers[0].R, dcBlockers[1].R);
+
+    const bool squashing = squashAmount > 1.0e-4f;
+    const bool crushing = crushAmount > 0.001f;
+    const bool folding = foldAmount > 1.0e-4f;
+    const float foldGain = 1.0f + 1.3f * foldAmount;
 
     // The drive runs on the fast tanh. How far the crusher's input may then
     // lie from the exact one: the drive's error, and as much again for the
     // squash follower, which has taken in the fast values too.
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
 
-    for (int i = 0; i < n; ++i)
+    constexpr int subBlock = 64;
+    alignas (16) float mixes[subBlock] {}, drives[subBlock] {}, gains[subBlock] {};
+    alignas (16) float filtered[2][subBlock] {}, shaped[2][subBlock] {}, squashes[2][subBlock] {};
+    float* channels[2] = { left, right };
+
+    for (int start = 0; start < n; start += subBlock)
     {
-        const float mix = mixSmoother.getNextValue();
-        const float driveNow = driveSmoother.getNextValue();
-        const float gain = gainSmoother.getNextValue();
+        const int count = std::min (subBlock, n - start);
 
-        for (size_t c = 0; c < 2; ++c)
+        // Smoothers and the input low-pass.
+        for (int i = 0; i < count; ++i)
         {
-            const float x = channels[c][i];
+            mixes[i] = mixSmoother.getNextValue();
+            drives[i] = driveSmoother.getNextValue();
+            gains[i] = gainSmoother.getNextValue();
 
-            inputState[c] = onePole (inputState[c], x, inputCoef[c]);
-            float h = driveShape.approximate (inputState[c], driveNow) * driveNorm;
+            const __m128 x = stereoSample (left[start + i], right[start + i]);
+            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), inputCoefficients));
+            filtered[0][i] = leftOf (state);
+            filtered[1][i] = rightOf (state);
+        }
 
-            float squash = 1.0f;
-            if (squashAmount > 1.0e-4f)
+        // The drive.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; i += 4)
+                _mm_store_ps (shaped[c] + i, _mm_mul_ps (driveShape.approximateLanes (_mm_load_ps (filtered[c] + i),
+                                                                                      _mm_load_ps (drives + i)),
+                                                         _mm_set1_ps (driveNorm)));
+
+        // The squash follows the driven signal's level.
+        for (int i = 0; i < count; ++i)
+        {
+            __m128 squash = _mm_set1_ps (1.0f);
+            if (squashing)
             {
-                squashFollower[c] = onePole (squashFollower[c], std::abs (h), squashCoef);
-                squash = 1.0f + squashFollower[c] * squashAmount * 1.6f;
-                h = h / squash;
+                const __m128 h = stereoSample (shaped[0][i], shaped[1][i]);
+                follower = _mm_add_ps (follower, _mm_mul_ps (_mm_sub_ps (absLanes (h), follower), _mm_set1_ps (squashCoef)));
+                squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
+                const __m128 squashed = _mm_div_ps (h, squash);
+                shaped[0][i] = leftOf (squashed);
+                shaped[1][i] = rightOf (squashed);
             }
+            squashes[0][i] = leftOf (squash);
+            squashes[1][i] = rightOf (squash);
+        }
 
-            if (crushAmount > 0.001f)
+        // Crush and fold.
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < count; i += 4)
             {
-                float decoded = muLawCrushWithin (clampFinite (h, -1.0f, 1.0f), crushLevels, tolerance);
-                if (decoded != decoded)
+                __m128 h = _mm_load_ps (shaped[c] + i);
+                if (crushing)
                 {
-                    // Near a step boundary the exact drive decides.
-                    h = driveShape (inputState[c], driveNow) * driveNorm / squash;
-                    decoded = muLawCrush (clampFinite (h, -1.0f, 1.0f), crushLevels, crushStep);
+                    __m128 decoded = muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), crushLevels, tolerance);
+                    if (const int uncertain = nanLanes (decoded); uncertain != 0)
+                    {
+                        // Near a step boundary the exact drive decides.
+                        alignas (16) float hs[4], ds[4];
+                        _mm_store_ps (hs, h);
+                        _mm_store_ps (ds, decoded);
+                        for (int k = 0; k < 4; ++k)
+                            if ((uncertain & (1 << k)) != 0)
+                            {
+                                const int j = i + k;
+                                hs[k] = driveShape (filtered[c][j], drives[j]) * driveNorm / squashes[c][j];
+                                ds[k] = muLawCrush (clampFinite (hs[k], -1.0f, 1.0f), crushLevels, crushStep);
+                            }
+                        h = _mm_load_ps (hs);
+                        decoded = _mm_load_ps (ds);
+                    }
+                    h = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (decoded, h), _mm_set1_ps (crushAmount)));
                 }
-                h += (decoded - h) * crushAmount;
+
+                // The fold runs on the fast sine: no crusher of this module
+                // reads its output, and its error is far below the drive's.
+                if (folding)
+                {
+                    const __m128 folded = sinApproxLanes (_mm_mul_ps (h, _mm_set1_ps (foldGain)));
+                    h = _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), _mm_set1_ps (foldAmount)),
+                                                   _mm_set1_ps (0.35f)));
+                }
+                _mm_store_ps (shaped[c] + i, h);
             }
 
-            if (foldAmount > 1.0e-4f)
-                h += (std::sin (h * (1.0f + 1.3f * foldAmount)) - h) * foldAmount * 0.35f;
+        // DC blocker, then the mix with the input.
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 x = stereoSample (left[start + i], right[start + i]);
+            const __m128 scaled = _mm_mul_ps (stereoSample (shaped[0][i], shaped[1][i]), _mm_set1_ps (gains[i]));
+            const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
+            dcIn = scaled;
+            dcOut = y;
 
-            const float y = dcBlockers[c].process (h * gain);
-
-            channels[c][i] = x + (y - x) * mix;
+            const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), _mm_set1_ps (mixes[i])));
+            channels[0][start + i] = leftOf (out);
+            channels[1][start + i] = rightOf (out);
         }
     }
 
-    // A non-finite sample would otherwise stay in the recursive states for
-    // good; clear them so the next chunk sounds again.
+    inputState = { leftOf (state), rightOf (state) };
+    squashFollower = { leftOf (follower), rightOf (follower) };
     for (size_t c = 0; c < 2; ++c)
     {
         auto& dc = dcBlockers[c];
+        dc.x1 = c == 0 ? leftOf (dcIn) : rightOf (dcIn);
+        dc.y1 = c == 0 ? leftOf (dcOut) : rightOf (dcOut);
+
+        // A non-finite sample would otherwise stay in the recursive states
+        // for good; clear them so the next chunk sounds again.
         if (! std::isfinite (inputState[c] + squashFollower[c] + dc.x1 + dc.y1))
             inputState[c] = squashFollower[c] = dc.x1 = dc.y1 = 0.0f;
     }

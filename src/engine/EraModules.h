@@ -54,6 +54,24 @@ struct AsymmetricDriveShape
         return y;
     }
 
+    // approximate() in each lane of x with the drive of that lane.
+    __m128 approximateLanes (__m128 x, __m128 drive) const noexcept
+    {
+        __m128 y = tanhApproxLanes (_mm_mul_ps (x, drive));
+        if (shaped)
+        {
+            const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
+            auto pick = [positive] (float whenPositive, float otherwise) noexcept
+            {
+                return _mm_or_ps (_mm_and_ps (positive, _mm_set1_ps (whenPositive)),
+                                  _mm_andnot_ps (positive, _mm_set1_ps (otherwise)));
+            };
+            y = _mm_div_ps (tanhApproxLanes (_mm_mul_ps (pick (kPositive, kNegative), y)),
+                            pick (tanhPositive, tanhNegative));
+        }
+        return y;
+    }
+
     // The first tanh's error passes the second with its slope (at most k)
     // and adds the second's own, both divided by tanh k; one rounding more
     // for the division.

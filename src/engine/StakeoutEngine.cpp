@@ -1,6 +1,7 @@
 #include "StakeoutEngine.h"
 
 #include "FreezeCore.h"
+#include "MuLawLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,31 @@ float beatGain (EngineState& s) noexcept
     return std::clamp (level, 0.0f, 1.0f);
 }
 
+// The texture of the freeze engine (textureSample) on four samples at once,
+// lane for lane its result: the crusher decides from the fast tanh wherever
+// every input within that tanh's error rounds to one step, else from the
+// exact drive.
+__m128 textureLanes (const EngineState& s, __m128 x) noexcept
+{
+    const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
+    const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
+    __m128 crushed = muLawCrushWithinLanes (fast, s.crushLevels, scaledTolerance (tanhApproxMaxError, s.textureNorm));
+    if (const int uncertain = nanLanes (crushed); uncertain != 0)
+    {
+        alignas (16) float in[4], out[4];
+        _mm_store_ps (in, x);
+        _mm_store_ps (out, crushed);
+        for (int k = 0; k < 4; ++k)
+            if ((uncertain & (1 << k)) != 0)
+            {
+                const float y = clampFinite (std::tanh (in[k] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+                out[k] = muLawCrush (y, s.crushLevels, s.crushStep);
+            }
+        crushed = _mm_load_ps (out);
+    }
+    return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (crushed, x), _mm_set1_ps (s.texture)));
+}
+
 // The four-phase transient shaper for one sample of the mid level.
 float shaperGainFor (EngineState& s, float mid) noexcept
 {
@@ -157,70 +183,88 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
     float* ringL = s.inputRing[0].data();
     float* ringR = s.inputRing[1].data();
 
-    for (int i = 0; i < n; ++i)
+    // In sub-blocks on the stack: the drift delay and the pitch shifter run
+    // sample by sample, the texture (which keeps no state) then takes four
+    // samples of a channel at once, and the gain follows sample by sample.
+    constexpr int subBlock = 64;
+    alignas (16) float shapedL[subBlock] {}, shapedR[subBlock] {}, mids[subBlock] {};
+
+    for (int start = 0; start < n; start += subBlock)
     {
-        const float inL = left[i];
-        const float inR = right[i];
+        const int count = std::min (subBlock, n - start);
+        float* outL = left + start;
+        float* outR = right + start;
 
-        // Input analysis, shared with the freeze engine.
-        const float mid = analyseInputSample (s, inL, inR, historySpan);
-
-        // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
-        // the wobble or by the Breathe walk.
-        advanceDriftSources (s, breatheTargetMix, srf);
-
-        advancePhase (s.stakeoutWobblePhase, wobbleStep);
-
-        const float delay = ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
-                              + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
-                          * s.driftSmoothed * srf;
-
-        float a = inL;
-        float b = inR;
-        if (delay > 0.5f)
+        for (int i = 0; i < count; ++i)
         {
-            // In double, as the layer reads: a float position near the top of
-            // the eight-second ring keeps only 1/32 of a sample.
-            double p = (double) (s.ringWritePos - 1) - (double) delay;
-            while (p < 0.0)
-                p += (double) s.ringLength;
-            const int index = (int) p;
-            const float fraction = (float) (p - (double) index);
-            a = cubicInterpolate (ringL, s.ringLength, index, fraction);
-            b = cubicInterpolate (ringR, s.ringLength, index, fraction);
-        }
+            const float inL = outL[i];
+            const float inR = outR[i];
 
-        // Pitch: a linear crossfade into the shifter, which fades out and
-        // is skipped once the speed control is back at its centre.
-        s.stakeoutPitchMix = onePole (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
-        if (s.stakeoutPitchMix > 1.0e-4f)
-        {
-            const float ratio = s.pitchShifter.advance();
-            const auto shiftedL = s.pitchShifter.processChannel (0, a, ratio);
-            const auto shiftedR = s.pitchShifter.processChannel (1, b, ratio);
-            const float m = s.stakeoutPitchMix;
-            const float xL = a + (shiftedL.dry - a) * m;
-            a = xL + (shiftedL.shifted - xL) * m;
-            const float xR = b + (shiftedR.dry - b) * m;
-            b = xR + (shiftedR.shifted - xR) * m;
+            // Input analysis, shared with the freeze engine.
+            mids[i] = analyseInputSample (s, inL, inR, historySpan);
+
+            // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept
+            // by the wobble or by the Breathe walk.
+            advanceDriftSources (s, breatheTargetMix, srf);
+
+            advancePhase (s.stakeoutWobblePhase, wobbleStep);
+
+            const float delay = ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
+                                  + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
+                              * s.driftSmoothed * srf;
+
+            float a = inL;
+            float b = inR;
+            if (delay > 0.5f)
+            {
+                // In double, as the layer reads: a float position near the top
+                // of the eight-second ring keeps only 1/32 of a sample.
+                double p = (double) (s.ringWritePos - 1) - (double) delay;
+                while (p < 0.0)
+                    p += (double) s.ringLength;
+                const int index = (int) p;
+                const float fraction = (float) (p - (double) index);
+                a = cubicInterpolate (ringL, s.ringLength, index, fraction);
+                b = cubicInterpolate (ringR, s.ringLength, index, fraction);
+            }
+
+            // Pitch: a linear crossfade into the shifter, which fades out
+            // and is skipped once the speed control is back at its centre.
+            s.stakeoutPitchMix = onePole (s.stakeoutPitchMix, pitchWanted ? 1.0f : 0.0f, s.pitchMixCoef);
+            if (s.stakeoutPitchMix > 1.0e-4f)
+            {
+                const float ratio = s.pitchShifter.advance();
+                const auto shiftedL = s.pitchShifter.processChannel (0, a, ratio);
+                const auto shiftedR = s.pitchShifter.processChannel (1, b, ratio);
+                const float m = s.stakeoutPitchMix;
+                const float xL = a + (shiftedL.dry - a) * m;
+                a = xL + (shiftedL.shifted - xL) * m;
+                const float xR = b + (shiftedR.dry - b) * m;
+                b = xR + (shiftedR.shifted - xR) * m;
+            }
+
+            shapedL[i] = a;
+            shapedR[i] = b;
         }
 
         // Texture, as in the freeze engine.
         if (textureOn)
+            for (float* channel : { shapedL, shapedR })
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (channel + i, textureLanes (s, _mm_load_ps (channel + i)));
+
+        for (int i = 0; i < count; ++i)
         {
-            a = textureSample (s, a);
-            b = textureSample (s, b);
+            // The gain of the chosen trigger, smoothed and faded in by "arm".
+            const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mids[i]);
+            s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
+            s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
+            const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
+
+            // Mixed with the dry input.
+            outL[i] = outL[i] + (e * shapedL[i] - outL[i]) * s.mix;
+            outR[i] = outR[i] + (e * shapedR[i] - outR[i]) * s.mix;
         }
-
-        // The gain of the chosen trigger, smoothed and faded in by "arm".
-        const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mid);
-        s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
-        s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
-        const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
-
-        // Mixed with the dry input.
-        left[i] = inL + (e * a - inL) * s.mix;
-        right[i] = inR + (e * b - inR) * s.mix;
     }
 
     s.heldLevel.store (s.armed ? s.stakeoutLevel : 0.0f, std::memory_order_relaxed);

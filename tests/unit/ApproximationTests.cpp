@@ -154,3 +154,85 @@ TEST (Approximations, MuLawCrushWithinATolerancePromisesOnlyCertainSteps)
             EXPECT_GT (answered, 20000) << levels << " " << tolerance;  // the fast path does serve
         }
 }
+
+//==============================================================================
+// The sine and the four-lane forms.
+
+#include "engine/MuLawLanes.h"
+
+namespace
+{
+// Runs a four-lane form over a table of inputs, four at a time, and compares
+// each lane with the scalar form bit for bit (NaN matching NaN).
+template <typename Lanes, typename Scalar>
+void expectLanesMatchScalar (const std::vector<float>& inputs, Lanes lanes, Scalar scalar, const char* what)
+{
+    for (size_t i = 0; i < inputs.size(); i += 4)
+    {
+        alignas (16) float in[4] = { 0, 0, 0, 0 }, out[4];
+        for (size_t k = 0; k < 4 && i + k < inputs.size(); ++k)
+            in[k] = inputs[i + k];
+        _mm_store_ps (out, lanes (_mm_load_ps (in)));
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const float want = scalar (in[k]);
+            ASSERT_TRUE (sameBits (out[k], want) || (std::isnan (out[k]) && std::isnan (want)))
+                << what << " lane " << k << " x " << in[k] << ": " << out[k] << " vs " << want;
+        }
+    }
+}
+
+const float notANumber = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+// sin: full scale is 1. Beyond the range the library's own answers.
+TEST (Approximations, SinWithinTwoToTheMinus20)
+{
+    for (float x : inputsOver (-8192.0f, 8192.0f, 2000000, { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.5707964f, -1.5707964f,
+                                                             3.1415927f, -3.1415927f, 4.712389f, 8191.9995f }))
+        ASSERT_NEAR (sinApprox (x), std::sin ((double) x), tolerance) << x;
+    for (float x : inputsOver (-7.0f, 7.0f, 400000, {}))
+        ASSERT_NEAR (sinApprox (x), std::sin ((double) x), 2.4e-7) << x;  // where the fold works, the stated bound
+
+    for (float x : { 8192.001f, -8200.0f, 1.0e30f })
+        EXPECT_EQ (sinApprox (x), std::sin (x)) << x;
+    for (float x : { inf, -inf, notANumber })
+        EXPECT_TRUE (std::isnan (sinApprox (x))) << x;
+}
+
+TEST (Approximations, FourLaneFormsMatchTheScalarFormsBitForBit)
+{
+    auto withEdges = [] (float lo, float hi, std::initializer_list<float> extra)
+    {
+        auto x = inputsOver (lo, hi, 200000, extra);
+        for (float e : { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.0e30f, -1.0e30f, inf, -inf, notANumber })
+            x.push_back (e);
+        return x;
+    };
+
+    expectLanesMatchScalar (withEdges (-130.0f, 130.0f, { 126.0f, -126.0f, 0.5f, -0.5f }),
+                            exp2ApproxLanes, exp2Approx, "exp2");
+    expectLanesMatchScalar (withEdges (-12.0f, 12.0f, { 9.0f, -9.0f }), tanhApproxLanes, tanhApprox, "tanh");
+    expectLanesMatchScalar (withEdges (0.0f, 300.0f, { 1.0f, 1.41421356f, 1.41421368f, 256.0f, -1.0f, 1.0e-37f, 3.0e38f }),
+                            logApproxLanes, logApprox, "log");
+    expectLanesMatchScalar (withEdges (-9000.0f, 9000.0f, { 8192.0f, -8192.0f, 1.5707964f }),
+                            sinApproxLanes, sinApprox, "sin");
+
+    const auto crusherInputs = withEdges (-1.1f, 1.1f, { 1.0f, -1.0f });
+    expectLanesMatchScalar (crusherInputs, [] (__m128 x) { return clampFiniteLanes (x, -1.0f, 1.0f); },
+                            [] (float x) { return clampFinite (x, -1.0f, 1.0f); }, "clamp");
+    for (float levels : { 1.0f, 12.0f, 64.0f, 2048.0f, 32768.0f, 65536.0f })
+        for (float tolerance : { 0.0f, 1.0e-6f, 3.0e-5f })
+            expectLanesMatchScalar (crusherInputs,
+                                    [=] (__m128 y) { return muLawCrushWithinLanes (y, levels, tolerance); },
+                                    [=] (float y) { return muLawCrushWithin (y, levels, tolerance); }, "crush");
+
+    for (float asymmetry : { 0.0f, 0.42f })
+    {
+        AsymmetricDriveShape shape;
+        shape.setAsymmetry (asymmetry);
+        expectLanesMatchScalar (withEdges (-4.0f, 4.0f, {}),
+                                [&] (__m128 x) { return shape.approximateLanes (x, _mm_set1_ps (3.6f)); },
+                                [&] (float x) { return shape.approximate (x, 3.6f); }, "drive");
+    }
+}
