@@ -27,8 +27,10 @@ vellumine_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
+# The scripts build everything from scratch, so they compile our sources in
+# batches (CMakeLists.txt says why).
 vellumine_configure() {
-    cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release -DVELLUMINE_UNITY_BUILD=ON "$@"
 }
 
 # Parallel jobs: every core, or VELLUMINE_JOBS when set (a shared machine).
