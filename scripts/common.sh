@@ -33,6 +33,16 @@ vellumine_configure() {
     cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release -DVELLUMINE_UNITY_BUILD=ON "$@"
 }
 
+# Runs one step and says how long it took, so CI's log shows where its time goes.
+# A failing step still says its time, and its failure is passed on.
+timed() {
+    local name="$1" start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    echo "== $name: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+    return "$status"
+}
+
 # Parallel jobs: every core, or VELLUMINE_JOBS when set (a shared machine).
 vellumine_jobs() {
     [ -n "${VELLUMINE_JOBS:-}" ] && { echo "$VELLUMINE_JOBS"; return; }

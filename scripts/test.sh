@@ -17,14 +17,6 @@ run_on_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
 }
 
-# Runs one step and says how long it took, so CI's log shows where its time goes.
-timed() {
-    local name="$1" start=$SECONDS
-    shift
-    "$@"
-    echo "== $name: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
-}
-
 plain() {
     vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
     timed "build" cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
