@@ -40,26 +40,21 @@ struct Frame
     vlmn::CanvasCache cache;
 };
 
-CanvasView viewOf (const benchmark::State& state)
-{
-    return vlmn::test::allCanvasViews[(size_t) state.range (0)];
-}
-
 void canvasFullRepaint (benchmark::State& state)
 {
-    Frame frame (viewOf (state));
+    Frame frame (vlmn::test::canvasViewAt (state.range (0)));
     frame.paint (frame.area, true);
     for (auto _ : state)
     {
         frame.scene.tickCount++;
         frame.paint (frame.area, true);
     }
-    state.SetLabel (vlmn::test::nameOf (viewOf (state)));
+    state.SetLabel (vlmn::test::nameOf (vlmn::test::canvasViewAt (state.range (0))));
 }
 
 void canvasLampRepaint (benchmark::State& state)
 {
-    Frame frame (viewOf (state));
+    Frame frame (vlmn::test::canvasViewAt (state.range (0)));
     frame.paint (frame.area, true);
     // The lamp the timer repaints most in this view.
     const auto lamp = frame.scene.advancedOpen ? frame.scene.advCaptureLamp
@@ -72,26 +67,26 @@ void canvasLampRepaint (benchmark::State& state)
         frame.scene.heldLevel = (float) (frame.scene.tickCount % 10) / 10.0f;
         frame.paint (clip, true);
     }
-    state.SetLabel (vlmn::test::nameOf (viewOf (state)));
+    state.SetLabel (vlmn::test::nameOf (vlmn::test::canvasViewAt (state.range (0))));
 }
 
 void canvasCacheRebuild (benchmark::State& state)
 {
-    Frame frame (viewOf (state));
+    Frame frame (vlmn::test::canvasViewAt (state.range (0)));
     for (auto _ : state)
     {
         frame.cache.invalidate();
         frame.paint (frame.area, true);
     }
-    state.SetLabel (vlmn::test::nameOf (viewOf (state)));
+    state.SetLabel (vlmn::test::nameOf (vlmn::test::canvasViewAt (state.range (0))));
 }
 
 void canvasOnePass (benchmark::State& state)
 {
-    Frame frame (viewOf (state));
+    Frame frame (vlmn::test::canvasViewAt (state.range (0)));
     for (auto _ : state)
         frame.paint (frame.area, false);
-    state.SetLabel (vlmn::test::nameOf (viewOf (state)));
+    state.SetLabel (vlmn::test::nameOf (vlmn::test::canvasViewAt (state.range (0))));
 }
 
 BENCHMARK (canvasFullRepaint)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 // that rebuilds the cache first (a view switch, a scale change).
 
 #include "editor/EditorCanvasRefresh.h"
+#include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TestSupport.h"
 
@@ -13,31 +14,18 @@ namespace
 {
 using namespace vlmn;
 
-enum class View { closed, advanced, vault, both, full };
-
-const char* nameOf (View v)
-{
-    switch (v)
-    {
-        case View::closed: return "closed";
-        case View::advanced: return "advanced";
-        case View::vault: return "vault";
-        case View::both: return "both";
-        case View::full: return "full";
-    }
-    return "?";
-}
+using test::CanvasView;
 
 struct Window
 {
-    explicit Window (View view)
+    explicit Window (CanvasView view)
     {
         auto& e = rig.open();
-        if (view == View::advanced || view == View::both)
+        if (view == CanvasView::advanced || view == CanvasView::both)
             e.setAdvancedOpen (true, false);
-        if (view == View::vault || view == View::both)
+        if (view == CanvasView::vault || view == CanvasView::both)
             e.setVaultOpen (true, false);
-        if (view == View::full)
+        if (view == CanvasView::full)
             e.setVaultFull (true);
 
         // Musical speed on, so the scale over the speed slider is drawn too.
@@ -64,44 +52,39 @@ struct Window
     juce::Rectangle<int> lamp;
 };
 
-View viewOf (const benchmark::State& state)
-{
-    return (View) state.range (0);
-}
-
 void editorFullRepaint (benchmark::State& state)
 {
-    Window w (viewOf (state));
+    Window w (test::canvasViewAt (state.range (0)));
     w.paint (w.frame.getBounds());
     for (auto _ : state)
     {
         w.rig.e().tickCount++;
         w.paint (w.frame.getBounds());
     }
-    state.SetLabel (nameOf (viewOf (state)));
+    state.SetLabel (test::nameOf (test::canvasViewAt (state.range (0))));
 }
 
 void editorLampRepaint (benchmark::State& state)
 {
-    Window w (viewOf (state));
+    Window w (test::canvasViewAt (state.range (0)));
     w.paint (w.frame.getBounds());
     for (auto _ : state)
     {
         w.rig.e().tickCount++;
         w.paint (w.lamp);
     }
-    state.SetLabel (nameOf (viewOf (state)));
+    state.SetLabel (test::nameOf (test::canvasViewAt (state.range (0))));
 }
 
 void editorCacheRebuild (benchmark::State& state)
 {
-    Window w (viewOf (state));
+    Window w (test::canvasViewAt (state.range (0)));
     for (auto _ : state)
     {
         w.rig.e().canvasCache.invalidate();
         w.paint (w.frame.getBounds());
     }
-    state.SetLabel (nameOf (viewOf (state)));
+    state.SetLabel (test::nameOf (test::canvasViewAt (state.range (0))));
 }
 
 BENCHMARK (editorFullRepaint)->DenseRange (0, 4)->Unit (benchmark::kMillisecond);

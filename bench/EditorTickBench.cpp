@@ -3,6 +3,8 @@
 // take records and while a preview plays; and the whole editor painted with
 // the vault drawer holding 50 takes (at most 4 ms at scale 1).
 
+#include "RenderLoop.h"
+
 #include "support/EditorRig.h"
 #include "support/OwnTimer.h"
 #include "support/TestSupport.h"
@@ -19,8 +21,8 @@ namespace
 {
 using namespace vlmn;
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using vlmn::bench::rate;
+constexpr int tickBlock = 512;
 
 void writeTakes (int count, double seconds)
 {
@@ -52,14 +54,14 @@ struct TickRig
     TickRig()
     {
         test::stopOwnTimer (rig.p());
-        rig.p().setPlayConfigDetails (2, 2, rate, blockSize);
-        rig.p().prepareToPlay (rate, blockSize);
+        rig.p().setPlayConfigDetails (2, 2, rate, tickBlock);
+        rig.p().prepareToPlay (rate, tickBlock);
         rig.open();
         // Ticks run here, not from the message loop.
         rig.e().stopTimer();
     }
 
-    void render (int blocks) { test::renderToneBlocks (rig.p(), blocks, blockSize, rendered); }
+    void render (int blocks) { test::renderToneBlocks (rig.p(), blocks, tickBlock, rendered); }
 
     // The tick's work is the same whether or not audio ran since the last
     // one: the recording's overview is reduced and the play head placed on
@@ -107,7 +109,7 @@ void tickRecording (benchmark::State& state)
     e.setVaultOpen (true, false);
     e.timerCallback();
     e.recordOrStopCommand();
-    tick.render ((int) (60.0 * rate) / blockSize);
+    tick.render ((int) (60.0 * rate) / tickBlock);
     if (! tick.rig.p().getTakeRecorder().isOpen())
         state.SkipWithError ("no take records");
     tick.run (state);

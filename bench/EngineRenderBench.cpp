@@ -34,9 +34,9 @@ struct BeatPlayHead final : juce::AudioPlayHead
     }
 };
 
-enum class Engine { freeze, shaper, pump, pulse };
+enum class RenderedEngine { freeze, shaper, pump, pulse };
 
-void render (benchmark::State& state, Engine engine, int era)
+void render (benchmark::State& state, RenderedEngine engine, int era)
 {
     const int blockSize = (int) state.range (0);
     vlmn::VellumineProcessor processor;
@@ -48,9 +48,9 @@ void render (benchmark::State& state, Engine engine, int era)
              { "mac_space", 100 }, { "mac_blend", 70 }, { "texture", 100 }, { "drift", 100 },
              { "chase", 100 }, { "arm", 1 }, { "speed", 70 }, { "adv_sync_div", 5 },
              { "mac_era", (float) era },
-             { "adv_engine", engine == Engine::freeze ? 0.0f : 1.0f },
-             { "adv_stakeout_trig", engine == Engine::shaper ? 0.0f : 1.0f },
-             { "adv_stakeout_beat", engine == Engine::pulse ? 1.0f : 0.0f } })
+             { "adv_engine", engine == RenderedEngine::freeze ? 0.0f : 1.0f },
+             { "adv_stakeout_trig", engine == RenderedEngine::shaper ? 0.0f : 1.0f },
+             { "adv_stakeout_beat", engine == RenderedEngine::pulse ? 1.0f : 0.0f } })
         if (! vlmn::test::setParameter (processor.parameters, id, value))
             state.SkipWithError (id);
     processor.prepareToPlay (rate, blockSize);
@@ -72,12 +72,12 @@ void render (benchmark::State& state, Engine engine, int era)
     processor.setPlayHead (nullptr);
 }
 
-void BM_StakeoutShaperCustom (benchmark::State& s) { render (s, Engine::shaper, 0); }
-void BM_StakeoutShaperKV (benchmark::State& s) { render (s, Engine::shaper, 1); }
-void BM_StakeoutPumpCustom (benchmark::State& s) { render (s, Engine::pump, 0); }
-void BM_StakeoutPulseKV (benchmark::State& s) { render (s, Engine::pulse, 1); }
-void BM_FreezeEveryMacroCustom (benchmark::State& s) { render (s, Engine::freeze, 0); }
-void BM_FreezeEveryMacroKV (benchmark::State& s) { render (s, Engine::freeze, 1); }
+void BM_StakeoutShaperCustom (benchmark::State& s) { render (s, RenderedEngine::shaper, 0); }
+void BM_StakeoutShaperKV (benchmark::State& s) { render (s, RenderedEngine::shaper, 1); }
+void BM_StakeoutPumpCustom (benchmark::State& s) { render (s, RenderedEngine::pump, 0); }
+void BM_StakeoutPulseKV (benchmark::State& s) { render (s, RenderedEngine::pulse, 1); }
+void BM_FreezeEveryMacroCustom (benchmark::State& s) { render (s, RenderedEngine::freeze, 0); }
+void BM_FreezeEveryMacroKV (benchmark::State& s) { render (s, RenderedEngine::freeze, 1); }
 } // namespace
 
 BENCHMARK (BM_StakeoutShaperCustom)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);

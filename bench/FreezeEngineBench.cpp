@@ -3,6 +3,8 @@
 // 512 or 32 samples, with a layer held and its heaviest per-sample work: pitch shifting,
 // chase, drift, texture and Swell or Stutter.
 
+#include "RenderLoop.h"
+
 #include "engine/EngineMapping.h"
 #include "engine/FreezeCore.h"
 
@@ -18,9 +20,9 @@ namespace
 {
 using namespace vlmn;
 
-constexpr double rate = 48000.0;
+using vlmn::bench::rate;
 constexpr int maxChunk = 512;
-constexpr int second = 48000;
+using vlmn::bench::secondOfAudio;
 
 ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
 {
@@ -33,7 +35,7 @@ ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> v
     return p;
 }
 
-struct Engine
+struct HeldEngine
 {
     EngineState state;
     ParameterSnapshot params;
@@ -42,7 +44,7 @@ struct Engine
     std::vector<float> left = std::vector<float> (maxChunk), right = std::vector<float> (maxChunk);
     long long clock = 0;
 
-    Engine (const ParameterSnapshot& p, int chunkSize) : params (p), chunk (chunkSize)
+    HeldEngine (const ParameterSnapshot& p, int chunkSize) : params (p), chunk (chunkSize)
     {
         state.prepare (rate);
         host.bpm = 128.0;
@@ -56,8 +58,8 @@ struct Engine
     {
         static const auto make = [] (double phase, double upper)
         {
-            std::vector<float> x ((size_t) (second + maxChunk));
-            for (int i = 0; i < second + maxChunk; ++i)
+            std::vector<float> x ((size_t) (secondOfAudio + maxChunk));
+            for (int i = 0; i < secondOfAudio + maxChunk; ++i)
                 x[(size_t) i] = (float) (0.4 * std::sin (0.0123 * i + phase) + 0.1 * std::sin (upper * i));
             return x;
         };
@@ -68,7 +70,7 @@ struct Engine
     void renderChunk (int n)
     {
         juce::ScopedNoDenormals noDenormals;  // as the chunk render does
-        const auto offset = (size_t) (clock % second);
+        const auto offset = (size_t) (clock % secondOfAudio);
         std::copy_n (source (0).begin() + (long) offset, n, left.begin());
         std::copy_n (source (1).begin() + (long) offset, n, right.begin());
         auto inputs = mapDirectInputs (params, host, rate, 0);
@@ -84,14 +86,14 @@ struct Engine
 
     void renderSecond()
     {
-        for (int done = 0; done < second; done += chunk)
-            renderChunk (std::min (chunk, second - done));
+        for (int done = 0; done < secondOfAudio; done += chunk)
+            renderChunk (std::min (chunk, secondOfAudio - done));
     }
 };
 
 void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param, float>> values)
 {
-    Engine engine (snapshotWith (values), (int) state.range (0));
+    HeldEngine engine (snapshotWith (values), (int) state.range (0));
     engine.renderSecond();  // capture and grow the layer first
     engine.renderSecond();
     if (! engine.state.layerAvailable.load())
@@ -102,7 +104,7 @@ void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param,
         engine.renderSecond();
         benchmark::DoNotOptimize (engine.left.data());
     }
-    state.SetItemsProcessed (state.iterations() * second);
+    state.SetItemsProcessed (state.iterations() * secondOfAudio);
 }
 
 // Held, pitch-shifted ("Just Pitch", +14 semitones), chased, drifting, in Stutter.

@@ -1,6 +1,8 @@
 // Cost of rendering an edited take (trimmed, faded in and out) on the message
 // thread: 60 seconds of 24-bit stereo at 48 kHz, in a temporary folder.
 
+#include "RenderLoop.h"
+
 #include "vault/TakeEdits.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,9 +13,10 @@
 
 namespace
 {
+using vlmn::bench::rate;
+
 void BM_RenderEditedTake (benchmark::State& state)
 {
-    constexpr double rate = 48000.0;
     const int seconds = (int) state.range (0);
     const int length = seconds * (int) rate;
 

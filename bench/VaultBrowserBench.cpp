@@ -5,6 +5,8 @@
 // that the refresh timer builds on every tick. The program runs with a
 // temporary HOME, so the take lands in a throw-away vault.
 
+#include "RenderLoop.h"
+
 #include "editor/VaultBrowser.h"
 #include "look/VLMNLook.h"
 
@@ -16,6 +18,8 @@
 
 namespace
 {
+using vlmn::bench::rate;
+
 struct TakeListModel final : juce::ListBoxModel
 {
     std::vector<vlmn::TakeRecord> takes;
@@ -90,7 +94,6 @@ BENCHMARK (paintFiftyRows)->Unit (benchmark::kMicrosecond);
 // seconds (24-bit stereo at 48 kHz).
 void readTakeOverview (benchmark::State& state)
 {
-    constexpr double rate = 48000.0;
     const int length = (int) state.range (0) * (int) rate;
 
     juce::TemporaryFile file (".wav");

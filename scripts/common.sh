@@ -27,8 +27,20 @@ vellumine_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
+# The scripts build everything from scratch, so they compile our sources in
+# batches (CMakeLists.txt says why).
 vellumine_configure() {
-    cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_BUILD" -DCMAKE_BUILD_TYPE=Release -DVELLUMINE_UNITY_BUILD=ON "$@"
+}
+
+# Runs one step and says how long it took, so CI's log shows where its time goes.
+# A failing step still says its time, and its failure is passed on.
+timed() {
+    local name="$1" start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    echo "== $name: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
+    return "$status"
 }
 
 # Parallel jobs: every core, or VELLUMINE_JOBS when set (a shared machine).

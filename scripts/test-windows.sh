@@ -7,15 +7,15 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/windows-common.sh"
 
 vellumine_windows_packages
-vellumine_windows_deps
+timed "windows libraries" vellumine_windows_deps
 vellumine_windows_configure -DVELLUMINE_TESTS=ON
 # Only what the wine tests need: the module and the two test programs.
-cmake --build "$VELLUMINE_WINDOWS_BUILD" -j "$(vellumine_jobs)" \
+timed "windows build" cmake --build "$VELLUMINE_WINDOWS_BUILD" -j "$(vellumine_jobs)" \
     --target Vellumine_VST3 vellumine_tests vellumine_host_tests
 
 cd "$VELLUMINE_WINDOWS_BUILD"
 status=0
-ctest --output-on-failure --timeout 1800 -j 2 || status=$?
+timed "windows tests" ctest --output-on-failure --timeout 1800 -j 2 || status=$?
 
 # Nothing is skipped silently: the tests that cannot run on Windows say why.
 echo "Not run under wine (each says why):"

@@ -17,14 +17,6 @@ run_on_display() {
     xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
 }
 
-# Runs one step and says how long it took, so CI's log shows where its time goes.
-timed() {
-    local name="$1" start=$SECONDS
-    shift
-    "$@"
-    echo "== $name: $(( (SECONDS - start) / 60 )) min $(( (SECONDS - start) % 60 )) s"
-}
-
 plain() {
     vellumine_configure -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=ON
     timed "build" cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)"
@@ -41,7 +33,7 @@ sanitized_build() {
     local folder="$1" flags="$2" graphics="$3"
     shift 3
     cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_HOST_FRAMEWORK_OPTIONS=-fno-sanitize=all \
+        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON -DVELLUMINE_HOST_FRAMEWORK_OPTIONS=-fno-sanitize=all \
         "-DVELLUMINE_GRAPHICS_FRAMEWORK_OPTIONS=$graphics" \
         "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \

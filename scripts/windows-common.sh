@@ -121,5 +121,5 @@ vellumine_windows_deps() {
 
 # Configures the Windows build of the project in build-windows/build.
 vellumine_windows_configure() {
-    vellumine_windows_cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_WINDOWS_BUILD" -DVELLUMINE_BENCH=OFF "$@"
+    vellumine_windows_cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_WINDOWS_BUILD" -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON "$@"
 }

@@ -2,6 +2,7 @@
 
 #include "CanvasLamps.h"
 #include "CanvasPainting.h"
+#include "EditorGeometry.h"
 
 #include <cmath>
 #include <tuple>
@@ -10,8 +11,7 @@ namespace vlmn
 {
 namespace
 {
-constexpr float designWidth = 1180.0f;
-constexpr int drawerHeight = 252;
+constexpr auto canvasWidth = (float) designWidth;
 
 void drawAll (juce::Graphics& g, const std::vector<CanvasText>& texts)
 {
@@ -39,7 +39,7 @@ void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top
 
 void paintFullViewGround (juce::Graphics& g, const CanvasScene& s)
 {
-    const juce::Rectangle<float> all (0.0f, 0.0f, designWidth, 800.0f);
+    const juce::Rectangle<float> all (0.0f, 0.0f, canvasWidth, 800.0f);
     g.setColour (juce::Colour (0xff0d1927));
     g.fillRect (all);
     if (s.sectionTexture.isValid())
@@ -58,7 +58,7 @@ void paintFullViewGround (juce::Graphics& g, const CanvasScene& s)
 void paintArtGround (juce::Graphics& g, const CanvasScene& s)
 {
     const auto& art = s.textureImage;
-    g.drawImage (art, { 0.0f, 0.0f, designWidth, 659.0f }, juce::RectanglePlacement::stretchToFit);
+    g.drawImage (art, { 0.0f, 0.0f, canvasWidth, 659.0f }, juce::RectanglePlacement::stretchToFit);
 
     // The version patch shows the art's surface from 200 units further left,
     // covering whatever version the picture carries.
@@ -66,12 +66,12 @@ void paintArtGround (juce::Graphics& g, const CanvasScene& s)
     const double sy = art.getHeight() / 659.0;
     g.drawImage (art, 505, 629, 150, 22, (int) (305 * sx), (int) (629 * sy), (int) (150 * sx), (int) (22 * sy));
 
-    const juce::Rectangle<float> strip (0.0f, 659.0f, designWidth, 54.0f);
+    const juce::Rectangle<float> strip (0.0f, 659.0f, canvasWidth, 54.0f);
     g.setColour (juce::Colour (0xff07111c));
     g.fillRect (strip);
     drawTextureWithin (g, s.sectionTexture, strip, 0.22f);
     g.setColour (juce::Colours::black.withAlpha (0.85f));
-    g.drawLine (0.0f, 659.5f, designWidth, 659.5f, 1.2f);
+    g.drawLine (0.0f, 659.5f, canvasWidth, 659.5f, 1.2f);
     g.setColour (juce::Colour (0xffb49a70).withAlpha (0.5f));
     g.drawLine (20.0f, 712.5f, 1160.0f, 712.5f, 1.0f);
 
@@ -83,7 +83,7 @@ void paintFallbackGround (juce::Graphics& g, const CanvasScene& s)
     // The drawn ground spans the main area and, when open, the advanced
     // drawer below it.
     const float h = (float) (s.mainAreaHeight + (s.advancedOpen ? drawerHeight : 0));
-    const juce::Rectangle<float> all (0.0f, 0.0f, designWidth, h);
+    const juce::Rectangle<float> all (0.0f, 0.0f, canvasWidth, h);
     fillVertical (g, all, juce::Colour (0xff0a1521), 0.0f, juce::Colour (0xff04070c), h);
     g.setGradientFill ({ juce::Colour (0xff14273a).withAlpha (0.4f), 590.0f, 0.3f * h,
                          juce::Colour (0x00000000), 590.0f, 0.98f * h, true });
@@ -132,14 +132,14 @@ void paintDrawerGround (juce::Graphics& g, const CanvasScene& s)
 
     const float y0 = (float) s.mainAreaHeight;
     const float d = (float) (drawerHeight * openDrawers);
-    const juce::Rectangle<float> drawers (0.0f, y0, designWidth, d);
+    const juce::Rectangle<float> drawers (0.0f, y0, canvasWidth, d);
 
     fillVertical (g, drawers, juce::Colour (0xff14283c), y0, juce::Colour (0xff0c1826), y0 + d);
     drawTextureWithin (g, s.sectionTexture, drawers, 0.24f);
-    fillVertical (g, { 0.0f, y0, designWidth, 12.0f }, juce::Colours::black.withAlpha (0.55f), y0,
+    fillVertical (g, { 0.0f, y0, canvasWidth, 12.0f }, juce::Colours::black.withAlpha (0.55f), y0,
                   juce::Colours::transparentBlack, y0 + 12.0f);
     g.setColour (juce::Colour (0xff3f6a92).withAlpha (0.6f));
-    g.drawLine (0.0f, y0 + 0.5f, designWidth, y0 + 0.5f, 1.0f);
+    g.drawLine (0.0f, y0 + 0.5f, canvasWidth, y0 + 0.5f, 1.0f);
     g.setColour (juce::Colour (0xff2a4a68).withAlpha (0.45f));
     g.fillRect (4.0f, y0 + 6.0f, 2.0f, d - 12.0f);
     g.fillRect (1174.0f, y0 + 6.0f, 2.0f, d - 12.0f);

@@ -10,27 +10,27 @@ using namespace vlmn;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using test::hostBlockSize;
+using test::hostRate;
 
 // Feeds `seconds` of a phrase (or silence) and returns the left output.
 std::vector<float> play (juce::AudioPluginInstance& instance, double seconds, bool phrase, long long& clock)
 {
     std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     juce::MidiBuffer midi;
-    for (int done = 0; done < (int) (seconds * rate); done += blockSize)
+    for (int done = 0; done < (int) (seconds * hostRate); done += hostBlockSize)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
             {
                 const auto t = (double) (clock + i);
                 buffer.setSample (ch, i, phrase ? (float) (0.3 * std::sin (0.0123 * t + ch) + 0.2 * std::sin (0.0371 * t)) : 0.0f);
             }
         instance.processBlock (buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < hostBlockSize; ++i)
             out.push_back (buffer.getSample (0, i));
-        clock += blockSize;
+        clock += hostBlockSize;
     }
     return out;
 }
@@ -50,9 +50,9 @@ TEST (FreezeHost, APhraseIsHeldInEveryMode)
     for (int mode = 0; mode < 5; ++mode)
     {
         SCOPED_TRACE (modes[mode]);
-        auto instance = test::loadBuiltModule (rate, blockSize);
+        auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
         ASSERT_NE (instance, nullptr);
-        instance->prepareToPlay (rate, blockSize);
+        instance->prepareToPlay (hostRate, hostBlockSize);
         test::setHostValue (*instance, "Arm Capture", 1.0f);
         test::setHostValue (*instance, "Sustain", 1.0f);
         test::setHostValue (*instance, "Freeze Mode", (float) mode / 4.0f);
@@ -62,7 +62,7 @@ TEST (FreezeHost, APhraseIsHeldInEveryMode)
         const auto held = play (*instance, 3.0, false, clock);
 
         // Long after the phrase ended, the layer still sounds.
-        EXPECT_GT (rms (held, (size_t) (2.0 * rate), (size_t) (0.5 * rate)), 0.03);
+        EXPECT_GT (rms (held, (size_t) (2.0 * hostRate), (size_t) (0.5 * hostRate)), 0.03);
 
         // Held at the default sample time (0.85 s), Normal repeats every 40800 samples.
         if (mode == 0)

@@ -43,7 +43,11 @@ inline juce::PluginDescription describeBuiltModule()
     return found.isEmpty() ? juce::PluginDescription {} : *found.getFirst();
 }
 
-inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule (double sampleRate = 48000.0, int blockSize = 512)
+// The sample rate and block size the host tests play at unless a test says otherwise.
+inline constexpr double hostRate = 48000.0;
+inline constexpr int hostBlockSize = 512;
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule (double sampleRate = hostRate, int blockSize = hostBlockSize)
 {
     juce::VST3PluginFormat format;
     juce::String error;

@@ -10,8 +10,8 @@ using namespace vlmn;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+using test::hostBlockSize;
+using test::hostRate;
 
 void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset)
 {
@@ -24,7 +24,7 @@ void fill (juce::AudioBuffer<float>& buffer, float amplitude, int offset)
 // silent block delivers them.
 void deliverParameterChanges (juce::AudioPluginInstance& instance, int channels)
 {
-    juce::AudioBuffer<float> silence (channels, blockSize);
+    juce::AudioBuffer<float> silence (channels, hostBlockSize);
     silence.clear();
     juce::MidiBuffer midi;
     instance.processBlock (silence, midi);
@@ -35,23 +35,23 @@ void deliverParameterChanges (juce::AudioPluginInstance& instance, int channels)
 // sample in, values beyond full scale included.
 TEST (RenderHost, BypassOnFromPreparationIsIdentityFromTheFirstSample)
 {
-    auto instance = test::loadBuiltModule (rate, blockSize);
+    auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
     test::setHostValue (*instance, "Bypass", 1.0f);
     deliverParameterChanges (*instance, 2);
     instance->releaseResources();
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
 
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     for (int block = 0; block < 4; ++block)
     {
-        fill (buffer, 1.8f, block * blockSize);
+        fill (buffer, 1.8f, block * hostBlockSize);
         const juce::AudioBuffer<float> input (buffer);
         instance->processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << ch << " " << i;
     }
     instance->releaseResources();
@@ -61,16 +61,16 @@ TEST (RenderHost, BypassOnFromPreparationIsIdentityFromTheFirstSample)
 // exact from then on.
 TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
 {
-    auto instance = test::loadBuiltModule (rate, blockSize);
+    auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
 
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     int offset = 0;
 
     // Running processed: the limiter shapes the signal, so it is not identity.
-    for (int block = 0; block < 4; ++block, offset += blockSize)
+    for (int block = 0; block < 4; ++block, offset += hostBlockSize)
     {
         fill (buffer, 0.9f, offset);
         const juce::AudioBuffer<float> input (buffer);
@@ -82,15 +82,15 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
     }
 
     test::setHostValue (*instance, "Bypass", 1.0f);
-    const int rampSamples = (int) (0.04 * rate);
-    for (int block = 0; block < 8; ++block, offset += blockSize)
+    const int rampSamples = (int) (0.04 * hostRate);
+    for (int block = 0; block < 8; ++block, offset += hostBlockSize)
     {
         fill (buffer, 0.9f, offset);
         const juce::AudioBuffer<float> input (buffer);
         instance->processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                if (block * blockSize + i >= rampSamples)
+            for (int i = 0; i < hostBlockSize; ++i)
+                if (block * hostBlockSize + i >= rampSamples)
                 {
                     ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << block << " " << i;
                 }
@@ -102,9 +102,9 @@ TEST (RenderHost, BypassWhileRunningReachesIdentityAfter40Ms)
 // out more than 0.977.
 TEST (RenderHost, OutputNeverExceedsTheCeiling)
 {
-    auto instance = test::loadBuiltModule (rate, blockSize);
+    auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
     test::setHostValue (*instance, "Macro Output", 1.0f);  // 100
     test::setHostValue (*instance, "Output Trim", 1.0f);   // +24 dB
     test::setHostValue (*instance, "Macro Blend", 0.2f);   // 20: dry and wet both sound
@@ -114,17 +114,17 @@ TEST (RenderHost, OutputNeverExceedsTheCeiling)
     const float specials[] = { 1.0f, -1.0f, 50.0f, -1.0e20f, inf, -inf, nan, 0.999f };
 
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     juce::Random random (42);
     for (int block = 0; block < 40; ++block)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 buffer.setSample (ch, i, (i % 7 == 0) ? specials[(size_t) (i / 7 + block) % std::size (specials)]
                                                       : 4.0f * (random.nextFloat() * 2.0f - 1.0f));
         instance->processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
             {
                 const float y = buffer.getSample (ch, i);
                 ASSERT_TRUE (std::isfinite (y)) << block << " " << i;
@@ -141,26 +141,26 @@ TEST (RenderHost, MonoLayoutsRender)
     for (const auto& out : { mono, stereo })
     {
         SCOPED_TRACE (out.getDescription().toStdString());
-        auto instance = test::loadBuiltModule (rate, blockSize);
+        auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
         ASSERT_NE (instance, nullptr);
         ASSERT_TRUE (instance->setBusesLayout (test::makeLayout (mono, out)));
-        instance->prepareToPlay (rate, blockSize);
+        instance->prepareToPlay (hostRate, hostBlockSize);
         const int channels = out.size();
         EXPECT_EQ (instance->getTotalNumInputChannels(), 1);
         EXPECT_EQ (instance->getTotalNumOutputChannels(), channels);
 
         // Processing: finite, under the ceiling, not silent.
         juce::MidiBuffer midi;
-        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::AudioBuffer<float> buffer (channels, hostBlockSize);
         float peak = 0.0f;
         for (int block = 0; block < 4; ++block)
         {
-            fill (buffer, 0.5f, block * blockSize);
+            fill (buffer, 0.5f, block * hostBlockSize);
             if (channels == 2)
-                buffer.clear (1, 0, blockSize);
+                buffer.clear (1, 0, hostBlockSize);
             instance->processBlock (buffer, midi);
             for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < hostBlockSize; ++i)
                 {
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
                     ASSERT_LE (std::abs (buffer.getSample (ch, i)), 0.977f);
@@ -173,14 +173,14 @@ TEST (RenderHost, MonoLayoutsRender)
         test::setHostValue (*instance, "Bypass", 1.0f);
         deliverParameterChanges (*instance, channels);
         instance->releaseResources();
-        instance->prepareToPlay (rate, blockSize);
+        instance->prepareToPlay (hostRate, hostBlockSize);
         fill (buffer, 0.5f, 0);
         const juce::AudioBuffer<float> input (buffer);
         if (channels == 2)
-            buffer.clear (1, 0, blockSize);
+            buffer.clear (1, 0, hostBlockSize);
         instance->processBlock (buffer, midi);
         for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 ASSERT_EQ (buffer.getSample (ch, i), input.getSample (0, i)) << ch << " " << i;
         instance->releaseResources();
     }
@@ -190,9 +190,9 @@ TEST (RenderHost, MonoLayoutsRender)
 // with the speed control at 75 (+12 semitones), a sine comes out an octave up.
 TEST (RenderHost, StakeoutEngineTransposesAnOctave)
 {
-    auto instance = test::loadBuiltModule (rate, blockSize);
+    auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
     ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
     // Normalised values, as a host writes them.
     test::setHostValue (*instance, "Engine", 1.0f);        // "Stakeout"
     test::setHostValue (*instance, "Speed", 0.75f);
@@ -201,22 +201,22 @@ TEST (RenderHost, StakeoutEngineTransposesAnOctave)
     deliverParameterChanges (*instance, 2);
 
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     std::vector<float> out;
     const double frequency = 480.0;
     for (int block = 0; block < 94; ++block)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 buffer.setSample (ch, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency
-                                                                  * (double) (block * blockSize + i) / rate));
+                                                                  * (double) (block * hostBlockSize + i) / hostRate));
         instance->processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + hostBlockSize);
     }
     instance->releaseResources();
 
     // Rising zero crossings over the last half second.
-    const size_t from = out.size() - (size_t) (0.5 * rate);
+    const size_t from = out.size() - (size_t) (0.5 * hostRate);
     double first = -1.0, last = -1.0;
     int crossings = 0;
     for (size_t i = from + 1; i < out.size(); ++i)
@@ -229,7 +229,7 @@ TEST (RenderHost, StakeoutEngineTransposesAnOctave)
             ++crossings;
         }
     ASSERT_GT (crossings, 2);
-    EXPECT_NEAR ((crossings - 1) * rate / (last - first), 2.0 * frequency, 0.01 * 2.0 * frequency);
+    EXPECT_NEAR ((crossings - 1) * hostRate / (last - first), 2.0 * frequency, 0.01 * 2.0 * frequency);
 }
 
 // "Pump" follows the host's transport through the VST3 process context: on
@@ -244,17 +244,17 @@ TEST (RenderHost, StakeoutPumpFollowsTheHostsBeat)
             PositionInfo info;
             info.setBpm (120.0);
             info.setPpqPosition (ppq);
-            info.setTimeInSamples ((juce::int64) (ppq * 0.5 * rate));
+            info.setTimeInSamples ((juce::int64) (ppq * 0.5 * hostRate));
             info.setTimeSignature (TimeSignature { 4, 4 });
             info.setIsPlaying (true);
             return info;
         }
     } transport;
 
-    auto instance = test::loadBuiltModule (rate, blockSize);
+    auto instance = test::loadBuiltModule (hostRate, hostBlockSize);
     ASSERT_NE (instance, nullptr);
     instance->setPlayHead (&transport);
-    instance->prepareToPlay (rate, blockSize);
+    instance->prepareToPlay (hostRate, hostBlockSize);
     // Normalised values, as a host writes them.
     test::setHostValue (*instance, "Engine", 1.0f);              // "Stakeout"
     test::setHostValue (*instance, "Stakeout Trigger", 1.0f);    // "Beat"
@@ -271,18 +271,18 @@ TEST (RenderHost, StakeoutPumpFollowsTheHostsBeat)
 
     // A 48-sample period divides the beat, so every beat sees the same wave.
     juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, hostBlockSize);
     std::vector<float> out;
-    const int blocks = (int) (3.2 * rate) / blockSize;
+    const int blocks = (int) (3.2 * hostRate) / hostBlockSize;
     for (int block = 0; block < blocks; ++block)
     {
-        const int start = block * blockSize;
-        transport.ppq = (double) start / rate * 2.0;
+        const int start = block * hostBlockSize;
+        transport.ppq = (double) start / hostRate * 2.0;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < hostBlockSize; ++i)
                 buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) (start + i) / 48.0));
         instance->processBlock (buffer, midi);
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + hostBlockSize);
     }
     instance->releaseResources();
     instance->setPlayHead (nullptr);

@@ -30,6 +30,12 @@ inline const char* nameOf (CanvasView v)
     return "?";
 }
 
+// The view a benchmark's argument names (its position in allCanvasViews).
+inline CanvasView canvasViewAt (long long index)
+{
+    return allCanvasViews[(size_t) index];
+}
+
 // A picture standing in for the art: smooth colour changes across and down,
 // so a shifted or scaled copy shows.
 inline juce::Image syntheticPicture (int w, int h, juce::uint32 seed)

@@ -22,8 +22,8 @@ using namespace vlmn;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double engineRate = 48000.0;
+constexpr int engineBlock = 512;
 
 using Signal = std::function<float (int channel, long long sample)>;
 
@@ -50,7 +50,7 @@ protected:
 
     void TearDown() override { processor.setPlayHead (nullptr); }
 
-    void prepare() { processor.prepareToPlay (rate, blockSize); }
+    void prepare() { processor.prepareToPlay (engineRate, engineBlock); }
 
     void setHost (double bpm, bool playing)
     {
@@ -76,11 +76,11 @@ protected:
     {
         std::vector<float> out;
         out.reserve ((size_t) samples);
-        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::AudioBuffer<float> buffer (2, engineBlock);
         juce::MidiBuffer midi;
         for (int done = 0; done < samples;)
         {
-            const int n = std::min (blockSize, samples - done);
+            const int n = std::min (engineBlock, samples - done);
             buffer.setSize (2, n, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
@@ -96,7 +96,7 @@ protected:
             clock += n;
             done += n;
             if (isPlaying)
-                ppq += (double) n / rate * tempo / 60.0;
+                ppq += (double) n / engineRate * tempo / 60.0;
             if (afterBlock)
                 afterBlock (clock);
         }
@@ -122,7 +122,7 @@ double meanAbsDifference (const std::vector<float>& x, size_t from, size_t count
 }
 
 // RMS of `count` samples from `from` on.
-double rms (const std::vector<float>& x, size_t from, size_t count)
+double rmsFrom (const std::vector<float>& x, size_t from, size_t count)
 {
     return test::rms (x, from, from + count);
 }
@@ -162,12 +162,12 @@ TEST_F (FreezeEngine, HeldLoopRepeatsWithTheMappedLength)
         SCOPED_TRACE (c.name);
         set ({ { "adv_sample_mode", c.mode }, { "adv_sample_time", c.time }, { "adv_sync_div", c.division } });
         prepare();
-        render ((int) (1.5 * rate), steadyTone);
+        render ((int) (1.5 * engineRate), steadyTone);
         ASSERT_TRUE (display().layerAvailable.load());
 
-        const auto held = render ((int) (2.0 * rate), silence);
+        const auto held = render ((int) (2.0 * engineRate), silence);
         const size_t from = 24000, span = 24000;  // after the era filters have settled
-        ASSERT_GT (rms (held, from, span), 0.05);
+        ASSERT_GT (rmsFrom (held, from, span), 0.05);
         const auto P = (size_t) c.period;
         EXPECT_LT (meanAbsDifference (held, from, span, P), 1.0e-5);
         EXPECT_EQ (bestPeriod (held, from, 4000, P / 2, P + P / 4), P);
@@ -191,7 +191,7 @@ TEST_F (FreezeEngine, DigitalSilenceGivesExactZeros)
     {
         set (s);
         prepare();
-        const auto out = render ((int) rate, silence);
+        const auto out = render ((int) engineRate, silence);
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ (out[i], 0.0f) << "sample " << i;
     }
@@ -203,17 +203,17 @@ TEST_F (FreezeEngine, TransportStopFadesTheHeldLayerToSilence)
 {
     set ({ { "release", 100 } });  // 5 s of its own; the stop releases faster
     prepare();
-    render ((int) rate, steadyTone);
-    auto held = render (blockSize * 8, silence);
-    ASSERT_GT (rms (held, 0, held.size()), 0.05);
+    render ((int) engineRate, steadyTone);
+    auto held = render (engineBlock * 8, silence);
+    ASSERT_GT (rmsFrom (held, 0, held.size()), 0.05);
 
     setHost (120.0, false);
-    const auto after = render ((int) (2.5 * rate), silence);
+    const auto after = render ((int) (2.5 * engineRate), silence);
     EXPECT_FALSE (display().layerAvailable.load());
     EXPECT_EQ (display().heldLevel.load(), 0.0f);
-    EXPECT_LT (rms (after, (size_t) (2.0 * rate), (size_t) (0.5 * rate)), 1.0e-6);
+    EXPECT_LT (rmsFrom (after, (size_t) (2.0 * engineRate), (size_t) (0.5 * engineRate)), 1.0e-6);
     // A fade, not a cut: the first 50 ms still carry the layer.
-    EXPECT_GT (rms (after, 0, 2400), 0.01);
+    EXPECT_GT (rmsFrom (after, 0, 2400), 0.01);
 }
 
 // Clear once releases, clear again removes the layer within 40 ms; a clear
@@ -222,30 +222,30 @@ TEST_F (FreezeEngine, ClearRemovesTheLayerAndAsksForRearm)
 {
     set ({ { "release", 100 } });
     prepare();
-    render ((int) rate, steadyTone);
+    render ((int) engineRate, steadyTone);
     ASSERT_TRUE (display().layerAvailable.load());
 
     set ({ { "clear", 1 } });
-    render (blockSize, steadyTone);
+    render (engineBlock, steadyTone);
     set ({ { "clear", 0 } });
-    render (blockSize, steadyTone);
+    render (engineBlock, steadyTone);
     EXPECT_TRUE (display().layerAvailable.load());  // releasing over 5 s
     set ({ { "clear", 1 } });
-    render ((int) (0.045 * rate), steadyTone);
+    render ((int) (0.045 * engineRate), steadyTone);
     EXPECT_FALSE (display().layerAvailable.load());
     EXPECT_TRUE (display().needsRearm.load());
 
     // The input goes on, but nothing is captured until arm goes off and on.
     set ({ { "clear", 0 } });
-    render ((int) rate, steadyTone);
+    render ((int) engineRate, steadyTone);
     EXPECT_FALSE (display().layerAvailable.load());
-    const auto silent = render ((int) (0.5 * rate), silence);
-    EXPECT_LT (rms (silent, 12000, 12000), 1.0e-6);
+    const auto silent = render ((int) (0.5 * engineRate), silence);
+    EXPECT_LT (rmsFrom (silent, 12000, 12000), 1.0e-6);
 
     set ({ { "arm", 0 } });
-    render (blockSize, steadyTone);
+    render (engineBlock, steadyTone);
     set ({ { "arm", 1 } });
-    render ((int) (0.5 * rate), steadyTone);
+    render ((int) (0.5 * engineRate), steadyTone);
     EXPECT_TRUE (display().layerAvailable.load());
     EXPECT_FALSE (display().needsRearm.load());
 }
@@ -260,9 +260,9 @@ TEST_F (FreezeEngine, FreezeModesDifferFromNormal)
     {
         set ({ { "adv_mode", mode } });
         prepare();
-        render ((int) (1.5 * rate), signal);
-        render ((int) (0.5 * rate), silence);
-        return render ((int) rate, silence);
+        render ((int) (1.5 * engineRate), signal);
+        render ((int) (0.5 * engineRate), silence);
+        return render ((int) engineRate, silence);
     };
 
     const auto normal = holdIn (0, steadyTone);
@@ -281,7 +281,7 @@ TEST_F (FreezeEngine, FreezeModesDifferFromNormal)
             const size_t window = 480;  // ten periods of the tone
             int rising = 0, steps = 0;
             for (size_t w = 0; w + 2 * window <= x.size(); w += window, ++steps)
-                rising += rms (x, w + window, window) > rms (x, w, window) ? 1 : 0;
+                rising += rmsFrom (x, w + window, window) > rmsFrom (x, w, window) ? 1 : 0;
             return (double) rising / (double) steps;
         };
 
@@ -290,9 +290,9 @@ TEST_F (FreezeEngine, FreezeModesDifferFromNormal)
         std::vector<float> positions;
         set ({ { "adv_mode", 1 } });
         prepare();
-        render ((int) (1.5 * rate), climbing);
-        render ((int) (0.5 * rate), silence);
-        const auto reverse = render ((int) rate, silence, [&] (long long) { positions.push_back (display().layerPosition.load()); });
+        render ((int) (1.5 * engineRate), climbing);
+        render ((int) (0.5 * engineRate), silence);
+        const auto reverse = render ((int) engineRate, silence, [&] (long long) { positions.push_back (display().layerPosition.load()); });
         EXPECT_LT (risingShare (reverse), 0.15);
         EXPECT_LT (display().directionDisplay.load(), -0.999f);
 
@@ -308,7 +308,7 @@ TEST_F (FreezeEngine, FreezeModesDifferFromNormal)
         const int window = 240;  // 5 ms
         std::vector<double> level;
         for (size_t w = 0; w + window <= stutter.size(); w += window)
-            level.push_back (rms (stutter, w, window) / std::max (1.0e-9, rms (normal, w, window)));
+            level.push_back (rmsFrom (stutter, w, window) / std::max (1.0e-9, rmsFrom (normal, w, window)));
         int closed = 0;
         for (double l : level)
             closed += l < 0.1 ? 1 : 0;
@@ -324,11 +324,11 @@ TEST_F (FreezeEngine, FreezeModesDifferFromNormal)
     // Ghost: low-passed at 2400 Hz and 10 % quieter.
     {
         const auto ghost = holdIn (4, steadyTone);
-        EXPECT_NEAR (rms (ghost, 0, 48000) / rms (normal, 0, 48000), 0.9, 0.04);
+        EXPECT_NEAR (rmsFrom (ghost, 0, 48000) / rmsFrom (normal, 0, 48000), 0.9, 0.04);
         const Signal bright = [] (int ch, long long i) { return 0.4f * (float) std::sin (1.2 * (double) i + ch); };  // 9.2 kHz
         const auto normalBright = holdIn (0, bright);
         const auto ghostBright = holdIn (4, bright);
-        EXPECT_LT (rms (ghostBright, 0, 48000), 0.4 * rms (normalBright, 0, 48000));
+        EXPECT_LT (rmsFrom (ghostBright, 0, 48000), 0.4 * rmsFrom (normalBright, 0, 48000));
     }
 }
 
@@ -344,14 +344,14 @@ TEST_F (FreezeEngine, SwellFadesEachCaptureIn)
         prepare();
         const long long start = clock;
         long long captured = -1;
-        const auto out = render ((int) (2.0 * rate), steadyTone, [&] (long long end)
+        const auto out = render ((int) (2.0 * engineRate), steadyTone, [&] (long long end)
         {
             if (captured < 0 && display().layerAvailable.load())
                 captured = end - start;
         });
         EXPECT_GT (captured, 0);
         const auto at = (size_t) captured;
-        return std::pair { rms (out, at + 4800, 2400), rms (out, (size_t) (1.9 * rate), 2400) };
+        return std::pair { rmsFrom (out, at + 4800, 2400), rmsFrom (out, (size_t) (1.9 * engineRate), 2400) };
     };
 
     const auto [normalEarly, normalLate] = firstCaptureLevels (0);
@@ -370,14 +370,14 @@ TEST_F (FreezeEngine, QuantisedCaptureWaitsForTheBeatAndIsDroppedWhenSwitchedOff
     prepare();
 
     long long capturedAt = -1;
-    render ((int) (1.2 * rate), steadyTone, [&] (long long end)
+    render ((int) (1.2 * engineRate), steadyTone, [&] (long long end)
     {
         if (capturedAt < 0 && display().layerAvailable.load())
             capturedAt = end;  // the clock starts at 0 here
     });
-    const long long beat = (long long) (0.9 * rate);
+    const long long beat = (long long) (0.9 * engineRate);
     EXPECT_GT (capturedAt, beat);
-    EXPECT_LE (capturedAt, beat + blockSize);
+    EXPECT_LE (capturedAt, beat + engineBlock);
 
     // Again at 20 BPM (the next beat 2.7 s ahead) and with the threshold up,
     // so that the pause below lets the phrase fall under it: quantising goes
@@ -386,14 +386,14 @@ TEST_F (FreezeEngine, QuantisedCaptureWaitsForTheBeatAndIsDroppedWhenSwitchedOff
     ppq = 0.1;
     set ({ { "freeze", 0 } });
     prepare();
-    render ((int) (0.3 * rate), steadyTone);
+    render ((int) (0.3 * engineRate), steadyTone);
     EXPECT_TRUE (processor.captureTriggerPending.load());
-    render ((int) (1.2 * rate), silence);
+    render ((int) (1.2 * engineRate), silence);
     set ({ { "adv_quant", 0 } });
-    render (blockSize * 4, silence);
+    render (engineBlock * 4, silence);
     EXPECT_FALSE (processor.captureTriggerPending.load());
     set ({ { "adv_quant", 1 } });
-    render ((int) (3.0 * rate), silence);
+    render ((int) (3.0 * engineRate), silence);
     EXPECT_FALSE (display().layerAvailable.load()) << "a dropped capture fired at a later beat";
 }
 
@@ -402,11 +402,11 @@ TEST_F (FreezeEngine, LoopLengthChangeRecutsTheHeldLayer)
 {
     set ({ { "adv_sample_time", 800 } });
     prepare();
-    render ((int) (2.5 * rate), steadyTone);
+    render ((int) (2.5 * engineRate), steadyTone);
     set ({ { "adv_sample_time", 250 } });
-    render ((int) (0.5 * rate), silence);
+    render ((int) (0.5 * engineRate), silence);
     ASSERT_TRUE (display().layerAvailable.load());
-    const auto held = render ((int) (1.5 * rate), silence);
+    const auto held = render ((int) (1.5 * engineRate), silence);
     EXPECT_LT (meanAbsDifference (held, 24000, 12000, 12000), 1.0e-5);
 }
 
@@ -419,7 +419,7 @@ TEST_F (FreezeEngine, InputHistoryKeepsMovingAfterTheLoopShrinks)
     render (3000, steadyTone);
     set ({ { "adv_sample_time", 50 } });    // a bin of 64 samples
     const int before = display().inputHistoryWriteIndex.load();
-    render (blockSize * 2, steadyTone);
+    render (engineBlock * 2, steadyTone);
     EXPECT_NE (display().inputHistoryWriteIndex.load(), before);
 }
 
@@ -434,11 +434,11 @@ TEST_F (FreezeEngine, ChaseRecapturesWhenTheInputRisesAgain)
     {
         set ({ { "chase", chase }, { "adv_sample_time", 300 } });
         prepare();
-        render ((int) rate, quiet);
-        render ((int) (0.5 * rate), silence);
-        render ((int) (0.6 * rate), loud);
-        const auto held = render ((int) (1.0 * rate), silence);
-        return rms (held, 24000, 24000);
+        render ((int) engineRate, quiet);
+        render ((int) (0.5 * engineRate), silence);
+        render ((int) (0.6 * engineRate), loud);
+        const auto held = render ((int) (1.0 * engineRate), silence);
+        return rmsFrom (held, 24000, 24000);
     };
 
     const double without = heldAfterSecondPhrase (0);
@@ -458,10 +458,10 @@ TEST_F (FreezeEngine, SpeedAndSpeedBlendSetTheHeldPeriod)
         SCOPED_TRACE (testing::Message() << "speed " << c.speed << " blend " << c.blend);
         set ({ { "adv_sample_time", 500 }, { "speed", c.speed }, { "speed_blend", c.blend } });
         prepare();
-        render ((int) (1.5 * rate), steadyTone);
-        const auto held = render ((int) (1.5 * rate), silence);
+        render ((int) (1.5 * engineRate), steadyTone);
+        const auto held = render ((int) (1.5 * engineRate), silence);
         const auto P = (size_t) c.period;
-        ASSERT_GT (rms (held, 24000, 24000), 0.02);
+        ASSERT_GT (rmsFrom (held, 24000, 24000), 0.02);
         EXPECT_LT (meanAbsDifference (held, 24000, 12000, P), 1.0e-5);
         EXPECT_EQ (bestPeriod (held, 24000, 3000, P / 2, P + P / 4), P);
     }
@@ -479,9 +479,9 @@ TEST_F (FreezeEngine, SustainBelowHalfAPercentEndsTheLayer)
         // under the threshold, so the silence is not cut into a new layer.
         set ({ { "sustain", c.sustain }, { "decay", 60 } });
         prepare();
-        render ((int) (0.4 * rate), steadyTone);
+        render ((int) (0.4 * engineRate), steadyTone);
         ASSERT_TRUE (display().layerAvailable.load());
-        render ((int) (4.0 * rate), silence);
+        render ((int) (4.0 * engineRate), silence);
         EXPECT_EQ (display().layerAvailable.load(), c.held);
         EXPECT_EQ (display().heldLevel.load() > 0.0f, c.held);
     }
@@ -560,9 +560,9 @@ TEST_F (FreezeEngine, WhatCountsAsAPhrase)
         for (const auto& segment : c.segments)
         {
             const float level = segment.level;
-            render ((int) (segment.seconds * rate), [level] (int ch, long long i) { return level * steadyTone (ch, i); });
+            render ((int) (segment.seconds * engineRate), [level] (int ch, long long i) { return level * steadyTone (ch, i); });
         }
-        render ((int) (1.0 * rate), silence);
+        render ((int) (1.0 * engineRate), silence);
         EXPECT_EQ (display().layerAvailable.load(), c.captured);
     }
 }

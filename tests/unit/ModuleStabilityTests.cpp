@@ -21,7 +21,7 @@ using namespace vlmn::test;
 
 namespace
 {
-constexpr int blockSize = 8192;
+constexpr int hugeBlock = 8192;
 
 class ModuleStability : public ::testing::TestWithParam<double>
 {
@@ -36,13 +36,13 @@ protected:
                     float bound)
     {
         WhiteNoise noiseL { 1u, 1.0f }, noiseR { 99u, 1.0f };
-        std::vector<float> left (blockSize), right (blockSize);
+        std::vector<float> left (hugeBlock), right (hugeBlock);
         float peak = 0.0f;
         const int total = minuteOfSamples();
 
-        for (int start = 0, block = 0; start < total; start += blockSize, ++block)
+        for (int start = 0, block = 0; start < total; start += hugeBlock, ++block)
         {
-            const int n = std::min (blockSize, total - start);
+            const int n = std::min (hugeBlock, total - start);
             for (int i = 0; i < n; ++i)
             {
                 left[(size_t) i] = noiseL.next();
@@ -68,7 +68,7 @@ TEST_P (ModuleStability, ToneFilterPairsAtTheirExtremes)
 {
     ToneFilterPair fixedL, fixedR, focusL, focusR;
     for (auto* pair : { &fixedL, &fixedR, &focusL, &focusR })
-        pair->prepare (fs(), blockSize);
+        pair->prepare (fs(), hugeBlock);
     for (auto* pair : { &fixedL, &fixedR })
     {
         pair->setHighPassCutoff (20.0f);
@@ -99,7 +99,7 @@ TEST_P (ModuleStability, ToneFilterPairsAtTheirExtremes)
 TEST_P (ModuleStability, DamageAtFullAmount)
 {
     DamageModule damage;
-    damage.prepare (fs(), blockSize);
+    damage.prepare (fs(), hugeBlock);
     runMinute ([&] (int) { damage.setAmount (1.0f); },
                [&] (float* l, float* r, int n) { damage.process (l, r, n); },
                4.0f);
@@ -108,7 +108,7 @@ TEST_P (ModuleStability, DamageAtFullAmount)
 TEST_P (ModuleStability, MotionAtFullAmount)
 {
     MotionModule motion;
-    motion.prepare (fs(), blockSize);
+    motion.prepare (fs(), hugeBlock);
     runMinute ([&] (int) { motion.setAmount (1.0f); },
                [&] (float* l, float* r, int n) { motion.process (l, r, n); },
                2.0f);
@@ -117,7 +117,7 @@ TEST_P (ModuleStability, MotionAtFullAmount)
 TEST_P (ModuleStability, FocusAtBothEnds)
 {
     FocusModule focus;
-    focus.prepare (fs(), blockSize);
+    focus.prepare (fs(), hugeBlock);
     runMinute ([&] (int block) { focus.setFocus (block % 3 == 2 ? 0.0f : 100.0f); },
                [&] (float* l, float* r, int n) { focus.process (l, r, n); },
                6.0f);
@@ -128,7 +128,7 @@ TEST_P (ModuleStability, DustAtFullMacroInBothEras)
     for (int era : { 0, 1 })
     {
         DustModule dust;
-        dust.prepare (fs(), blockSize);
+        dust.prepare (fs(), hugeBlock);
         runMinute ([&] (int) { dust.configure (dustSettingsForEra (era, 100.0f)); },
                    [&] (float* l, float* r, int n) { dust.process (l, r, n); },
                    4.0f);

@@ -20,7 +20,7 @@ using namespace vlmn;
 
 namespace
 {
-constexpr double rate = 48000.0;
+constexpr double referenceRate = 48000.0;
 constexpr int block = 512;
 constexpr int length = 72000;  // 1.5 s
 constexpr int windows = 8, windowLength = 64;
@@ -40,7 +40,7 @@ std::vector<float> renderExcerpts (const test::RenderSetting& setting)
         processor.setPlayHead (&playHead);
     const auto unknown = test::applyRenderSetting (processor.parameters, setting);
     EXPECT_TRUE (unknown.empty()) << unknown;
-    processor.prepareToPlay (rate, block);
+    processor.prepareToPlay (referenceRate, block);
 
     const auto source = test::makeRenderSource (length);
     juce::AudioBuffer<float> output (2, length);

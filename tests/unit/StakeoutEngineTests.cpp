@@ -22,7 +22,7 @@ using namespace vlmn;
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double stakeoutRate = 44100.0;
 
 // An engine state prepared for Stakeout with a neutral path: no drift, no
 // transposition, no texture, full mix. Settings come through the engine's own
@@ -34,7 +34,7 @@ struct StakeoutRig
 
     explicit StakeoutRig (int trigger)
     {
-        state.prepare (rate);
+        state.prepare (stakeoutRate);
         state.engine = 1;
         state.stakeoutTrigger = trigger;
         block.texture = 0.0f;
@@ -229,7 +229,7 @@ TEST (StakeoutEngine, JustSpeedReachesItsRatioInOneGlide)
     rig.state.speedSemitones = 12.0f;
 
     constexpr int chunk = 256;
-    const int glide = (int) (0.04 * rate);
+    const int glide = (int) (0.04 * stakeoutRate);
     const std::vector<float> quiet ((size_t) chunk, 0.1f);
     for (int done = 0; done <= glide + chunk; done += chunk)
     {
@@ -244,7 +244,7 @@ TEST (StakeoutEngine, JustSpeedReachesItsRatioInOneGlide)
 // input and drift give the same output wherever the write position stands.
 TEST (StakeoutEngine, ChorusReadIsExactAnywhereInTheRing)
 {
-    const auto x = test::sine (8000.0, rate, 8192);
+    const auto x = test::sine (8000.0, stakeoutRate, 8192);
     std::vector<float> outputs[2];
     for (int k = 0; k < 2; ++k)
     {
@@ -295,7 +295,7 @@ protected:
         set ("adv_engine", 1);
         set ("mix", 100);
         set ("mac_blend", 100);
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (stakeoutRate, block);
     }
 
     void TearDown() override { processor.setPlayHead (nullptr); }
@@ -317,7 +317,7 @@ protected:
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
             for (int ch = 0; ch < 2; ++ch)
                 std::copy (x.begin() + (long) start, x.begin() + (long) start + n, view.getWritePointer (ch));
-            playHead.ppq = (double) start / rate * playHead.bpm / 60.0;
+            playHead.ppq = (double) start / stakeoutRate * playHead.bpm / 60.0;
             processor.processBlock (view, midi);
             std::copy (view.getReadPointer (0), view.getReadPointer (0) + n, out.begin() + (long) start);
         }
@@ -334,11 +334,11 @@ protected:
 TEST_F (StakeoutProcessor, SpeedSeventyFiveDoublesTheFrequency)
 {
     set ("speed", 75);
-    const auto out = render (test::sine (441.0, rate, (int) rate));
-    const size_t from = (size_t) (0.4 * rate), to = out.size();
+    const auto out = render (test::sine (441.0, stakeoutRate, (int) stakeoutRate));
+    const size_t from = (size_t) (0.4 * stakeoutRate), to = out.size();
 
-    EXPECT_NEAR (test::zeroCrossingFrequency (out, from, to, rate), 882.0, 882.0 * 0.01);
-    EXPECT_GT (test::amplitudeAt (out, from, to, 882.0, rate), 10.0 * test::amplitudeAt (out, from, to, 441.0, rate));
+    EXPECT_NEAR (test::zeroCrossingFrequency (out, from, to, stakeoutRate), 882.0, 882.0 * 0.01);
+    EXPECT_GT (test::amplitudeAt (out, from, to, 882.0, stakeoutRate), 10.0 * test::amplitudeAt (out, from, to, 441.0, stakeoutRate));
 }
 
 // "Pump" on "1/4" at 120 BPM ducks once per beat: every 22050 samples at
@@ -355,8 +355,8 @@ TEST_F (StakeoutProcessor, PumpDipsOnceEveryBeatOfTheHost)
     set ("arm", 1);
 
     // A 50-sample period divides the beat, so every beat sees the same wave.
-    const int n = (int) (3.2 * rate);
-    const auto out = render (test::sine (rate / 50.0, rate, n));
+    const int n = (int) (3.2 * stakeoutRate);
+    const auto out = render (test::sine (stakeoutRate / 50.0, stakeoutRate, n));
 
     std::vector<int> onsets;
     bool up = false;  // a dip counts once the level has recovered from the last one
@@ -385,7 +385,7 @@ TEST_F (StakeoutProcessor, PumpDipsOnceEveryBeatOfTheHost)
 // value (through the whole render).
 TEST_F (StakeoutProcessor, EveryStakeoutControlIsAudible)
 {
-    const auto input = bursts ((int) (0.6 * rate));
+    const auto input = bursts ((int) (0.6 * stakeoutRate));
 
     // Each control against the same setup without it; "mix" needs a change
     // of the signal to blend.
@@ -399,13 +399,13 @@ TEST_F (StakeoutProcessor, EveryStakeoutControlIsAudible)
     {
         if (c.with != nullptr)
             set (c.with, c.withValue);
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (stakeoutRate, block);
         const auto neutral = render (input);
 
         auto* p = processor.parameters.getParameter (c.id);
         const float before = p->getValue();
         set (c.id, c.value);
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (stakeoutRate, block);
         const auto out = render (input);
         p->setValueNotifyingHost (before);
         if (c.with != nullptr)
@@ -422,20 +422,20 @@ TEST_F (StakeoutProcessor, EveryStakeoutControlIsAudible)
 // the whole processor, with the engine passing the input through.
 TEST_F (StakeoutProcessor, FocusAndDamageMoveTheSpectrumTheirWay)
 {
-    const int n = (int) (0.5 * rate);
+    const int n = (int) (0.5 * stakeoutRate);
     std::vector<float> twoTone ((size_t) n);
-    const auto low = test::sine (300.0, rate, n, 0.3f);
-    const auto high = test::sine (7000.0, rate, n, 0.1f);
+    const auto low = test::sine (300.0, stakeoutRate, n, 0.3f);
+    const auto high = test::sine (7000.0, stakeoutRate, n, 0.1f);
     for (size_t i = 0; i < twoTone.size(); ++i)
         twoTone[i] = low[i] + high[i];
 
-    const size_t from = (size_t) (0.2 * rate), to = (size_t) n;
+    const size_t from = (size_t) (0.2 * stakeoutRate), to = (size_t) n;
     auto brightness = [&] (float focus)
     {
         set ("mac_focus", focus);
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (stakeoutRate, block);
         const auto out = render (twoTone);
-        return test::amplitudeAt (out, from, to, 7000.0, rate) / test::amplitudeAt (out, from, to, 300.0, rate);
+        return test::amplitudeAt (out, from, to, 7000.0, stakeoutRate) / test::amplitudeAt (out, from, to, 300.0, stakeoutRate);
     };
     const double dark = brightness (0), centre = brightness (50), bright = brightness (100);
     EXPECT_LT (dark, 0.8 * centre);
@@ -443,13 +443,13 @@ TEST_F (StakeoutProcessor, FocusAndDamageMoveTheSpectrumTheirWay)
     set ("mac_focus", 50);
 
     // Damage adds harmonics: the third against the fundamental.
-    const auto sine = test::sine (441.0, rate, n, 0.4f);
+    const auto sine = test::sine (441.0, stakeoutRate, n, 0.4f);
     auto thirdHarmonic = [&] (float damage)
     {
         set ("mac_damage", damage);
-        processor.prepareToPlay (rate, block);
+        processor.prepareToPlay (stakeoutRate, block);
         const auto out = render (sine);
-        return test::amplitudeAt (out, from, to, 3.0 * 441.0, rate) / test::amplitudeAt (out, from, to, 441.0, rate);
+        return test::amplitudeAt (out, from, to, 3.0 * 441.0, stakeoutRate) / test::amplitudeAt (out, from, to, 441.0, stakeoutRate);
     };
     for (const int era : { 0, 1 })  // "VLMN Custom": damage module; "KV (HQ)": era drive
     {

@@ -2,6 +2,7 @@
 
 // Files for the vault tests: takes, foreign files and hand-made WAV headers.
 
+#include "vault/Trash.h"
 #include "vault/Vault.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,17 @@ struct VaultAndTrashTest : ::testing::Test
         // them: they are emptied, or made again.
         if (trashFolder().existsAsFile())
             trashFolder().deleteFile();
+        // Wine sets its trash up at the first delete of the process and
+        // never again: that first delete must find the trash usable, or a
+        // test that takes the trash away would take it from every later test.
+        static const bool trashSetUp = []
+        {
+            const auto scratch = juce::File::createTempFile (".wav");
+            scratch.replaceWithText ("x");
+            return moveFileToTrash (scratch) == TrashResult::moved;
+        }();
+        jassert (trashSetUp);
+        juce::ignoreUnused (trashSetUp);
         for (const auto* part : { "files", "info" })
         {
             trashFolder().getChildFile (part).createDirectory();
