@@ -146,6 +146,12 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
         pairUp (k, [] (auto& local, const auto& member) { local = member; });
     }
 
+    // With the mix settled at the drifting tap the fixed tap is weighted by
+    // zero: it is not read at all then.
+    bool fixedTapHeard = mixTarget != 1.0f;
+    for (int k = 0; k < channels; ++k)
+        fixedTapHeard = fixedTapHeard || channelMix[k] != 1.0f;
+
     for (int i = 0; i < n; ++i)
     {
         for (int k = 0; k < channels; ++k)
@@ -181,10 +187,17 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
 
             if constexpr (withTaps)
             {
-                const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
                 const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift[k], 1.0f, maxDelay);
                 const float tap2 = readBehindLinear (ring[k], size, written, d);
-                out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
+                if (fixedTapHeard)
+                {
+                    const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
+                    out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
+                }
+                else
+                {
+                    out[k][i] = tap2;
+                }
             }
         }
     }
@@ -264,41 +277,89 @@ void NoiseSource::reset() noexcept
 
 float NoiseSource::pinkStep (int channel, float white) noexcept
 {
-    auto& b = pink[(size_t) channel];
+    const auto c = (size_t) channel;
+    auto b = [this, c] (size_t k) -> float& { return pink[k][c]; };
 
-    b[0] = 0.99886f * b[0] + white * 0.0555179f;
-    b[1] = 0.99332f * b[1] + white * 0.0750759f;
-    b[2] = 0.96900f * b[2] + white * 0.1538520f;
-    b[3] = 0.86650f * b[3] + white * 0.3104856f;
-    b[4] = 0.55000f * b[4] + white * 0.5329522f;
-    b[5] = -0.7616f * b[5] - white * 0.0168980f;
-    const float out = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362f;
-    b[6] = white * 0.115926f;
+    b (0) = 0.99886f * b (0) + white * 0.0555179f;
+    b (1) = 0.99332f * b (1) + white * 0.0750759f;
+    b (2) = 0.96900f * b (2) + white * 0.1538520f;
+    b (3) = 0.86650f * b (3) + white * 0.3104856f;
+    b (4) = 0.55000f * b (4) + white * 0.5329522f;
+    b (5) = -0.7616f * b (5) - white * 0.0168980f;
+    const float out = b (0) + b (1) + b (2) + b (3) + b (4) + b (5) + b (6) + white * 0.5362f;
+    b (6) = white * 0.115926f;
 
     return out * 0.2f;
 }
 
-float NoiseSource::unfiltered (size_t c) noexcept
+namespace
 {
-    const float white = nextRandom (seed[c]);
-    const float pinkValue = pinkStep ((int) c, white);
+// pinkStep on every lane at once: the same products and sums in the same order.
+[[gnu::always_inline]] inline __m128 pinkStepLanes (__m128 (&b)[7], __m128 white) noexcept
+{
+    auto decay = [white] (__m128 state, float pole, float gain)
+    { return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (pole), state), _mm_mul_ps (white, _mm_set1_ps (gain))); };
 
-    // A new click when the generator's next draw lands in the lowest 0.06 %.
-    if ((float) (lcgNext (seed[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
-        crackle[c] = 1.0f;
+    b[0] = decay (b[0], 0.99886f, 0.0555179f);
+    b[1] = decay (b[1], 0.99332f, 0.0750759f);
+    b[2] = decay (b[2], 0.96900f, 0.1538520f);
+    b[3] = decay (b[3], 0.86650f, 0.3104856f);
+    b[4] = decay (b[4], 0.55000f, 0.5329522f);
+    b[5] = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (-0.7616f), b[5]), _mm_mul_ps (white, _mm_set1_ps (0.0168980f)));
+    __m128 out = b[0];
+    for (int k = 1; k < 7; ++k)
+        out = _mm_add_ps (out, b[k]);
+    out = _mm_add_ps (out, _mm_mul_ps (white, _mm_set1_ps (0.5362f)));
+    b[6] = _mm_mul_ps (white, _mm_set1_ps (0.115926f));
 
-    crackle[c] *= 0.55f;
-    seed[c] = seed[c] * 389569705u + 1196435762u;
-    const float click = randomValue (seed[c]) * crackle[c] * 1.1f;
+    return _mm_mul_ps (out, _mm_set1_ps (0.2f));
+}
+} // namespace
 
-    return click + 0.8f * pinkValue;
+void NoiseSource::fill (float* left, float* right, int n) noexcept
+{
+    __m128 b[7];
+    for (size_t k = 0; k < 7; ++k)
+        b[k] = _mm_load_ps (pink[k].data());
+    std::uint32_t s[2] = { seed[0], seed[1] };
+    float crack[2] = { crackle[0], crackle[1] };
+
+    for (int i = 0; i < n; ++i)
+    {
+        float white[2], click[2];
+        for (int c = 0; c < 2; ++c)
+            white[c] = nextRandom (s[c]);
+
+        const auto pinkValue = pinkStepLanes (b, stereoSample (white[0], white[1]));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            // A new click when the generator's next draw lands in the lowest 0.06 %.
+            if ((float) (lcgNext (s[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
+                crack[c] = 1.0f;
+
+            crack[c] *= 0.55f;
+            s[c] = s[c] * 389569705u + 1196435762u;
+            click[c] = randomValue (s[c]) * crack[c] * 1.1f;
+        }
+
+        const auto x = _mm_add_ps (stereoSample (click[0], click[1]), _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
+        const auto y = highCut.process (lowCut.process (x));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    }
+
+    for (size_t k = 0; k < 7; ++k)
+        _mm_store_ps (pink[k].data(), b[k]);
+    seed = { s[0], s[1] };
+    crackle = { crack[0], crack[1] };
 }
 
 StereoSample NoiseSource::next() noexcept
 {
-    const float l = unfiltered (0);
-    const float r = unfiltered (1);
-    return highCut.process (lowCut.process (stereoSample (l, r)));
+    float l = 0.0f, r = 0.0f;
+    fill (&l, &r, 1);
+    return stereoSample (l, r);
 }
 
 //==============================================================================
@@ -467,6 +528,8 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
 
     // The programme level that opens the noise, and the noise itself, move
     // on only while the module is on.
+    int onAt[subBlock];
+    int onCount = 0;
     for (int i = 0; i < n; ++i)
     {
         if (! (on[i] > 2.0e-4f))
@@ -477,10 +540,23 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
             peak = 0.0f; // one bad sample must not stall the follower for good
         levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
         gate[i] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        onAt[onCount++] = i;
+    }
 
-        const auto noiseNow = noise.next();
-        noiseOf[0][i] = leftOf (noiseNow);
-        noiseOf[1][i] = rightOf (noiseNow);
+    // The noise of the samples that are on, in one run.
+    if (onCount == n)
+    {
+        noise.fill (noiseOf[0], noiseOf[1], n);
+    }
+    else
+    {
+        float runL[subBlock], runR[subBlock];
+        noise.fill (runL, runR, onCount);
+        for (int j = 0; j < onCount; ++j)
+        {
+            noiseOf[0][onAt[j]] = runL[j];
+            noiseOf[1][onAt[j]] = runR[j];
+        }
     }
 
     const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);

@@ -91,18 +91,20 @@ public:
     // White noise, pink filter and crackle of each channel for one sample,
     // through the band filters.
     StereoSample next() noexcept;
+    // next() for n samples, into left and right.
+    void fill (float* left, float* right, int n) noexcept;
 
     float getLowCut() const noexcept { return lowCutHz; }
     float getHighCut() const noexcept { return highCutHz; }
 
     double sampleRate = 44100.0;
     std::array<std::uint32_t, 2> seed { 4096u, 4096u - 1640531527u };
-    std::array<std::array<float, 7>, 2> pink {};
+    // The pink filter's seven states, each with the channels side by side
+    // (left, right, two unused lanes), so one SSE register steps both.
+    alignas (16) std::array<std::array<float, 4>, 7> pink {};
     std::array<float, 2> crackle {};
 
 private:
-    float unfiltered (size_t channel) noexcept;
-
     static constexpr float resonance = 0.707f;
     StereoSvf lowCut, highCut;
     float lowCutHz = 1000.0f, highCutHz = 1000.0f;

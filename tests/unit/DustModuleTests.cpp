@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -179,7 +181,7 @@ TEST (NoiseSource, PinkFilterImpulseResponse)
         const double want = step (w);
         EXPECT_NEAR (noise.pinkStep (0, (float) w), want, 1e-6) << i;
     }
-    EXPECT_NEAR (noise.pink[0][6], 0.0f, 1e-9f);
+    EXPECT_NEAR (noise.pink[6][0], 0.0f, 1e-9f);
 
     // The first two outputs, written out: (sum of the taps + 0.5362) x 0.2,
     // then the decayed states plus the delayed tap.
@@ -217,6 +219,46 @@ TEST (NoiseSource, SeedsAndBand)
         EXPECT_FLOAT_EQ (band.getLowCut(), c.wantLo) << c.fs;
         EXPECT_FLOAT_EQ (band.getHighCut(), c.wantHi) << c.fs;
     }
+}
+
+TEST (NoiseSource, RunsOfAnyLengthContinueEachOther)
+{
+    // The noise only moves on while the module is on, in runs of any length:
+    // the filters, seeds and clicks must carry over from run to run exactly.
+    constexpr int total = 3000;
+    NoiseSource whole, pieces;
+    for (auto* n : { &whole, &pieces })
+    {
+        n->prepare (48000, 512);
+        n->setBand (60, 5000);
+    }
+    std::vector<float> wantL (total), wantR (total), gotL (total), gotR (total);
+    whole.fill (wantL.data(), wantR.data(), total);
+
+    const int runs[] = { 1, 7, 64, 0, 3, 200, 1 };
+    int done = 0;
+    for (size_t r = 0; done < total; ++r)
+    {
+        const int k = std::min (runs[r % std::size (runs)], total - done);
+        if (k == 1 && (r % 2) == 0)
+        {
+            const auto v = pieces.next();
+            gotL[(size_t) done] = leftOf (v);
+            gotR[(size_t) done] = rightOf (v);
+        }
+        else
+        {
+            pieces.fill (gotL.data() + done, gotR.data() + done, k);
+        }
+        done += k;
+    }
+
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (gotL[(size_t) i], wantL[(size_t) i]) << i;
+        ASSERT_EQ (gotR[(size_t) i], wantR[(size_t) i]) << i;
+    }
+    EXPECT_NE (wantL, wantR);  // the channels have noises of their own
 }
 
 TEST (JitterDelay, BadSamplesBecomeSilence)
@@ -340,6 +382,38 @@ TEST (JitterDelay, GlidesAreLinearSteps)
             jitter.processSample (0, 0.0f);
         EXPECT_NEAR (jitter.drift[0], c.wantDrift, 2e-5f) << c.drift << " after " << c.samples;
         EXPECT_NEAR (jitter.mix[0], c.wantMix, 2e-5f) << c.mix << " after " << c.samples;
+    }
+}
+
+// The output blends the fixed tap (1.5 ms) and the drifting one by the mix:
+// an impulse comes out of each tap weighted by its share, and the fixed tap
+// falls silent only where the mix sits fully on the drifting one.
+TEST (JitterDelay, MixBlendsTheFixedAndTheDriftingTap)
+{
+    struct Case { float mix, mixTarget, wantFixed, wantDrifting; };
+    const Case cases[] = {
+        { 0.5f, 0.5f, 0.5f, 0.5f },
+        { 0.0f, 0.0f, 1.0f, 0.0f },
+        { 1.0f, 1.0f, 0.0f, 1.0f },
+        { 1.0f, 0.0f, 0.073f, 0.905f },  // leaving the drifting tap by 0.001 a sample
+    };
+    for (const auto& c : cases)
+    {
+        JitterDelay jitter;
+        jitter.prepare (48000);  // fixed tap 72 samples behind
+        jitter.enabled = false;
+        jitter.drift[0] = 20.0f;  // drifting tap about 92 samples behind
+        jitter.mix[0] = c.mix;
+        jitter.mixTarget = c.mixTarget;
+
+        double fixedPart = 0.0, driftingPart = 0.0;
+        for (int i = 0; i < 120; ++i)
+        {
+            const float y = jitter.processSample (0, i == 0 ? 1.0f : 0.0f);
+            (i < 80 ? fixedPart : driftingPart) += y;
+        }
+        EXPECT_NEAR (fixedPart, c.wantFixed, 2e-3) << c.mix << " to " << c.mixTarget;
+        EXPECT_NEAR (driftingPart, c.wantDrifting, 2e-3) << c.mix << " to " << c.mixTarget;
     }
 }
 
