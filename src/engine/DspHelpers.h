@@ -273,6 +273,10 @@ inline float cubicInterpolate (const float* buffer, int size, int index, float t
          + y0;
 }
 
+// Samples per pass of the stages that work through a chunk in short passes,
+// their working arrays on the stack.
+inline constexpr int subBlock = 64;
+
 // A linear smoother "reset to ramp t, value v": its ramp becomes floor(t x
 // sampleRate) samples, no ramp runs, and both current value and target are v.
 // (A template so this header needs no framework include.)

@@ -21,9 +21,6 @@ constexpr float dustAsymmetry = 0.18f;
     return readLinear (ring, ringPoint ((float) written - delay, size));
 }
 
-// Samples per pass of the module's stages; their working arrays live on the stack.
-constexpr int subBlock = 64;
-
 // Copies n samples into a ring of `size` from index `at` on (wrapping);
 // returns the index after the last one written.
 int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept

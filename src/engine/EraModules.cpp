@@ -186,7 +186,6 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // squash follower, which has taken in the fast values too.
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
 
-    constexpr int subBlock = 64;
     alignas (16) float mixes[subBlock] {}, drives[subBlock] {}, gains[subBlock] {};
     alignas (16) float filtered[2][subBlock] {}, shaped[2][subBlock] {}, squashes[2][subBlock] {};
     float* channels[2] = { left, right };

@@ -186,7 +186,6 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
     // In sub-blocks on the stack: the drift delay and the pitch shifter run
     // sample by sample, the texture (which keeps no state) then takes four
     // samples of a channel at once, and the gain follows sample by sample.
-    constexpr int subBlock = 64;
     alignas (16) float shapedL[subBlock] {}, shapedR[subBlock] {}, mids[subBlock] {};
 
     for (int start = 0; start < n; start += subBlock)

@@ -26,9 +26,6 @@ inline float softClip (float x) noexcept
     return (x > 0.0f ? 1.0f : -1.0f) * (1.0f + std::tanh (a - 1.0f));
 }
 
-// Samples per pass of the output stage; its working arrays live on the stack.
-constexpr int outputSubBlock = 64;
-
 // A tempo beyond this is a broken host position, not music.
 constexpr double maxPlausibleBpm = 1.0e6;
 } // namespace
@@ -205,20 +202,20 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
     // The output stage runs in short sub-blocks held on the stack: the
     // smoothers fill gain arrays first, so the gain, limiter and peak loops
     // run over plain arrays and vectorise.
-    for (int base = 0; base < n; base += outputSubBlock)
+    for (int base = 0; base < n; base += subBlock)
     {
-        const int k = std::min (outputSubBlock, n - base);
+        const int k = std::min (subBlock, n - base);
         const float* dry[2] = { dryL + base, dryR + base };
 
-        float trim[outputSubBlock], processed[outputSubBlock], wetMix[outputSubBlock],
-              dryMix[outputSubBlock], output[outputSubBlock];
+        float trim[subBlock], processed[subBlock], wetMix[subBlock],
+              dryMix[subBlock], output[subBlock];
         fillFromSmoother (trimGain, trim, k);
         fillFromSmoother (bypassMix, processed, k);
         fillFromSmoother (wetGain, wetMix, k);
         fillFromSmoother (dryGain, dryMix, k);
         fillFromSmoother (outputGain, output, k);
 
-        float focusedL[outputSubBlock], focusedR[outputSubBlock];
+        float focusedL[subBlock], focusedR[subBlock];
         for (int j = 0; j < k; ++j)
         {
             focusedL[j] = wetMix[j] * wetL[base + j];
@@ -227,7 +224,7 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         eraStage.focusFilters.process (focusedL, focusedR, k);
         const float* wets[2] = { focusedL, focusedR };
 
-        float outL[outputSubBlock], outR[outputSubBlock];
+        float outL[subBlock], outR[subBlock];
         float* out[2] = { outL, outR };
         for (int ch = 0; ch < 2; ++ch)
         {
