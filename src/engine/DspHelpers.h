@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace vlmn
 {
@@ -272,6 +276,66 @@ inline float cubicInterpolate (const float* buffer, int size, int index, float t
             + (y1 - ym1) * 0.5f) * t
          + y0;
 }
+
+namespace detail
+{
+template <typename Function>
+struct RememberedSignature;
+
+template <typename Result, typename... Arguments>
+struct RememberedSignature<Result (*) (Arguments...) noexcept>
+{
+    using ResultType = Result;
+    using ArgumentTuple = std::tuple<std::decay_t<Arguments>...>;
+};
+
+template <typename T>
+bool sameBits (const T& a, const T& b) noexcept
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    else
+        return a == b;
+}
+} // namespace detail
+
+// A pure mapping (a function of its arguments alone) that keeps its last
+// arguments and result: a parameter that did not move since the last chunk
+// costs a comparison instead of a pow or exp. The arguments are compared bit
+// for bit, so any argument that could map differently (-0, another NaN)
+// is mapped again, and every result is the one the mapping itself gives.
+template <auto mapping>
+class Remembered
+{
+    using Signature = detail::RememberedSignature<decltype (mapping)>;
+    using Result = typename Signature::ResultType;
+    using Arguments = typename Signature::ArgumentTuple;
+
+public:
+    template <typename... Given>
+    Result operator() (Given... given) noexcept
+    {
+        const Arguments arguments { given... };
+        if (! valid || ! sameAs (arguments, std::make_index_sequence<std::tuple_size_v<Arguments>> {}))
+        {
+            last = arguments;
+            result = std::apply (mapping, arguments);
+            valid = true;
+        }
+        return result;
+    }
+
+private:
+    template <std::size_t... index>
+    bool sameAs (const Arguments& arguments, std::index_sequence<index...>) const noexcept
+    {
+        return (detail::sameBits (std::get<index> (arguments), std::get<index> (last)) && ...);
+    }
+
+    Arguments last {};
+    Result result {};
+    bool valid = false;
+};
 
 // Samples per pass of the stages that work through a chunk in short passes,
 // their working arrays on the stack.

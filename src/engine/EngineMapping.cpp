@@ -122,14 +122,14 @@ EngineDirectInputs mapDirectInputs (const ParameterSnapshot& p, const HostPositi
     return in;
 }
 
-SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs) noexcept
+SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs, ChunkCurves& curves) noexcept
 {
     SpeedMapping out;
     auto& b = out.block;
 
     float speed = p[Param::speed];
     if (p.on (Param::advMusicalSpeed))
-        speed = quantiseMusicalSpeed (speed, p.index (Param::advMusicalMode, 2));
+        speed = curves.musicalSpeed (speed, p.index (Param::advMusicalMode, 2));
     out.displaySpeed = speed;
 
     const float semitones = (speed - 50.0f) * 12.0f / 25.0f;
@@ -167,6 +167,12 @@ SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& 
     return out;
 }
 
+SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs) noexcept
+{
+    ChunkCurves fresh;
+    return mapParameterBlock (p, inputs, fresh);
+}
+
 float wetGainForBlend (float macBlend) noexcept { return std::min (macBlend / 50.0f, 1.0f); }
 float dryGainForBlend (float macBlend) noexcept { return std::max (1.0f - macBlend / 50.0f, 0.0f); }
 
@@ -178,20 +184,33 @@ float outputGainForMacro (float macOutput) noexcept
 float trimGainForDecibels (float outTrim) noexcept { return juce::Decibels::decibelsToGain (outTrim); }
 float processedAmountFor (bool bypassOn) noexcept { return bypassOn ? 0.0f : 1.0f; }
 
-EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
+namespace
+{
+// Where "VLMN Custom" turns its focus: -1 at 0, 0 at 50, 1 at 100.
+float customFocusWeight (float focus) noexcept { return std::clamp ((focus - 50.0f) / 50.0f, -1.0f, 1.0f); }
+} // namespace
+
+float focusLowPassHz (Era era, float focus) noexcept
+{
+    if (era == Era::kv)
+        return 20000.0f * std::pow (0.175f, focus * 0.01f);
+    const float w = customFocusWeight (focus);
+    return w < 0.0f ? 20000.0f * std::pow (0.25f, -w) : 20000.0f;
+}
+
+EraSettings mapEraSettings (const ParameterSnapshot& p, ChunkCurves& curves) noexcept
 {
     EraSettings s;
     s.era = eraOf (p);
     const float focus = p[Param::macFocus];
+    s.lowPassHz = curves.focusLowPass (s.era, focus);
 
     if (s.era == Era::custom)
     {
         s.damageAmount = p[Param::macDamage] * 0.01f;
         s.motionAmount = p[Param::macMotion] * 0.01f;
         s.focus = focus;
-        const float w = std::clamp ((focus - 50.0f) / 50.0f, -1.0f, 1.0f);
-        s.highPassHz = 20.0f + 70.0f * std::max (w, 0.0f);
-        s.lowPassHz = w < 0.0f ? 20000.0f * std::pow (0.25f, -w) : 20000.0f;
+        s.highPassHz = 20.0f + 70.0f * std::max (customFocusWeight (focus), 0.0f);
         s.drive = 1.0f;
     }
     else
@@ -200,10 +219,15 @@ EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
         s.motionAmount = 0.0f;
         s.focus = 50.0f;
         s.highPassHz = 20.0f + 2.6f * focus;
-        s.lowPassHz = 20000.0f * std::pow (0.175f, focus * 0.01f);
         s.drive = 1.0f + 0.012f * p[Param::macDamage];
     }
     return s;
+}
+
+EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept
+{
+    ChunkCurves fresh;
+    return mapEraSettings (p, fresh);
 }
 
 
@@ -211,11 +235,9 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
 {
     const double sr = s.sampleRate;
     const float srf = (float) sr;
-    const auto clamp100 = [] (float x) noexcept { return std::clamp (x, 0.0f, 100.0f); };
-    const auto coef = [srf] (float seconds) noexcept { return smoothingCoefficient (std::max (seconds, 1.0e-4f), srf); };
+    auto& curves = s.curves;
 
-    // Capture threshold on the mid level: 0.12 at freeze 0 down to 0.004 at 100.
-    s.captureThreshold = 0.12f * std::pow (1.0f / 30.0f, clamp100 (b.freeze) / 100.0f);
+    s.captureThreshold = curves.captureThreshold (b.freeze);
     s.freezeAmount = b.freeze / 100.0f;
     s.layerGain = std::min (2.0f * s.freezeAmount, 1.0f);
 
@@ -224,20 +246,20 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     s.chaseRiseFactor = 3.0f - 2.6f * k;
     s.chaseMinGap = truncateToInt ((1.2 - 0.95 * (double) k) * sr);
 
-    s.speedRate.setTargetValue (0.25f * std::pow (16.0f, clamp100 (b.speed) / 100.0f));
+    s.speedRate.setTargetValue (curves.speedRate (b.speed));
 
-    // 1499.9999 is the float just below 1500: 2 ms at 0, 3 s at 100.
-    s.attackCoef = coef (0.002f * std::pow (1499.9999f, clamp100 (b.attack) / 100.0f));
-    s.decayCoef = coef (0.01f * std::pow (300.0f, clamp100 (b.decay) / 100.0f));
+    s.attackCoef = curves.attackCoefficient (curves.attackSeconds (b.attack), srf);
+    s.decayCoef = curves.decayCoefficient (curves.decaySeconds (b.decay), srf);
     s.sustainLevel = b.sustain / 100.0f;
-    s.releaseCoef = coef (0.01f * std::pow (500.0f, clamp100 (b.release) / 100.0f));
+    s.releaseCoef = curves.releaseCoefficient (curves.releaseSeconds (b.release), srf);
 
     const float t = b.texture / 100.0f;
     s.texture = t;
-    s.crushLevels = crushLevelsForBits (16.0f - 9.0f * t);
-    s.crushStep = 1.0f / s.crushLevels;
-    s.textureDrive = 1.0f + 0.9f * t;
-    s.textureNorm = 1.0f / std::tanh (s.textureDrive);
+    const auto texture = curves.texture (t);
+    s.crushLevels = texture.crushLevels;
+    s.crushStep = texture.crushStep;
+    s.textureDrive = texture.drive;
+    s.textureNorm = texture.norm;
 
     const float w = b.drift / 100.0f;
     s.drift = w;
@@ -259,9 +281,9 @@ void updateEngineParameters (EngineState& s, const EngineParameterBlock& b) noex
     // different target would restart the shifter's glide every chunk, and the
     // pitch would never be reached.
     if (s.engine == 1)
-        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.speedSemitones));
+        s.pitchShifter.setTargetRatio (curves.pitchRatio (s.speedSemitones));
     else if (s.pitchActive)
-        s.pitchShifter.setTargetRatio (pitchRatioForSemitones (s.pitchSemitones));
+        s.pitchShifter.setTargetRatio (curves.pitchRatio (s.pitchSemitones));
 
     // Shaper weights and the "Pump" hold.
     updateStakeoutParameters (s, b);

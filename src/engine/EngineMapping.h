@@ -1,11 +1,13 @@
 #pragma once
 
 // Per-chunk mappings from parameter values and the host's position to what
-// the engine and the output stage work with. Pure functions: no state, no
-// allocation, safe on the audio thread.
+// the engine and the output stage work with. Pure functions (the remembered
+// curves aside, which only spare recomputing a result): no allocation, safe
+// on the audio thread.
 
 #include "DustModule.h"
 #include "EngineState.h"
+#include "MusicalTime.h"
 
 #include "../processor/Parameters.h"
 
@@ -85,10 +87,6 @@ struct SpeedMapping
     float displaySpeed = 50.0f;
 };
 
-// The parameter block with its speed chain (musical quantising, pitch
-// behaviour); fills `speedSemitones`, `pitchActive` and `pitchSemitones` of
-// the direct inputs.
-SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs) noexcept;
 
 // Output stage.
 float wetGainForBlend (float macBlend) noexcept;
@@ -108,6 +106,29 @@ struct EraSettings
     float drive = 1.0f;         // era drive
 };
 
+// The focus filters' low-pass cutoff of an era at a focus setting.
+float focusLowPassHz (Era era, float focus) noexcept;
+
+// The chunk mappings' curves that cost a pow, each with its last arguments
+// and result: a control that did not move costs a comparison. The render
+// keeps one across chunks; each curve is keyed by all its inputs.
+struct ChunkCurves
+{
+    Remembered<outputGainForMacro> outputGain;
+    Remembered<trimGainForDecibels> trimGain;
+    Remembered<focusLowPassHz> focusLowPass;
+    Remembered<quantiseMusicalSpeed> musicalSpeed;
+};
+
+// The parameter block with its speed chain (musical quantising, pitch
+// behaviour); fills `speedSemitones`, `pitchActive` and `pitchSemitones` of
+// the direct inputs.
+SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs, ChunkCurves& curves) noexcept;
+
+EraSettings mapEraSettings (const ParameterSnapshot& p, ChunkCurves& curves) noexcept;
+
+// The same with every curve computed afresh.
+SpeedMapping mapParameterBlock (const ParameterSnapshot& p, EngineDirectInputs& inputs) noexcept;
 EraSettings mapEraSettings (const ParameterSnapshot& p) noexcept;
 
 // The era drive counts only above this.

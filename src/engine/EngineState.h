@@ -11,6 +11,7 @@
 // own plain name (`state.envelopeState`, `state.shaperEnv`, ...).
 
 #include "DspHelpers.h"
+#include "EngineCurves.h"
 #include "PitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -253,6 +254,9 @@ struct EngineState : EngineDisplay,
 
     double sampleRate = 44100.0;
     PitchShifter pitchShifter;
+    // The parameter update's costly curves with their last results; each
+    // is keyed by all its inputs, the rate included, so it never goes stale.
+    EngineCurves curves;
 
     // Returns the whole engine to its freshly prepared state at sampleRate
     // (> 0): held layers, history, envelopes and staged audio are cleared.

@@ -151,8 +151,7 @@ void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) no
     s.shaperWeights = { b.attack / 100.0f, b.decay / 100.0f, b.sustain / 100.0f, b.release / 100.0f };
 
     // "Pump" holds the duck for the decay time.
-    const float decaySeconds = 0.01f * std::pow (300.0f, std::clamp (b.decay, 0.0f, 100.0f) / 100.0f);
-    s.beatHoldSamples = (int) ((double) decaySeconds * s.sampleRate);
+    s.beatHoldSamples = (int) ((double) s.curves.decaySeconds (b.decay) * s.sampleRate);
 }
 
 void processStakeout (EngineState& s, float* left, float* right, int n) noexcept

@@ -143,16 +143,16 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
     hostBeatsPerBar.store ((float) host.beatsPerBar(), std::memory_order_relaxed);
 
     // Era settings, drive, output gains.
-    const auto era = mapEraSettings (params);
+    const auto era = mapEraSettings (params, chunkCurves);
     wetGain.setTargetValue (wetGainForBlend (params[Param::macBlend]));
     dryGain.setTargetValue (dryGainForBlend (params[Param::macBlend]));
-    outputGain.setTargetValue (outputGainForMacro (params[Param::macOutput]));
+    outputGain.setTargetValue (chunkCurves.outputGain (params[Param::macOutput]));
     eraStage.applySettings (era);
-    trimGain.setTargetValue (trimGainForDecibels (params[Param::outTrim]));
+    trimGain.setTargetValue (chunkCurves.trimGain (params[Param::outTrim]));
     bypassMix.setTargetValue (processedAmountFor (params.on (Param::bypass)));
 
     // The parameter block and its speed chain.
-    const auto speed = mapParameterBlock (params, inputs);
+    const auto speed = mapParameterBlock (params, inputs, chunkCurves);
     displaySpeed.store (speed.displaySpeed, std::memory_order_relaxed);
 
     static_cast<EngineDirectInputs&> (engineState) = inputs;

@@ -239,6 +239,7 @@ private:
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     EngineState engineState;
+    ChunkCurves chunkCurves;
     // Filter pairs, era modules and the "KV (HQ)" drive state.
     EraStage eraStage;
     bool lastHostPlaying = true;

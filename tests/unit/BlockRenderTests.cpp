@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -388,6 +391,7 @@ struct RenderTestAccess
     static juce::SmoothedValue<float>& outputGain (VellumineProcessor& p) { return p.outputGain; }
     static juce::SmoothedValue<float>& trimGain (VellumineProcessor& p) { return p.trimGain; }
     static juce::SmoothedValue<float>& bypassMix (VellumineProcessor& p) { return p.bypassMix; }
+    static EraStage& era (VellumineProcessor& p) { return p.eraStage; }
 };
 } // namespace vlmn
 
@@ -592,5 +596,114 @@ TEST (BlockRender, BypassFadesAcrossTheWholeBlock)
             ASSERT_LE (out[j], out[j - 1] + 1.0e-4f) << ch << " at " << j;
             ASSERT_GE (out[j], out[j - 1] - 2.0e-3f) << ch << " at " << j;
         }
+    }
+}
+
+namespace
+{
+// Every value the render maps from the controls and the rate through a
+// remembered curve, bit for bit.
+std::vector<std::uint32_t> mappedValues (VellumineProcessor& p)
+{
+    auto& e = RenderTestAccess::engine (p);
+    std::vector<float> values { e.captureThreshold, e.speedRate.getTargetValue(), e.attackCoef, e.decayCoef,
+                                e.releaseCoef, e.crushLevels, e.crushStep, e.textureDrive, e.textureNorm,
+                                e.speedSemitones, RenderTestAccess::outputGain (p).getTargetValue(),
+                                RenderTestAccess::trimGain (p).getTargetValue(),
+                                RenderTestAccess::era (p).focusFilters.getLowPassCutoff() };
+    // The shifter's target is set only while something transposes.
+    if (e.engine == 1 || e.pitchActive)
+        values.push_back (e.pitchShifter.getTargetRatio());
+
+    std::vector<std::uint32_t> bits { (std::uint32_t) e.beatHoldSamples };
+    for (float v : values)
+        bits.push_back (std::bit_cast<std::uint32_t> (v));
+    return bits;
+}
+
+void setControls (VellumineProcessor& p, std::initializer_list<std::pair<const char*, float>> controls)
+{
+    for (const auto& [id, value] : controls)
+        setParameter (p, id, value);
+}
+
+// A Stakeout setting where every remembered curve is off its default.
+void setOffDefaults (VellumineProcessor& p)
+{
+    setControls (p, { { "adv_engine", 1 }, { "mac_focus", 30 }, { "freeze", 37 }, { "attack", 23 }, { "decay", 61 },
+                      { "release", 77 }, { "sustain", 55 }, { "texture", 42 }, { "speed", 63 },
+                      { "adv_musical_speed", 1 }, { "adv_musical_mode", 1 }, { "mac_output", 58 }, { "out_trim", -3.5f } });
+}
+} // namespace
+
+// The render remembers its costly curves between chunks. Whatever moved in
+// between (controls, era, engine, a preset, a saved state, the rate), a
+// render maps exactly what a fresh instance renders from the same settings.
+TEST (BlockRender, RememberedCurvesMapWhatAFreshRenderMaps)
+{
+    juce::MemoryBlock otherState;
+    {
+        VellumineProcessor other;
+        test::stopOwnTimer (other);
+        setControls (other, { { "adv_engine", 1 }, { "mac_era", 1 }, { "mac_focus", 70 }, { "attack", 90 },
+                              { "decay", 5 }, { "texture", 10 }, { "speed", 30 }, { "out_trim", 4 } });
+        other.getStateInformation (otherState);
+    }
+
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::function<void (VellumineProcessor&)> change;  // renders between steps are silent before preparation
+    };
+    const auto renderOnce = [] (VellumineProcessor& p)
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        fill (buffer, 0.3f);
+        render (p, buffer);
+    };
+    const Case cases[] = {
+        { "the controls move", 48000.0, [] (VellumineProcessor& p)
+          { setControls (p, { { "freeze", 80 }, { "attack", 5 }, { "decay", 12 }, { "release", 33 }, { "texture", 90 },
+                              { "speed", 41 }, { "mac_output", 45 }, { "out_trim", 2 }, { "mac_focus", 20 } }); } },
+        { "the controls move and return", 48000.0, [&] (VellumineProcessor& p)
+          {
+              setControls (p, { { "freeze", 0 }, { "decay", 100 }, { "texture", 0 }, { "speed", 50 }, { "mac_focus", 50 } });
+              renderOnce (p);
+              setOffDefaults (p);
+          } },
+        { "the era turns", 48000.0, [] (VellumineProcessor& p) { setParameter (p, "mac_era", 1); } },
+        { "the musical behaviour turns", 48000.0, [] (VellumineProcessor& p) { setParameter (p, "adv_musical_mode", 2); } },
+        { "the engine turns", 48000.0, [] (VellumineProcessor& p)
+          { setControls (p, { { "adv_engine", 0 }, { "adv_pitch_mode", 2 } }); } },
+        { "a preset", 48000.0, [] (VellumineProcessor& p) { p.setCurrentProgram (1); } },
+        { "another preset", 48000.0, [] (VellumineProcessor& p) { p.setCurrentProgram (p.getNumPrograms() - 1); } },
+        { "a saved state", 48000.0, [&] (VellumineProcessor& p)
+          { p.setStateInformation (otherState.getData(), (int) otherState.getSize()); } },
+        { "a higher rate", 96000.0, [] (VellumineProcessor&) {} },
+        { "a lower rate", 44100.0, [] (VellumineProcessor&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        VellumineProcessor seasoned;
+        test::stopOwnTimer (seasoned);
+        setOffDefaults (seasoned);
+        seasoned.prepareToPlay (48000.0, 64);
+        for (int i = 0; i < 4; ++i)
+            renderOnce (seasoned);
+        c.change (seasoned);
+        if (c.rate != 48000.0)
+            seasoned.prepareToPlay (c.rate, 64);
+        renderOnce (seasoned);
+
+        VellumineProcessor fresh;
+        test::stopOwnTimer (fresh);
+        setOffDefaults (fresh);
+        c.change (fresh);
+        fresh.prepareToPlay (c.rate, 64);
+        renderOnce (fresh);
+
+        EXPECT_EQ (mappedValues (seasoned), mappedValues (fresh)) << c.name;
     }
 }
