@@ -73,6 +73,20 @@ HostPosition VellumineProcessor::readHostPosition() const noexcept
     return pos;
 }
 
+// The editor's stall warning needs to know within a second or so that the
+// callbacks still come: the clock is read on the first block and then once
+// per hundredth of a second of audio, not on every (possibly tiny) block.
+void VellumineProcessor::stampAudioCallback (int numSamples) noexcept
+{
+    if (samplesSinceClockRead < (int) (sampleRateHz * 0.01))
+    {
+        samplesSinceClockRead += std::max (numSamples, 0);
+        return;
+    }
+    samplesSinceClockRead = std::max (numSamples, 0);
+    lastAudioCallbackMs.store ((int) juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
+}
+
 void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Only the first two channels are ever rendered: the accepted layouts have
@@ -81,6 +95,8 @@ void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const int numChannels = std::min (buffer.getNumChannels(), 2);
     if (prepared == 0 || numChannels == 0)
         return;
+
+    stampAudioCallback (buffer.getNumSamples());
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
@@ -95,8 +111,6 @@ void VellumineProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart)
 {
     juce::ScopedNoDenormals noDenormals;
-
-    lastAudioCallbackMs.store ((int) juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
 
     const int n = chunk.getNumSamples();
     const int numChannels = chunk.getNumChannels();

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace vlmn
@@ -219,6 +220,7 @@ private:
 
     // One chunk of the host block, rendered in place.
     void renderBlock (juce::AudioBuffer<float>& chunk, int chunkStart);
+    void stampAudioCallback (int numSamples) noexcept;
     HostPosition readHostPosition() const noexcept;
 
     // Preview playback on the audio thread: the render's block start, per
@@ -262,6 +264,9 @@ private:
     bool lastNeedsRearm = false;
     int lastRecordState = 0;
     std::atomic<int> lastAudioCallbackMs { 0 };
+    // Audio rendered since the clock was last read for the stamp above; the
+    // first block reads it.
+    int samplesSinceClockRead = std::numeric_limits<int>::max();
     AtomicText hostTrackName;
     std::vector<TakeRecord> takes;
     bool takeEditsPending = false;

@@ -392,6 +392,7 @@ struct RenderTestAccess
     static juce::SmoothedValue<float>& trimGain (VellumineProcessor& p) { return p.trimGain; }
     static juce::SmoothedValue<float>& bypassMix (VellumineProcessor& p) { return p.bypassMix; }
     static EraStage& era (VellumineProcessor& p) { return p.eraStage; }
+    static void setCallbackStamp (VellumineProcessor& p, int ms) { p.lastAudioCallbackMs = ms; }
 };
 } // namespace vlmn
 
@@ -705,5 +706,30 @@ TEST (BlockRender, RememberedCurvesMapWhatAFreshRenderMaps)
         renderOnce (fresh);
 
         EXPECT_EQ (mappedValues (seasoned), mappedValues (fresh)) << c.name;
+    }
+}
+
+// The stall warning's stamp: the clock is read on the first block and then
+// at least once per hundredth of a second of audio, however small the blocks.
+TEST (BlockRender, CallbackStampIsRenewedEveryHundredthOfASecondOfAudio)
+{
+    VellumineProcessor processor;
+    test::stopOwnTimer (processor);
+    processor.prepareToPlay (48000.0, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    fill (buffer, 0.2f);
+    render (processor, buffer);
+    ASSERT_NE (processor.getLastAudioCallbackMs(), 0);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        RenderTestAccess::setCallbackStamp (processor, 0);
+        int rendered = 0;
+        while (processor.getLastAudioCallbackMs() == 0 && rendered <= 480 + 32)
+        {
+            render (processor, buffer);
+            rendered += 32;
+        }
+        EXPECT_NE (processor.getLastAudioCallbackMs(), 0) << round;
     }
 }
