@@ -184,8 +184,10 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
 
     // In sub-blocks on the stack: the drift delay and the pitch shifter run
     // sample by sample, the texture (which keeps no state) then takes four
-    // samples of a channel at once, and the gain follows sample by sample.
-    alignas (16) float shapedL[subBlock] {}, shapedR[subBlock] {}, mids[subBlock] {};
+    // samples of a channel at once, the gain follows sample by sample, and
+    // the mix runs over whole arrays. (Not cleared: each pass writes what
+    // the next reads.)
+    alignas (16) float shapedL[subBlock], shapedR[subBlock], mids[subBlock], gains[subBlock];
 
     for (int start = 0; start < n; start += subBlock)
     {
@@ -245,23 +247,34 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             shapedR[i] = b;
         }
 
-        // Texture, as in the freeze engine.
+        // Texture, as in the freeze engine; four samples at a time, the
+        // lanes past the end of a short pass at silence.
         if (textureOn)
+        {
+            for (int i = count; i < (count + 3) / 4 * 4; ++i)
+                shapedL[i] = shapedR[i] = 0.0f;
             for (float* channel : { shapedL, shapedR })
                 for (int i = 0; i < count; i += 4)
                     _mm_store_ps (channel + i, textureLanes (s, _mm_load_ps (channel + i)));
+        }
 
+        // The gain of the chosen trigger, smoothed and faded in by "arm".
+        // (Into an array of its own: between stores to the channels the
+        // state would be read back from memory on every sample.)
         for (int i = 0; i < count; ++i)
         {
-            // The gain of the chosen trigger, smoothed and faded in by "arm".
             const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mids[i]);
             s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
             s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
-            const float e = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
+            gains[i] = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
+        }
 
-            // Mixed with the dry input.
-            outL[i] = outL[i] + (e * shapedL[i] - outL[i]) * s.mix;
-            outR[i] = outR[i] + (e * shapedR[i] - outR[i]) * s.mix;
+        // Mixed with the dry input.
+        const float mix = s.mix;
+        for (int i = 0; i < count; ++i)
+        {
+            outL[i] = outL[i] + (gains[i] * shapedL[i] - outL[i]) * mix;
+            outR[i] = outR[i] + (gains[i] * shapedR[i] - outR[i]) * mix;
         }
     }
 
