@@ -209,9 +209,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
 
             advancePhase (s.stakeoutWobblePhase, wobbleStep);
 
-            const float delay = ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
-                                  + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
-                              * s.driftSmoothed * srf;
+            // Without drift the delay is 0 whatever the sweep: the sine is
+            // spared.
+            const float delay = s.driftSmoothed == 0.0f
+                                  ? 0.0f
+                                  : ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
+                                      + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
+                                        * s.driftSmoothed * srf;
 
             float a = inL;
             float b = inR;
@@ -258,16 +262,21 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
                     _mm_store_ps (channel + i, textureLanes (s, _mm_load_ps (channel + i)));
         }
 
-        // The gain of the chosen trigger, smoothed and faded in by "arm".
-        // (Into an array of its own: between stores to the channels the
-        // state would be read back from memory on every sample.)
+        // The gain of the chosen trigger, smoothed and faded in by "arm";
+        // into an array of its own, the two smoothers in locals (between
+        // stores to the channels they would go through memory every sample).
+        const bool beat = s.stakeoutTrigger == beatTrigger;
+        const float armedTarget = s.armed ? 1.0f : 0.0f;
+        float gain = s.shaperGain, armed = s.shaperArmed;
         for (int i = 0; i < count; ++i)
         {
-            const float g = s.stakeoutTrigger == beatTrigger ? beatGain (s) : shaperGainFor (s, mids[i]);
-            s.shaperGain = onePole (s.shaperGain, g, s.shaperGainCoef);
-            s.shaperArmed = onePole (s.shaperArmed, s.armed ? 1.0f : 0.0f, s.shaperArmedCoef);
-            gains[i] = (s.shaperGain - 1.0f) * s.shaperArmed + 1.0f;
+            const float g = beat ? beatGain (s) : shaperGainFor (s, mids[i]);
+            gain = onePole (gain, g, s.shaperGainCoef);
+            armed = onePole (armed, armedTarget, s.shaperArmedCoef);
+            gains[i] = (gain - 1.0f) * armed + 1.0f;
         }
+        s.shaperGain = gain;
+        s.shaperArmed = armed;
 
         // Mixed with the dry input.
         const float mix = s.mix;
