@@ -1,6 +1,7 @@
 #include "DustModule.h"
 
 #include "DspHelpers.h"
+#include "MuLawLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -516,16 +517,125 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     }
 }
 
+float DustModule::crushExactly (const TakenDrive& taken) const noexcept
+{
+    float exact = driveShape (taken.input, taken.drive);
+    if (taken.norm != 1.0f)
+        exact *= taken.norm;
+    return muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[0], crushStep[0]);
+}
+
+void DustModule::crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept
+{
+    // Which samples each decimator takes depends on its counter alone: find
+    // them first, then drive and crush all the taken samples of both
+    // channels four at a time.
+    constexpr int most = 2 * subBlock;
+    alignas (16) float input[most + 3], held[most + 3], output[most + 3];
+    int takenAt[2][subBlock], taken[2] = {};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& decimator = decimators[c];
+        float* in = input + (c == 0 ? 0 : taken[0]);
+        for (int j = 0; j < count; ++j)
+        {
+            if (decimator.takes())
+            {
+                takenAt[c][taken[c]] = j;
+                in[taken[c]++] = y[c][at[j]];
+            }
+        }
+    }
+
+    const int total = taken[0] + taken[1];
+    std::fill (input + total, input + total + 3, 0.0f);
+    const float norm = normaliseDrive ? driveNorm : 1.0f;
+    const float tolerance = scaledTolerance (driveShape.approximationError(), norm);
+    const float levels = crushLevels[0];
+    for (int k = 0; k < total; k += 4)
+    {
+        // Only the samples the decimator holds reach the output: the drive
+        // is worked out for those alone.
+        __m128 h = driveShape.approximateLanes (_mm_load_ps (input + k), _mm_set1_ps (drive));
+        if (normaliseDrive)
+            h = _mm_mul_ps (h, _mm_set1_ps (driveNorm));
+        _mm_store_ps (held + k, h);
+        // The crusher decides from the fast tanh where every input within its
+        // error rounds to one step, else from the exact drive, so the result
+        // is the exact form's bit for bit.
+        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), levels, tolerance));
+    }
+    for (int k = 0; k < total; ++k)
+        if (output[k] != output[k])
+            output[k] = crushExactly ({ input[k], drive, norm, tolerance });
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& decimator = decimators[c];
+        const int first = c == 0 ? 0 : taken[0];
+
+        // The held value's crush, when the crusher changed since it was taken.
+        if (crushStale[c])
+        {
+            crushStale[c] = false;
+            crushedOutput[c] = muLawCrushWithin (clampFinite (decimator.held, -1.0f, 1.0f), levels, heldDrive[c].tolerance);
+            if (crushedOutput[c] != crushedOutput[c])
+                crushedOutput[c] = crushExactly (heldDrive[c]);
+        }
+
+        float current = crushedOutput[c];
+        for (int t = 0, j = 0; j < count; ++j)
+        {
+            if (t < taken[c] && takenAt[c][t] == j)
+                current = output[first + t++];
+            crushed[c][j] = current;
+        }
+
+        if (taken[c] > 0)
+        {
+            const int last = first + taken[c] - 1;
+            decimator.held = held[last];
+            heldDrive[c] = { input[last], drive, norm, tolerance };
+            crushedOutput[c] = output[last];
+        }
+    }
+}
+
+void DustModule::filterWet (float* left, float* right, int n) noexcept
+{
+    // The same steps as onePole and DcBlocker::process, lane for lane.
+    const auto coef = _mm_set1_ps (toneCoef);
+    const auto pole = _mm_set1_ps (dcBlockers[0].R);
+    auto tone = stereoSample (toneState[0], toneState[1]);
+    auto x1 = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
+    auto y1 = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
+    for (int j = 0; j < n; ++j)
+    {
+        tone = _mm_add_ps (tone, _mm_mul_ps (_mm_sub_ps (stereoSample (left[j], right[j]), tone), coef));
+        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
+        x1 = tone;
+        left[j] = leftOf (y1);
+        right[j] = rightOf (y1);
+    }
+    toneState = { leftOf (tone), rightOf (tone) };
+    dcBlockers[0].x1 = leftOf (x1);
+    dcBlockers[1].x1 = rightOf (x1);
+    dcBlockers[0].y1 = leftOf (y1);
+    dcBlockers[1].y1 = rightOf (y1);
+}
+
 void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
 {
-    float on[subBlock], mix[subBlock], level[subBlock], gate[subBlock], noiseOf[2][subBlock];
+    float on[subBlock], mix[subBlock], level[subBlock];
     fillFromSmoother (onSmoother, on, n);
     fillFromSmoother (mixSmoother, mix, n);
     fillFromSmoother (noiseSmoother, level, n);
 
     // The programme level that opens the noise, and the noise itself, move
-    // on only while the module is on.
+    // on only while the module is on; the wet path works on the samples that
+    // are on, gathered (j counts them, onAt[j] is the sample).
     int onAt[subBlock];
+    float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
     for (int i = 0; i < n; ++i)
     {
@@ -536,82 +646,51 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
         if (! std::isfinite (peak))
             peak = 0.0f; // one bad sample must not stall the follower for good
         levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
-        gate[i] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        levelOn[onCount] = level[i];
+        gate[onCount] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
         onAt[onCount++] = i;
     }
 
-    // The noise of the samples that are on, in one run.
-    if (onCount == n)
+    float noiseL[subBlock], noiseR[subBlock], wetL[subBlock], wetR[subBlock];
+    float* const wet[2] = { wetL, wetR };
+    noise.fill (noiseL, noiseR, onCount);
+    crushTaken (y, onAt, onCount, wet);
+
+    // The noise goes in after the crusher; then the tone low-pass and the DC
+    // blocker, both channels in one register.
+    for (int j = 0; j < onCount; ++j)
     {
-        noise.fill (noiseOf[0], noiseOf[1], n);
+        wetL[j] = wetL[j] + noiseL[j] * levelOn[j] * gate[j];
+        wetR[j] = wetR[j] + noiseR[j] * levelOn[j] * gate[j];
     }
-    else
+    filterWet (wetL, wetR, onCount);
+
+    // The wet mix, and the crossfade with the input; a sample that is off
+    // fades to the delayed signal.
+    for (size_t c = 0; c < 2; ++c)
     {
-        float runL[subBlock], runR[subBlock];
-        noise.fill (runL, runR, onCount);
-        for (int j = 0; j < onCount; ++j)
+        float* out = x[c];
+        const float* delayed = y[c];
+        const float* z = wet[c];
+        auto crossfade = [out, delayed, &mix, &on] (int i, bool isOn, float z) noexcept
         {
-            noiseOf[0][onAt[j]] = runL[j];
-            noiseOf[1][onAt[j]] = runR[j];
-        }
-    }
-
-    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
-
-    // Both channels in one loop, so their recursions overlap.
-    float tone[2] = { toneState[0], toneState[1] };
-    for (int i = 0; i < n; ++i)
-    {
-        for (size_t c = 0; c < 2; ++c)
-        {
-            auto& decimator = decimators[c];
-            auto& dc = dcBlockers[c];
-            float* out = x[c];
-            const float* delayed = y[c];
-            float stage = delayed[i];
-
-            if (on[i] > 2.0e-4f)
-            {
-                // Only the samples the decimator holds reach the output: the
-                // drive is worked out for those alone.
-                if (decimator.takes())
-                {
-                    decimator.held = driveShape.approximate (delayed[i], drive);
-                    if (normaliseDrive)
-                        decimator.held *= driveNorm;
-                    heldDrive[c] = { delayed[i], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
-                    crushStale[c] = true;
-                }
-
-                // Only the crusher reads the drive: it decides from the fast
-                // tanh where every input within its error rounds to one step,
-                // else from the exact drive, so the result is the exact
-                // form's bit for bit.
-                if (crushStale[c])
-                {
-                    crushStale[c] = false;
-                    const float held = clampFinite (decimator.held, -1.0f, 1.0f);
-                    const auto& taken = heldDrive[c];
-                    crushedOutput[c] = muLawCrushWithin (held, crushLevels[c], taken.tolerance);
-                    if (crushedOutput[c] != crushedOutput[c])
-                    {
-                        float exact = driveShape (taken.input, taken.drive);
-                        if (taken.norm != 1.0f)
-                            exact *= taken.norm;
-                        crushedOutput[c] = muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[c], crushStep[c]);
-                    }
-                }
-
-                tone[c] = onePole (tone[c], crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
-                const float z = dc.process (tone[c]);
-                stage = delayed[i] + (z - delayed[i]) * mix[i];
-            }
-
+            const float stage = isOn ? delayed[i] + (z - delayed[i]) * mix[i] : delayed[i];
             out[i] = out[i] + (stage - out[i]) * on[i];
+        };
+        if (onCount == n)
+        {
+            for (int i = 0; i < n; ++i)
+                crossfade (i, true, z[i]);
         }
-
+        else
+        {
+            for (int i = 0, j = 0; i < n; ++i)
+            {
+                const bool isOn = j < onCount && onAt[j] == i;
+                crossfade (i, isOn, isOn ? z[j++] : 0.0f);
+            }
+        }
     }
-    toneState = { tone[0], tone[1] };
 }
 
 void DustModule::process (float* left, float* right, int n) noexcept
