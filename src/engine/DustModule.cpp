@@ -637,6 +637,7 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     int onAt[subBlock];
     float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
+    float follower = levelFollower;
     for (int i = 0; i < n; ++i)
     {
         if (! (on[i] > 2.0e-4f))
@@ -645,11 +646,12 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
         float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
         if (! std::isfinite (peak))
             peak = 0.0f; // one bad sample must not stall the follower for good
-        levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
+        follower = onePole (follower, peak, peak > follower ? followerAttack : followerRelease);
         levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        gate[onCount] = clampFinite (12.0f * follower, 0.0f, 1.0f);
         onAt[onCount++] = i;
     }
+    levelFollower = follower;
 
     float noiseL[subBlock], noiseR[subBlock], wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };

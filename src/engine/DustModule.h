@@ -159,6 +159,7 @@ public:
     float getToneCoefficient() const noexcept { return toneCoef; }
     float getDrive() const noexcept { return drive; }
     const JitterDelay& getJitterDelay() const noexcept { return jitterDelay; }
+    const NoiseSource& getNoise() const noexcept { return noise; }
 
 private:
     double sampleRate = 44100.0;
