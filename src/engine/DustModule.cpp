@@ -336,7 +336,13 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
             if ((float) (lcgNext (s[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
                 crack[c] = 1.0f;
 
+            // A click dies away to nothing, as it does where the render
+            // flushes denormals; elsewhere it would sit at the smallest
+            // denormal for good (0.55 of it rounds back up), and every
+            // product with it would take the processor's slow path.
             crack[c] *= 0.55f;
+            if (crack[c] < std::numeric_limits<float>::min())
+                crack[c] = 0.0f;
             s[c] = s[c] * 389569705u + 1196435762u;
             click[c] = randomValue (s[c]) * crack[c] * 1.1f;
         }

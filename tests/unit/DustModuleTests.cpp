@@ -262,6 +262,26 @@ TEST (NoiseSource, RunsOfAnyLengthContinueEachOther)
     EXPECT_NE (wantL, wantR);  // the channels have noises of their own
 }
 
+// A click decays to exactly nothing, never to a denormal that stays: the
+// render flushes denormals, a host thread or a test may not, and each product
+// with a denormal takes the processor's slow path.
+TEST (NoiseSource, ClicksDieAwayToZero)
+{
+    NoiseSource noise;
+    noise.prepare (48000, 512);
+    int clicks = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        noise.next();
+        for (float c : noise.crackle)
+        {
+            clicks += c > 0.5f ? 1 : 0;
+            ASSERT_TRUE (c == 0.0f || c >= std::numeric_limits<float>::min()) << i << " " << c;
+        }
+    }
+    EXPECT_GT (clicks, 3);
+}
+
 TEST (JitterDelay, BadSamplesBecomeSilence)
 {
     JitterDelay jitter;
