@@ -16,12 +16,6 @@ constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
 constexpr float dustAsymmetry = 0.18f;
 
-// Linear read `delay` samples behind `written` in a ring of `size`.
-[[gnu::always_inline]] inline float readBehindLinear (const float* ring, int size, int written, float delay) noexcept
-{
-    return readLinear (ring, ringPoint ((float) written - delay, size));
-}
-
 // Copies n samples into a ring of `size` from index `at` on (wrapping);
 // returns the index after the last one written.
 int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept
@@ -111,99 +105,166 @@ void JitterDelay::reset() noexcept
     mix = { mixTarget, mixTarget };
 }
 
-// `channels` channels from `first` on over n samples, their state held in
-// locals meanwhile (both channels in one loop, so their recursions overlap):
+namespace
+{
+// stepToward in each lane, with the same comparison and picks (std::min (a, b)
+// is _mm_min_ps (b, a), NaN and signed zeros included; so for max).
+[[gnu::always_inline]] inline __m128 stepTowardLanes (__m128 v, __m128 target, float step) noexcept
+{
+    const auto s = _mm_set1_ps (step);
+    const auto below = _mm_cmplt_ps (v, target);
+    const auto up = _mm_min_ps (target, _mm_add_ps (v, s));
+    const auto down = _mm_max_ps (target, _mm_sub_ps (v, s));
+    return _mm_or_ps (_mm_and_ps (below, up), _mm_andnot_ps (below, down));
+}
+
+// The linear read `delay` samples behind `written` (ringPoint, then
+// readLinear) in each lane, from a ring per lane; for delays of 1 up to less
+// than the ring's length, where one wrap either way is all ringPoint does.
+template <int lanes>
+[[gnu::always_inline]] inline __m128 readBehindLanes (float* const* ring, int size, __m128 written, __m128 delay) noexcept
+{
+    const auto length = _mm_set1_ps ((float) size);
+    auto p = _mm_sub_ps (written, delay);
+    p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), length));
+    p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, length), length));
+    const auto below = _mm_cvttps_epi32 (p);
+    const auto f = _mm_sub_ps (p, _mm_cvtepi32_ps (below));
+
+    alignas (16) std::int32_t at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), below);
+    float a[2] = {}, b[2] = {};
+    for (int k = 0; k < lanes; ++k)
+    {
+        const int i = std::min (at[k], size - 1);
+        a[k] = ring[k][i];
+        b[k] = ring[k][i + 1 >= size ? 0 : i + 1];
+    }
+    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), stereoSample (a[0], a[1])),
+                       _mm_mul_ps (f, stereoSample (b[0], b[1])));
+}
+} // namespace
+
+// `channels` channels from `first` on over n samples, each in a lane of one
+// register (the followers, the drift, the mix and the read points of both
+// channels in one chain of arithmetic; a single channel leaves lane 1 idle):
 // every sample goes into the ring and moves the followers, the drift and the
 // mix on; with the taps, the delay's output goes to out (which may be in).
 template <bool withTaps, int channels>
 void JitterDelay::run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept
 {
+    static_assert (channels == 1 || channels == 2);
     float* ring[channels];
     int w[channels], count[channels];
-    float fast[channels], slow[channels], channelDrift[channels], target[channels], slope[channels], channelMix[channels];
-    std::uint32_t channelSeed[channels];
-    float transient = 0.0f;
-
-    // Pairs each local with the member it stands for, for the copy in and out.
-    auto pairUp = [&] (int k, auto&& copy)
+    alignas (16) float lanes[5][4] = {};  // followers, drift, slope and mix per lane
+    enum { fastLane, slowLane, driftLane, slopeLane, mixLane };
+    lanes[mixLane][1] = mixTarget;
+    for (int k = 0; k < channels; ++k)
     {
         const size_t c = first + (size_t) k;
-        copy (w[k], writeIndex[c]);
-        copy (fast[k], fastEnv[c]);
-        copy (slow[k], slowEnv[c]);
-        copy (channelDrift[k], drift[c]);
-        copy (target[k], driftTarget[c]);
-        copy (slope[k], driftSlope[c]);
-        copy (channelMix[k], mix[c]);
-        copy (count[k], countdown[c]);
-        copy (channelSeed[k], seed[c]);
-    };
-    for (int k = 0; k < channels; ++k)
-    {
-        ring[k] = rings[first + (size_t) k].data();
-        pairUp (k, [] (auto& local, const auto& member) { local = member; });
+        ring[k] = rings[c].data();
+        w[k] = writeIndex[c];
+        count[k] = countdown[c];
+        lanes[fastLane][k] = fastEnv[c];
+        lanes[slowLane][k] = slowEnv[c];
+        lanes[driftLane][k] = drift[c];
+        lanes[slopeLane][k] = driftSlope[c];
+        lanes[mixLane][k] = mix[c];
     }
+    auto fast = _mm_load_ps (lanes[fastLane]), slow = _mm_load_ps (lanes[slowLane]);
+    auto channelDrift = _mm_load_ps (lanes[driftLane]), slope = _mm_load_ps (lanes[slopeLane]);
+    auto channelMix = _mm_load_ps (lanes[mixLane]);
+    auto written = stereoSample ((float) w[0], channels == 2 ? (float) w[channels - 1] : 0.0f);
+    auto transient = _mm_setzero_ps();
 
+    const auto target = _mm_set1_ps (mixTarget);
+    const bool mixMoves = _mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) != 0;
     // With the mix settled at the drifting tap the fixed tap is weighted by
     // zero: it is not read at all then.
-    bool fixedTapHeard = mixTarget != 1.0f;
-    for (int k = 0; k < channels; ++k)
-        fixedTapHeard = fixedTapHeard || channelMix[k] != 1.0f;
+    const bool fixedTapHeard = mixTarget != 1.0f || mixMoves;
+    const auto one = _mm_set1_ps (1.0f), length = _mm_set1_ps ((float) size);
 
     for (int i = 0; i < n; ++i)
     {
+        float v[2] = {};
         for (int k = 0; k < channels; ++k)
         {
-            float v = in[k][i];
-            if (! std::isfinite (v))
-                v = 0.0f;
+            v[k] = in[k][i];
+            if (! std::isfinite (v[k]))
+                v[k] = 0.0f;
+            ring[k][w[k]] = v[k];
+            w[k] = w[k] + 1 >= size ? 0 : w[k] + 1;
+        }
 
-            const int written = w[k];
-            ring[k][written] = v;
-            w[k] = written + 1 >= size ? 0 : written + 1;
+        const auto magnitude = absLanes (stereoSample (v[0], v[1]));
+        fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (magnitude, fast), _mm_set1_ps (fastCoef)));
+        slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (magnitude, slow), _mm_set1_ps (slowCoef)));
+        transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
 
-            fast[k] = onePole (fast[k], std::abs (v), fastCoef);
-            slow[k] = onePole (slow[k], std::abs (v), slowCoef);
-            transient = clampFinite ((fast[k] - slow[k]) * 6.0f, 0.0f, 1.0f);
-
-            if (enabled)
+        if (enabled)
+        {
+            for (int k = 0; k < channels; ++k)
             {
                 if (--count[k] <= 0)
                 {
+                    // A new drift target: the lanes go through memory (once
+                    // every `interval` samples).
+                    const size_t c = first + (size_t) k;
                     count[k] = interval;
-                    target[k] = nextRandom (channelSeed[k]) * range;
-                    slope[k] = (target[k] - channelDrift[k]) / (float) interval;
-                }
-                channelDrift[k] += slope[k];
-            }
-            else
-            {
-                channelDrift[k] = stepToward (channelDrift[k], 0.0f, 0.002f);
-            }
-
-            channelMix[k] = stepToward (channelMix[k], mixTarget, 0.001f);
-
-            if constexpr (withTaps)
-            {
-                const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift[k], 1.0f, maxDelay);
-                const float tap2 = readBehindLinear (ring[k], size, written, d);
-                if (fixedTapHeard)
-                {
-                    const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
-                    out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
-                }
-                else
-                {
-                    out[k][i] = tap2;
+                    _mm_store_ps (lanes[driftLane], channelDrift);
+                    _mm_store_ps (lanes[slopeLane], slope);
+                    driftTarget[c] = nextRandom (seed[c]) * range;
+                    lanes[slopeLane][k] = (driftTarget[c] - lanes[driftLane][k]) / (float) interval;
+                    slope = _mm_load_ps (lanes[slopeLane]);
                 }
             }
+            channelDrift = _mm_add_ps (channelDrift, slope);
         }
+        else
+        {
+            channelDrift = stepTowardLanes (channelDrift, _mm_setzero_ps(), 0.002f);
+        }
+
+        if (mixMoves)
+            channelMix = stepTowardLanes (channelMix, target, 0.001f);
+
+        if constexpr (withTaps)
+        {
+            const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, _mm_set1_ps (transientDepth)), _mm_set1_ps (3.0f)), one);
+            const auto d = clampFiniteLanes (_mm_add_ps (_mm_set1_ps (fixedDelay), _mm_mul_ps (swing, channelDrift)), 1.0f, maxDelay);
+            auto y = readBehindLanes<channels> (ring, size, written, d);
+            if (fixedTapHeard)
+            {
+                const auto tap1 = readBehindLanes<channels> (ring, size, written, _mm_set1_ps (fixedDelay));
+                y = _mm_add_ps (_mm_mul_ps (y, channelMix), _mm_mul_ps (tap1, _mm_sub_ps (one, channelMix)));
+            }
+            out[0][i] = leftOf (y);
+            if constexpr (channels == 2)
+                out[1][i] = rightOf (y);
+        }
+
+        written = _mm_add_ps (written, one);
+        written = _mm_sub_ps (written, _mm_and_ps (_mm_cmpge_ps (written, length), length));
     }
 
+    _mm_store_ps (lanes[fastLane], fast);
+    _mm_store_ps (lanes[slowLane], slow);
+    _mm_store_ps (lanes[driftLane], channelDrift);
+    _mm_store_ps (lanes[slopeLane], slope);
+    _mm_store_ps (lanes[mixLane], channelMix);
     for (int k = 0; k < channels; ++k)
-        pairUp (k, [] (const auto& local, auto& member) { member = local; });
+    {
+        const size_t c = first + (size_t) k;
+        writeIndex[c] = w[k];
+        countdown[c] = count[k];
+        fastEnv[c] = lanes[fastLane][k];
+        slowEnv[c] = lanes[slowLane][k];
+        drift[c] = lanes[driftLane][k];
+        driftSlope[c] = lanes[slopeLane][k];
+        mix[c] = lanes[mixLane][k];
+    }
     if (lastTransient != nullptr)
-        *lastTransient = transient;
+        *lastTransient = channels == 2 ? rightOf (transient) : leftOf (transient);
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
@@ -680,9 +741,9 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
         float* out = x[c];
         const float* delayed = y[c];
         const float* z = wet[c];
-        auto crossfade = [out, delayed, &mix, &on] (int i, bool isOn, float z) noexcept
+        auto crossfade = [out, delayed, &mix, &on] (int i, bool isOn, float wetSample) noexcept
         {
-            const float stage = isOn ? delayed[i] + (z - delayed[i]) * mix[i] : delayed[i];
+            const float stage = isOn ? delayed[i] + (wetSample - delayed[i]) * mix[i] : delayed[i];
             out[i] = out[i] + (stage - out[i]) * on[i];
         };
         if (onCount == n)
