@@ -182,7 +182,13 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     // With the mix settled at the drifting tap the fixed tap is weighted by
     // zero: it is not read at all then.
     const bool fixedTapHeard = mixTarget != 1.0f || mixMoves;
+    // The settings as locals: the ring stores could otherwise touch them.
     const auto one = _mm_set1_ps (1.0f), length = _mm_set1_ps ((float) size);
+    const auto fastPole = _mm_set1_ps (fastCoef), slowPole = _mm_set1_ps (slowCoef);
+    const auto depth = _mm_set1_ps (transientDepth), fixed = _mm_set1_ps (fixedDelay);
+    const float longest = maxDelay;
+    const int ringSize = size, glideLength = interval;
+    const bool drifting = enabled;
 
     for (int i = 0; i < n; ++i)
     {
@@ -193,15 +199,15 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
             if (! std::isfinite (v[k]))
                 v[k] = 0.0f;
             ring[k][w[k]] = v[k];
-            w[k] = w[k] + 1 >= size ? 0 : w[k] + 1;
+            w[k] = w[k] + 1 >= ringSize ? 0 : w[k] + 1;
         }
 
         const auto magnitude = absLanes (stereoSample (v[0], v[1]));
-        fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (magnitude, fast), _mm_set1_ps (fastCoef)));
-        slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (magnitude, slow), _mm_set1_ps (slowCoef)));
+        fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (magnitude, fast), fastPole));
+        slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (magnitude, slow), slowPole));
         transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
 
-        if (enabled)
+        if (drifting)
         {
             for (int k = 0; k < channels; ++k)
             {
@@ -210,11 +216,11 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
                     // A new drift target: the lanes go through memory (once
                     // every `interval` samples).
                     const size_t c = first + (size_t) k;
-                    count[k] = interval;
+                    count[k] = glideLength;
                     _mm_store_ps (lanes[driftLane], channelDrift);
                     _mm_store_ps (lanes[slopeLane], slope);
                     driftTarget[c] = nextRandom (seed[c]) * range;
-                    lanes[slopeLane][k] = (driftTarget[c] - lanes[driftLane][k]) / (float) interval;
+                    lanes[slopeLane][k] = (driftTarget[c] - lanes[driftLane][k]) / (float) glideLength;
                     slope = _mm_load_ps (lanes[slopeLane]);
                 }
             }
@@ -230,12 +236,12 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
 
         if constexpr (withTaps)
         {
-            const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, _mm_set1_ps (transientDepth)), _mm_set1_ps (3.0f)), one);
-            const auto d = clampFiniteLanes (_mm_add_ps (_mm_set1_ps (fixedDelay), _mm_mul_ps (swing, channelDrift)), 1.0f, maxDelay);
-            auto y = readBehindLanes<channels> (ring, size, written, d);
+            const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, depth), _mm_set1_ps (3.0f)), one);
+            const auto d = clampFiniteLanes (_mm_add_ps (fixed, _mm_mul_ps (swing, channelDrift)), 1.0f, longest);
+            auto y = readBehindLanes<channels> (ring, ringSize, written, d);
             if (fixedTapHeard)
             {
-                const auto tap1 = readBehindLanes<channels> (ring, size, written, _mm_set1_ps (fixedDelay));
+                const auto tap1 = readBehindLanes<channels> (ring, ringSize, written, fixed);
                 y = _mm_add_ps (_mm_mul_ps (y, channelMix), _mm_mul_ps (tap1, _mm_sub_ps (one, channelMix)));
             }
             out[0][i] = leftOf (y);
@@ -382,6 +388,9 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     float crack[2] = { crackle[0], crackle[1] };
+    // The filters as locals, so their states stay in registers: the stores to
+    // left and right could otherwise touch the members.
+    auto low = lowCut, high = highCut;
 
     for (int i = 0; i < n; ++i)
     {
@@ -409,7 +418,7 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
         }
 
         const auto x = _mm_add_ps (stereoSample (click[0], click[1]), _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-        const auto y = highCut.process (lowCut.process (x));
+        const auto y = high.process (low.process (x));
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
@@ -418,6 +427,8 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
         _mm_store_ps (pink[k].data(), b[k]);
     seed = { s[0], s[1] };
     crackle = { crack[0], crack[1] };
+    lowCut = low;
+    highCut = high;
 }
 
 StereoSample NoiseSource::next() noexcept
@@ -602,7 +613,7 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
     int takenAt[2][subBlock], taken[2] = {};
     for (size_t c = 0; c < 2; ++c)
     {
-        auto& decimator = decimators[c];
+        auto decimator = decimators[c];  // a local, which the stores below cannot touch
         float* in = input + (c == 0 ? 0 : taken[0]);
         for (int j = 0; j < count; ++j)
         {
@@ -612,6 +623,7 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
                 in[taken[c]++] = y[c][at[j]];
             }
         }
+        decimators[c].counter = decimator.counter;
     }
 
     const int total = taken[0] + taken[1];
