@@ -682,7 +682,8 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
 
 void DustModule::filterWet (float* left, float* right, int n) noexcept
 {
-    // The same steps as onePole and DcBlocker::process, lane for lane.
+    // The same steps as onePole and DcBlocker::process, lane for lane (both
+    // blockers have the one pole their rate gives).
     const auto coef = _mm_set1_ps (toneCoef);
     const auto pole = _mm_set1_ps (dcBlockers[0].R);
     auto tone = stereoSample (toneState[0], toneState[1]);
