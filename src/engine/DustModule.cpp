@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace vlmn
 {
@@ -119,8 +120,10 @@ namespace
 }
 
 // The linear read `delay` samples behind `written` (ringPoint, then
-// readLinear) in each lane, from a ring per lane; for delays of 1 up to less
-// than the ring's length, where one wrap either way is all ringPoint does.
+// readLinear) in each lane, from a ring per lane; for finite delays of 1 up
+// to less than the ring's length, where one wrap either way is all ringPoint
+// does and the point lands in [0, length): its whole part is an index of
+// the ring as it stands.
 template <int lanes>
 [[gnu::always_inline]] inline __m128 readBehindLanes (float* const* ring, int size, __m128 written, __m128 delay) noexcept
 {
@@ -136,7 +139,7 @@ template <int lanes>
     float a[2] = {}, b[2] = {};
     for (int k = 0; k < lanes; ++k)
     {
-        const int i = std::min (at[k], size - 1);
+        const int i = at[k];
         a[k] = ring[k][i];
         b[k] = ring[k][i + 1 >= size ? 0 : i + 1];
     }
@@ -190,16 +193,18 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     const int ringSize = size, glideLength = interval;
     const bool drifting = enabled;
 
-    for (int i = 0; i < n; ++i)
+    // One sample; inside a stretch (see below) neither the write index nor
+    // a drift countdown can come round, so neither is looked at.
+    auto step = [&] (int i, auto insideStretch) noexcept
     {
+        constexpr bool plain = decltype (insideStretch)::value;
         float v[2] = {};
         for (int k = 0; k < channels; ++k)
         {
             v[k] = in[k][i];
             if (! std::isfinite (v[k]))
                 v[k] = 0.0f;
-            ring[k][w[k]] = v[k];
-            w[k] = w[k] + 1 >= ringSize ? 0 : w[k] + 1;
+            ring[k][w[k]++] = v[k];
         }
 
         const auto magnitude = absLanes (stereoSample (v[0], v[1]));
@@ -209,7 +214,7 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
 
         if (drifting)
         {
-            for (int k = 0; k < channels; ++k)
+            for (int k = 0; k < channels && ! plain; ++k)
             {
                 if (--count[k] <= 0)
                 {
@@ -250,6 +255,37 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
         }
 
         written = _mm_add_ps (written, one);
+    };
+
+    // The samples go in stretches that end before the write index wraps and
+    // before a drift countdown runs out; the sample that ends a countdown,
+    // and every sample while the channels' write indices differ (which only
+    // single-channel steps can make), goes alone with every check.
+    bool inStep = true;
+    for (int k = 1; k < channels; ++k)
+        inStep = inStep && w[k] == w[0];
+
+    for (int i = 0; i < n;)
+    {
+        int stretch = inStep ? std::min (n - i, ringSize - w[0]) : 0;
+        for (int k = 0; k < channels && drifting; ++k)
+            stretch = std::min (stretch, count[k] - 1);
+
+        if (stretch > 0)
+        {
+            for (const int end = i + stretch; i < end; ++i)
+                step (i, std::true_type {});
+            for (int k = 0; k < channels && drifting; ++k)
+                count[k] -= stretch;
+        }
+        else
+        {
+            step (i++, std::false_type {});
+        }
+
+        for (int k = 0; k < channels; ++k)
+            if (w[k] >= ringSize)
+                w[k] = 0;
         written = _mm_sub_ps (written, _mm_and_ps (_mm_cmpge_ps (written, length), length));
     }
 

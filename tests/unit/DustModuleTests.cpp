@@ -382,6 +382,111 @@ TEST (DustModule, AmountJumpDoesNotChirp)
 // The jitter delay's glides are linear steps: the drift returns to 0 by
 // 0.002 samples per sample when the jitter is off, and the mix moves to its
 // target by 0.001, each landing exactly.
+// The jitter delay runs both channels in one register and takes the samples
+// in stretches that skip the checks of the write index and the drift
+// countdowns; this holds it to the plain sample-by-sample form bit for bit
+// through drift targets, ring wraps, transients, a gliding mix with the fixed
+// tap heard, bad samples, single-channel steps that put the channels' write
+// indices apart, and run lengths that end anywhere.
+TEST (JitterDelay, FollowsTheSampleBySampleForm)
+{
+    constexpr double fs = 48000.0;
+    JitterDelay jitter;
+    jitter.prepare (fs);
+    jitter.enabled = true;
+    jitter.range = 40.0f;
+    jitter.interval = 37;
+    jitter.transientDepth = 0.35f;
+    jitter.mixTarget = 0.3f;
+    jitter.reset();
+    jitter.mix = { 0.9f, 0.0f };
+
+    struct Channel
+    {
+        std::vector<float> ring;
+        int w = 0, count = 0;
+        std::uint32_t seed = 0;
+        float fast = 0.0f, slow = 0.0f, drift = 0.0f, slope = 0.0f, mix = 0.0f;
+    };
+    std::array<Channel, 2> model;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = model[c];
+        ch.ring.assign ((size_t) jitter.size, 0.0f);
+        ch.count = jitter.countdown[c];
+        ch.seed = jitter.seed[c];
+        ch.mix = jitter.mix[c];
+    }
+    auto modelSample = [&] (size_t c, float x, float mixTarget)
+    {
+        auto& ch = model[c];
+        const float v = std::isfinite (x) ? x : 0.0f;
+        const int written = ch.w;
+        ch.ring[(size_t) written] = v;
+        ch.w = ch.w + 1 >= jitter.size ? 0 : ch.w + 1;
+        ch.fast = ch.fast + (std::abs (v) - ch.fast) * jitter.fastCoef;
+        ch.slow = ch.slow + (std::abs (v) - ch.slow) * jitter.slowCoef;
+        const float transient = clampFinite ((ch.fast - ch.slow) * 6.0f, 0.0f, 1.0f);
+        if (--ch.count <= 0)
+        {
+            ch.count = jitter.interval;
+            ch.slope = (nextRandom (ch.seed) * jitter.range - ch.drift) / (float) jitter.interval;
+        }
+        ch.drift = ch.drift + ch.slope;
+        ch.mix = stepToward (ch.mix, mixTarget, 0.001f);
+        const float swing = transient * jitter.transientDepth * 3.0f + 1.0f;
+        const float d = clampFinite (jitter.fixedDelay + swing * ch.drift, 1.0f, jitter.maxDelay);
+        const float drifting = readLinear (ch.ring.data(), ringPoint ((float) written - d, jitter.size));
+        const float fixed = readLinear (ch.ring.data(), ringPoint ((float) written - jitter.fixedDelay, jitter.size));
+        return drifting * ch.mix + fixed * (1.0f - ch.mix);
+    };
+
+    // Each channel takes its own stream; a stereo run takes the next samples
+    // of both, a single-channel run only those of its channel.
+    WhiteNoise source;
+    const int runs[] = { 1, 333, 7, 0, 64, 190, 2, 511, 45 };
+    int at[2] = {};
+    for (size_t r = 0; r < 60; ++r)
+    {
+        const int k = runs[r % std::size (runs)];
+        if (r == 20)
+            jitter.mixTarget = 1.0f;
+        if (r == 45)
+            jitter.mixTarget = 0.6f;
+        const bool takes[2] = { r % 6 != 5, r % 4 != 3 };
+
+        std::array<std::vector<float>, 2> got, want;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (int i = 0; takes[c] && i < k; ++i)
+            {
+                const bool burst = (at[c] + i) % 1500 < 40;
+                got[c].push_back (source.next() * (burst ? 1.0f : 0.05f) * (c == 0 ? 1.0f : 0.5f));
+            }
+            if (r == 7 && got[c].size() > 3)
+                got[c][3] = std::numeric_limits<float>::quiet_NaN();
+            for (float x : got[c])
+                want[c].push_back (modelSample (c, x, jitter.mixTarget));
+        }
+
+        if (takes[0] && takes[1])
+            jitter.process (got[0].data(), got[1].data(), k);
+        else
+            for (size_t c = 0; c < 2; ++c)
+                for (auto& x : got[c])
+                    x = jitter.processSample ((int) c, x);
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            for (size_t i = 0; i < got[c].size(); ++i)
+                ASSERT_EQ (got[c][i], want[c][i]) << "channel " << c << ", sample " << at[c] + (int) i;
+            at[c] += (int) got[c].size();
+        }
+    }
+    EXPECT_NE (at[0], at[1]);
+    EXPECT_GT (std::min (at[0], at[1]), 10 * jitter.size);
+}
+
 TEST (JitterDelay, GlidesAreLinearSteps)
 {
     struct Case { float drift, mix, mixTarget; int samples; float wantDrift, wantMix; };
