@@ -103,12 +103,26 @@ float ToneFilterPair::process (float x) noexcept
 
 void ToneFilterPair::process (float* left, float* right, int n) noexcept
 {
+    // The loop runs on copies of the filters: writing the output through
+    // left and right would otherwise make the compiler store and reload
+    // their states on every sample, in the middle of the recursion.
+    auto low = lowPass, high = highPass;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto y = process (stereoSample (left[i], right[i]));
+        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (stereoSample (left[i], right[i])));
+        if (const int bad = nonFiniteLanes (y); bad != 0)
+        {
+            low.resetLanes (bad);
+            high.resetLanes (bad);
+            y = zeroLanes (y, bad);
+        }
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
+
+    lowPass = low;
+    highPass = high;
 }
 
 //==============================================================================

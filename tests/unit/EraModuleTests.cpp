@@ -107,7 +107,8 @@ TEST (ToneFilterPair, ANonFiniteSampleIsSilencedAndForgotten)
 
 // Both channels at once give, lane by lane, what the framework's own
 // state-variable filters give on each channel alone, bit for bit, also across
-// cutoff changes and a non-finite sample on one channel.
+// cutoff changes, a non-finite sample on one channel, and blocks of any
+// length (the states carry from one block to the next).
 TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
 {
     struct Reference
@@ -136,7 +137,9 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
         }
     };
 
-    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    struct Case { double fs; int block; };
+    const Case cases[] = { { 44100.0, 700 }, { 48000.0, 512 }, { 96000.0, 64 }, { 48000.0, 1 }, { 44100.0, 37 } };
+    for (const auto [fs, block] : cases)
     {
         ToneFilterPair pair;
         pair.prepare (fs, 512);
@@ -164,13 +167,14 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
             l[300] = std::numeric_limits<float>::infinity();
 
             auto outL = l, outR = r;
-            pair.process (outL.data(), outR.data(), (int) outL.size());
+            for (size_t start = 0; start < l.size(); start += (size_t) block)
+                pair.process (outL.data() + start, outR.data() + start, std::min (block, (int) (l.size() - start)));
             for (size_t i = 0; i < l.size(); ++i)
             {
                 const float wantL = left.process (l[i]);
                 const float wantR = right.process (r[i]);
-                ASSERT_EQ (std::memcmp (&outL[i], &wantL, sizeof (float)), 0) << fs << " left " << i << ": " << outL[i] << " vs " << wantL;
-                ASSERT_EQ (std::memcmp (&outR[i], &wantR, sizeof (float)), 0) << fs << " right " << i << ": " << outR[i] << " vs " << wantR;
+                ASSERT_EQ (std::memcmp (&outL[i], &wantL, sizeof (float)), 0) << fs << "/" << block << " left " << i << ": " << outL[i] << " vs " << wantL;
+                ASSERT_EQ (std::memcmp (&outR[i], &wantR, sizeof (float)), 0) << fs << "/" << block << " right " << i << ": " << outR[i] << " vs " << wantR;
             }
         }
     }
