@@ -476,6 +476,62 @@ void FocusModule::updateCoefficients (float focus) noexcept
         biquads[1][k].c = left[k].c;
 }
 
+namespace
+{
+// One biquad stage of the focus filters for both channels at once (lane 0
+// left, lane 1 right), on copies of the two channels' coefficients and
+// states that stay in registers over a block. Each lane runs the
+// operations of Biquad::process in the same order, so gives its results bit
+// for bit.
+struct FocusBiquadLanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    FocusBiquadLanes (const Biquad& left, const Biquad& right) noexcept
+        : b0 (stereoSample (left.c.b0, right.c.b0)), b1 (stereoSample (left.c.b1, right.c.b1)),
+          b2 (stereoSample (left.c.b2, right.c.b2)), a1 (stereoSample (left.c.a1, right.c.a1)),
+          a2 (stereoSample (left.c.a2, right.c.a2)), s1 (stereoSample (left.s1, right.s1)),
+          s2 (stereoSample (left.s2, right.s2))
+    {
+    }
+
+    __m128 process (__m128 x) noexcept
+    {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        return y;
+    }
+
+    void storeStates (Biquad& left, Biquad& right) const noexcept
+    {
+        left.s1 = leftOf (s1);
+        right.s1 = rightOf (s1);
+        left.s2 = leftOf (s2);
+        right.s2 = rightOf (s2);
+    }
+};
+} // namespace
+
+void FocusModule::processSample (float& left, float& right) noexcept
+{
+    updateCoefficients (focusSmoother.getNextValue());
+
+    float l = left, r = right;
+    for (auto& biquad : biquads[0])
+        l = biquad.process (l);
+    for (auto& biquad : biquads[1])
+        r = biquad.process (r);
+
+    const float width = widthSmoother.getNextValue();
+    const float gain = gainSmoother.getNextValue();
+
+    const float mid = (l + r) * 0.5f;
+    const float side = (l - r) * 0.5f * width;
+    left = (mid + side) * gain;
+    right = (mid - side) * gain;
+}
+
 void FocusModule::process (float* left, float* right, int n) noexcept
 {
     if (! focusSmoother.isSmoothing() && neutral
@@ -483,24 +539,45 @@ void FocusModule::process (float* left, float* right, int n) noexcept
         && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f)
         return;
 
-    for (int i = 0; i < n; ++i)
+    // While the focus glides, the coefficients follow it sample by sample.
+    int i = 0;
+    for (; i < n && focusSmoother.isSmoothing(); ++i)
+        processSample (left[i], right[i]);
+
+    // Then they hold still: both channels go through the stages side by
+    // side, and the width and gain take the same sum and difference in
+    // both lanes (r - l is -(l - r) exactly, and mid - side is mid + -side).
+    if (i < n)
     {
-        if (focusSmoother.isSmoothing())
-            updateCoefficients (focusSmoother.getNextValue());
+        FocusBiquadLanes stages[3] = { { biquads[0][0], biquads[1][0] },
+                                       { biquads[0][1], biquads[1][1] },
+                                       { biquads[0][2], biquads[1][2] } };
+        const __m128 half = _mm_set1_ps (0.5f);
 
-        float l = left[i], r = right[i];
-        for (auto& biquad : biquads[0])
-            l = biquad.process (l);
-        for (auto& biquad : biquads[1])
-            r = biquad.process (r);
+        for (int start = i; start < n; start += subBlock)
+        {
+            const int count = std::min (subBlock, n - start);
+            float widths[subBlock], gains[subBlock];
+            fillFromSmoother (widthSmoother, widths, count);
+            fillFromSmoother (gainSmoother, gains, count);
 
-        const float width = widthSmoother.getNextValue();
-        const float gain = gainSmoother.getNextValue();
+            for (int j = 0; j < count; ++j)
+            {
+                __m128 y = stereoSample (left[start + j], right[start + j]);
+                for (auto& stage : stages)
+                    y = stage.process (y);
 
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * 0.5f * width;
-        left[i] = (mid + side) * gain;
-        right[i] = (mid - side) * gain;
+                const __m128 swapped = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 0, 1));
+                const __m128 mid = _mm_mul_ps (_mm_add_ps (y, swapped), half);
+                const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (y, swapped), half), _mm_set1_ps (widths[j]));
+                const __m128 out = _mm_mul_ps (_mm_add_ps (mid, side), _mm_set1_ps (gains[j]));
+                left[start + j] = leftOf (out);
+                right[start + j] = rightOf (out);
+            }
+        }
+
+        for (size_t k = 0; k < 3; ++k)
+            stages[k].storeStates (biquads[0][k], biquads[1][k]);
     }
 
     // Clear a filter state that a non-finite sample has poisoned.

@@ -229,6 +229,12 @@ public:
     float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
     bool isNeutral() const noexcept { return neutral; }
 
+    // One sample in the plain form, the coefficients worked out again from
+    // the focus first; process() runs this while the focus glides and gives
+    // the same results as it at any other time, except at the neutral focus,
+    // which it passes through untouched.
+    void processSample (float& left, float& right) noexcept;
+
 private:
     void updateCoefficients (float focus) noexcept;
 

@@ -464,6 +464,44 @@ TEST (FocusModule, WidthActsOnTheSideSignal)
     EXPECT_LT (s.right[4800 + 60] * s.left[4800 + 60], 0.0f); // the right channel is the inverted side
 }
 
+// Blocks of any length give, bit for bit, what the plain per-sample form
+// gives, whether the focus holds still, glides, or glides part of a block.
+// (At the neutral focus the block passes the signal through untouched.)
+TEST (FocusModule, BlocksMatchThePerSampleFormBitForBit)
+{
+    struct Case { float from, to; int changeAt, block; };
+    const Case cases[] = { { 100, 100, 0, 512 }, { 40, 80, 700, 512 }, { 0, 100, 1000, 1 },
+                           { 100, 20, 333, 37 }, { 30, 30, 0, 64 }, { 70, 55, 900, 100 } };
+    for (const auto& c : cases)
+    {
+        FocusModule blocks, plain;
+        for (auto* f : { &blocks, &plain })
+        {
+            f->prepare (48000, 512);
+            f->setFocus (c.from);
+        }
+        Stereo s (sine (3000, 48000, 4800), sine (170, 48000, 4800));
+        Stereo want = s;
+
+        for (int start = 0; start < s.size(); start += c.block)
+        {
+            const int n = std::min (c.block, s.size() - start);
+            if (start <= c.changeAt && c.changeAt < start + n)
+                for (auto* f : { &blocks, &plain })
+                    f->setFocus (c.to);
+            blocks.process (s.left.data() + start, s.right.data() + start, n);
+            for (int i = start; i < start + n; ++i)
+                plain.processSample (want.left[(size_t) i], want.right[(size_t) i]);
+        }
+
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&s.left[i], &want.left[i], sizeof (float)), 0) << c.from << "->" << c.to << " left " << i;
+            ASSERT_EQ (std::memcmp (&s.right[i], &want.right[i], sizeof (float)), 0) << c.from << "->" << c.to << " right " << i;
+        }
+    }
+}
+
 // The per-chunk drive shape gives exactly what the plain drive gives.
 TEST (AsymmetricDriveShape, MatchesThePlainDriveBitForBit)
 {
