@@ -392,41 +392,66 @@ void MotionModule::process (float* left, float* right, int n) noexcept
 
     const float maxDelay = (float) (delayLines[0].size - 3);
     auto wrap = [] (float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; };
+    const float step1 = lfoRate1 / sr, step2 = lfoRate2 / sr, sweepStep = sweepRate / sr;
 
-    for (int i = 0; i < n; ++i)
+    // Each pass works out the mix and both delays of a stretch of samples
+    // first, the sines in a loop of their own (they are calls, which would
+    // push everything else out of the registers), then writes, reads and
+    // filters both channels side by side.
+    const __m128 sweepCoefficients = stereoSample (sweepCoef[0], sweepCoef[1]);
+    __m128 sweep = stereoSample (sweepState[0], sweepState[1]);
+    float mixes[subBlock], delaysLeft[subBlock], delaysRight[subBlock];
+    // Sine arguments, then sines: [0] and [1] the two LFOs, [2] and [3] the
+    // same a quarter turn on (the right channel's).
+    float sines[4][subBlock];
+
+    for (int start = 0; start < n; start += subBlock)
     {
-        const float m = mixSmoother.getNextValue();
+        const int count = std::min (subBlock, n - start);
 
-        lfoPhase1 = wrap (lfoPhase1 + lfoRate1 / sr);
-        lfoPhase2 = wrap (lfoPhase2 + lfoRate2 / sr);
-        sweepPhase = wrap (sweepPhase + sweepRate / sr);
-
-        const float depth = m * 0.0042f * sr;
-        const float base = m * 0.008f * sr;
-
-        delayLines[0].write (left[i]);
-        delayLines[1].write (right[i]);
-
-        const float lfoL = 0.6f * std::sin (twoPi * lfoPhase1) + 0.4f * std::sin (twoPi * lfoPhase2);
-        const float lfoR = 0.6f * std::sin (twoPi * wrap (lfoPhase1 + 0.25f))
-                         + 0.4f * std::sin (twoPi * wrap (lfoPhase2 + 0.25f));
-
-        const float delays[2] = {
-            clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay),
-            clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay)
-        };
-
-        float* channels[2] = { left, right };
-
-        for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
         {
-            const float e = delayLines[c].read (delays[c]);
-            sweepState[c] = onePole (sweepState[c], e, sweepCoef[c]);
-            channels[c][i] = e + (sweepState[c] - e) * 0.5f * m;
+            mixes[i] = mixSmoother.getNextValue();
+            lfoPhase1 = wrap (lfoPhase1 + step1);
+            lfoPhase2 = wrap (lfoPhase2 + step2);
+            sweepPhase = wrap (sweepPhase + sweepStep);
+            sines[0][i] = twoPi * lfoPhase1;
+            sines[1][i] = twoPi * lfoPhase2;
+            sines[2][i] = twoPi * wrap (lfoPhase1 + 0.25f);
+            sines[3][i] = twoPi * wrap (lfoPhase2 + 0.25f);
+        }
+
+        for (auto& row : sines)
+            for (int i = 0; i < count; ++i)
+                row[i] = std::sin (row[i]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixes[i];
+            const float depth = m * 0.0042f * sr;
+            const float base = m * 0.008f * sr;
+            const float lfoL = 0.6f * sines[0][i] + 0.4f * sines[1][i];
+            const float lfoR = 0.6f * sines[2][i] + 0.4f * sines[3][i];
+            delaysLeft[i] = clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay);
+            delaysRight[i] = clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            delayLines[0].write (left[start + i]);
+            delayLines[1].write (right[start + i]);
+
+            const __m128 e = readBoth (delayLines[0], delayLines[1], delaysLeft[i], delaysRight[i]);
+            sweep = _mm_add_ps (sweep, _mm_mul_ps (_mm_sub_ps (e, sweep), sweepCoefficients));
+            const __m128 y = _mm_add_ps (e, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (sweep, e), _mm_set1_ps (0.5f)),
+                                                        _mm_set1_ps (mixes[i])));
+            left[start + i] = leftOf (y);
+            right[start + i] = rightOf (y);
         }
     }
 
     // The delay lines flush a bad sample by themselves; the low-pass would not.
+    sweepState = { leftOf (sweep), rightOf (sweep) };
     for (auto& state : sweepState)
         if (! std::isfinite (state))
             state = 0.0f;
