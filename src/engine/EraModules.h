@@ -195,10 +195,6 @@ struct ModDelayLine
     Taps taps (float delay) const noexcept;
 };
 
-// read() of two lines at once, lane 0 from `left`, lane 1 from `right`, each
-// bit for bit what its read() gives.
-StereoSample readBoth (const ModDelayLine& left, const ModDelayLine& right, float delayLeft, float delayRight) noexcept;
-
 inline ModDelayLine::Taps ModDelayLine::taps (float delay) const noexcept
 {
     float p = (float) writeIndex - delay;
@@ -218,6 +214,8 @@ inline ModDelayLine::Taps ModDelayLine::taps (float delay) const noexcept
     return { at (i - 1), at (i), at (i + 1), at (i + 2), p - (float) i };
 }
 
+// read() of two lines at once, lane 0 from `left`, lane 1 from `right`, each
+// bit for bit what its read() gives.
 inline StereoSample readBoth (const ModDelayLine& left, const ModDelayLine& right, float delayLeft, float delayRight) noexcept
 {
     const auto l = left.taps (delayLeft);
