@@ -98,6 +98,25 @@ void BM_ToneFilterPairs (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * chunk);
 }
 
+// The era stage's fixed pair (20 kHz low-pass, 20 Hz high-pass) on both
+// channels of a chunk at once.
+void BM_ToneFilterPairStereo (benchmark::State& state)
+{
+    vlmn::ToneFilterPair pair;
+    pair.prepare (sampleRate, chunk);
+    pair.setHighPassCutoff (20.0f);
+    pair.setLowPassCutoff (20000.0f);
+    Chunk source, work;
+
+    for (auto _ : state)
+    {
+        work = source;
+        pair.process (work.left.data(), work.right.data(), chunk);
+        benchmark::DoNotOptimize (work.left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * chunk);
+}
+
 void BM_PitchShifter (benchmark::State& state)
 {
     vlmn::PitchShifter shifter;
@@ -126,4 +145,5 @@ BENCHMARK (BM_FocusSettled);
 BENCHMARK (BM_FocusRamping);
 BENCHMARK (BM_Dust);
 BENCHMARK (BM_ToneFilterPairs);
+BENCHMARK (BM_ToneFilterPairStereo);
 BENCHMARK (BM_PitchShifter);

@@ -103,12 +103,26 @@ float ToneFilterPair::process (float x) noexcept
 
 void ToneFilterPair::process (float* left, float* right, int n) noexcept
 {
+    // The loop runs on copies of the filters: writing the output through
+    // left and right would otherwise make the compiler store and reload
+    // their states on every sample, in the middle of the recursion.
+    auto low = lowPass, high = highPass;
+
     for (int i = 0; i < n; ++i)
     {
-        const auto y = process (stereoSample (left[i], right[i]));
+        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (stereoSample (left[i], right[i])));
+        if (const int bad = nonFiniteLanes (y); bad != 0)
+        {
+            low.resetLanes (bad);
+            high.resetLanes (bad);
+            y = zeroLanes (y, bad);
+        }
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
+
+    lowPass = low;
+    highPass = high;
 }
 
 //==============================================================================
@@ -378,41 +392,66 @@ void MotionModule::process (float* left, float* right, int n) noexcept
 
     const float maxDelay = (float) (delayLines[0].size - 3);
     auto wrap = [] (float phase) noexcept { return phase >= 1.0f ? phase - 1.0f : phase; };
+    const float step1 = lfoRate1 / sr, step2 = lfoRate2 / sr, sweepStep = sweepRate / sr;
 
-    for (int i = 0; i < n; ++i)
+    // Each pass works out the mix and both delays of a stretch of samples
+    // first, the sines in a loop of their own (they are calls, which would
+    // push everything else out of the registers), then writes, reads and
+    // filters both channels side by side.
+    const __m128 sweepCoefficients = stereoSample (sweepCoef[0], sweepCoef[1]);
+    __m128 sweep = stereoSample (sweepState[0], sweepState[1]);
+    float mixes[subBlock], delaysLeft[subBlock], delaysRight[subBlock];
+    // Sine arguments, then sines: [0] and [1] the two LFOs, [2] and [3] the
+    // same a quarter turn on (the right channel's).
+    float sines[4][subBlock];
+
+    for (int start = 0; start < n; start += subBlock)
     {
-        const float m = mixSmoother.getNextValue();
+        const int count = std::min (subBlock, n - start);
 
-        lfoPhase1 = wrap (lfoPhase1 + lfoRate1 / sr);
-        lfoPhase2 = wrap (lfoPhase2 + lfoRate2 / sr);
-        sweepPhase = wrap (sweepPhase + sweepRate / sr);
-
-        const float depth = m * 0.0042f * sr;
-        const float base = m * 0.008f * sr;
-
-        delayLines[0].write (left[i]);
-        delayLines[1].write (right[i]);
-
-        const float lfoL = 0.6f * std::sin (twoPi * lfoPhase1) + 0.4f * std::sin (twoPi * lfoPhase2);
-        const float lfoR = 0.6f * std::sin (twoPi * wrap (lfoPhase1 + 0.25f))
-                         + 0.4f * std::sin (twoPi * wrap (lfoPhase2 + 0.25f));
-
-        const float delays[2] = {
-            clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay),
-            clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay)
-        };
-
-        float* channels[2] = { left, right };
-
-        for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
         {
-            const float e = delayLines[c].read (delays[c]);
-            sweepState[c] = onePole (sweepState[c], e, sweepCoef[c]);
-            channels[c][i] = e + (sweepState[c] - e) * 0.5f * m;
+            mixes[i] = mixSmoother.getNextValue();
+            lfoPhase1 = wrap (lfoPhase1 + step1);
+            lfoPhase2 = wrap (lfoPhase2 + step2);
+            sweepPhase = wrap (sweepPhase + sweepStep);
+            sines[0][i] = twoPi * lfoPhase1;
+            sines[1][i] = twoPi * lfoPhase2;
+            sines[2][i] = twoPi * wrap (lfoPhase1 + 0.25f);
+            sines[3][i] = twoPi * wrap (lfoPhase2 + 0.25f);
+        }
+
+        for (auto& row : sines)
+            for (int i = 0; i < count; ++i)
+                row[i] = std::sin (row[i]);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float m = mixes[i];
+            const float depth = m * 0.0042f * sr;
+            const float base = m * 0.008f * sr;
+            const float lfoL = 0.6f * sines[0][i] + 0.4f * sines[1][i];
+            const float lfoR = 0.6f * sines[2][i] + 0.4f * sines[3][i];
+            delaysLeft[i] = clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay);
+            delaysRight[i] = clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            delayLines[0].write (left[start + i]);
+            delayLines[1].write (right[start + i]);
+
+            const __m128 e = readBoth (delayLines[0], delayLines[1], delaysLeft[i], delaysRight[i]);
+            sweep = _mm_add_ps (sweep, _mm_mul_ps (_mm_sub_ps (e, sweep), sweepCoefficients));
+            const __m128 y = _mm_add_ps (e, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (sweep, e), _mm_set1_ps (0.5f)),
+                                                        _mm_set1_ps (mixes[i])));
+            left[start + i] = leftOf (y);
+            right[start + i] = rightOf (y);
         }
     }
 
     // The delay lines flush a bad sample by themselves; the low-pass would not.
+    sweepState = { leftOf (sweep), rightOf (sweep) };
     for (auto& state : sweepState)
         if (! std::isfinite (state))
             state = 0.0f;
@@ -462,6 +501,62 @@ void FocusModule::updateCoefficients (float focus) noexcept
         biquads[1][k].c = left[k].c;
 }
 
+namespace
+{
+// One biquad stage of the focus filters for both channels at once (lane 0
+// left, lane 1 right), on copies of the two channels' coefficients and
+// states that stay in registers over a block. Each lane runs the
+// operations of Biquad::process in the same order, so gives its results bit
+// for bit.
+struct FocusBiquadLanes
+{
+    __m128 b0, b1, b2, a1, a2, s1, s2;
+
+    FocusBiquadLanes (const Biquad& left, const Biquad& right) noexcept
+        : b0 (stereoSample (left.c.b0, right.c.b0)), b1 (stereoSample (left.c.b1, right.c.b1)),
+          b2 (stereoSample (left.c.b2, right.c.b2)), a1 (stereoSample (left.c.a1, right.c.a1)),
+          a2 (stereoSample (left.c.a2, right.c.a2)), s1 (stereoSample (left.s1, right.s1)),
+          s2 (stereoSample (left.s2, right.s2))
+    {
+    }
+
+    __m128 process (__m128 x) noexcept
+    {
+        const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        return y;
+    }
+
+    void storeStates (Biquad& left, Biquad& right) const noexcept
+    {
+        left.s1 = leftOf (s1);
+        right.s1 = rightOf (s1);
+        left.s2 = leftOf (s2);
+        right.s2 = rightOf (s2);
+    }
+};
+} // namespace
+
+void FocusModule::processSample (float& left, float& right) noexcept
+{
+    updateCoefficients (focusSmoother.getNextValue());
+
+    float l = left, r = right;
+    for (auto& biquad : biquads[0])
+        l = biquad.process (l);
+    for (auto& biquad : biquads[1])
+        r = biquad.process (r);
+
+    const float width = widthSmoother.getNextValue();
+    const float gain = gainSmoother.getNextValue();
+
+    const float mid = (l + r) * 0.5f;
+    const float side = (l - r) * 0.5f * width;
+    left = (mid + side) * gain;
+    right = (mid - side) * gain;
+}
+
 void FocusModule::process (float* left, float* right, int n) noexcept
 {
     if (! focusSmoother.isSmoothing() && neutral
@@ -469,24 +564,45 @@ void FocusModule::process (float* left, float* right, int n) noexcept
         && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f)
         return;
 
-    for (int i = 0; i < n; ++i)
+    // While the focus glides, the coefficients follow it sample by sample.
+    int i = 0;
+    for (; i < n && focusSmoother.isSmoothing(); ++i)
+        processSample (left[i], right[i]);
+
+    // Then they hold still: both channels go through the stages side by
+    // side, and the width and gain take the same sum and difference in
+    // both lanes (r - l is -(l - r) exactly, and mid - side is mid + -side).
+    if (i < n)
     {
-        if (focusSmoother.isSmoothing())
-            updateCoefficients (focusSmoother.getNextValue());
+        FocusBiquadLanes stages[3] = { { biquads[0][0], biquads[1][0] },
+                                       { biquads[0][1], biquads[1][1] },
+                                       { biquads[0][2], biquads[1][2] } };
+        const __m128 half = _mm_set1_ps (0.5f);
 
-        float l = left[i], r = right[i];
-        for (auto& biquad : biquads[0])
-            l = biquad.process (l);
-        for (auto& biquad : biquads[1])
-            r = biquad.process (r);
+        for (int start = i; start < n; start += subBlock)
+        {
+            const int count = std::min (subBlock, n - start);
+            float widths[subBlock], gains[subBlock];
+            fillFromSmoother (widthSmoother, widths, count);
+            fillFromSmoother (gainSmoother, gains, count);
 
-        const float width = widthSmoother.getNextValue();
-        const float gain = gainSmoother.getNextValue();
+            for (int j = 0; j < count; ++j)
+            {
+                __m128 y = stereoSample (left[start + j], right[start + j]);
+                for (auto& stage : stages)
+                    y = stage.process (y);
 
-        const float mid = (l + r) * 0.5f;
-        const float side = (l - r) * 0.5f * width;
-        left[i] = (mid + side) * gain;
-        right[i] = (mid - side) * gain;
+                const __m128 swapped = _mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 2, 0, 1));
+                const __m128 mid = _mm_mul_ps (_mm_add_ps (y, swapped), half);
+                const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (y, swapped), half), _mm_set1_ps (widths[j]));
+                const __m128 out = _mm_mul_ps (_mm_add_ps (mid, side), _mm_set1_ps (gains[j]));
+                left[start + j] = leftOf (out);
+                right[start + j] = rightOf (out);
+            }
+        }
+
+        for (size_t k = 0; k < 3; ++k)
+            stages[k].storeStates (biquads[0][k], biquads[1][k]);
     }
 
     // Clear a filter state that a non-finite sample has poisoned.

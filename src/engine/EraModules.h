@@ -185,7 +185,54 @@ struct ModDelayLine
     }
     // delay samples behind the next write slot.
     float read (float delay) const noexcept;
+
+    // The four samples read() interpolates between and the fraction of the
+    // way from the second to the third.
+    struct Taps
+    {
+        float ym1, y0, y1, y2, t;
+    };
+    Taps taps (float delay) const noexcept;
 };
+
+inline ModDelayLine::Taps ModDelayLine::taps (float delay) const noexcept
+{
+    float p = (float) writeIndex - delay;
+    while (p < 0.0f)
+        p += (float) size;
+
+    const int i = std::min ((int) p, size - 1);
+    const float* x = samples.data();
+    if (i >= 1 && i + 2 < size)
+        return { x[i - 1], x[i], x[i + 1], x[i + 2], p - (float) i };
+
+    auto at = [this, x] (int k) noexcept
+    {
+        k %= size;
+        return x[k < 0 ? k + size : k];
+    };
+    return { at (i - 1), at (i), at (i + 1), at (i + 2), p - (float) i };
+}
+
+// read() of two lines at once, lane 0 from `left`, lane 1 from `right`, each
+// bit for bit what its read() gives.
+inline StereoSample readBoth (const ModDelayLine& left, const ModDelayLine& right, float delayLeft, float delayRight) noexcept
+{
+    const auto l = left.taps (delayLeft);
+    const auto r = right.taps (delayRight);
+    const __m128 ym1 = stereoSample (l.ym1, r.ym1), y0 = stereoSample (l.y0, r.y0);
+    const __m128 y1 = stereoSample (l.y1, r.y1), y2 = stereoSample (l.y2, r.y2);
+    const __m128 t = stereoSample (l.t, r.t);
+    auto times = [] (__m128 a, float k) noexcept { return _mm_mul_ps (a, _mm_set1_ps (k)); };
+
+    // cubicInterpolate's terms, in its order, in both lanes.
+    const __m128 c3 = _mm_add_ps (times (_mm_sub_ps (y0, y1), 1.5f), times (_mm_sub_ps (y2, ym1), 0.5f));
+    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (_mm_set1_ps (2.5f), y0)),
+                                              _mm_mul_ps (_mm_set1_ps (2.0f), y1)),
+                                  _mm_mul_ps (_mm_set1_ps (0.5f), y2));
+    const __m128 c1 = times (_mm_sub_ps (y1, ym1), 0.5f);
+    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y0);
+}
 
 // Vibrato around a short delay with a slowly swept low-pass.
 class MotionModule
@@ -228,6 +275,12 @@ public:
     float getWidthTarget() const noexcept { return widthSmoother.getTargetValue(); }
     float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
     bool isNeutral() const noexcept { return neutral; }
+
+    // One sample in the plain form, the coefficients worked out again from
+    // the focus first; process() runs this while the focus glides and gives
+    // the same results as it at any other time, except at the neutral focus,
+    // which it passes through untouched.
+    void processSample (float& left, float& right) noexcept;
 
 private:
     void updateCoefficients (float focus) noexcept;

@@ -74,13 +74,24 @@ public:
 
     StereoSample process (StereoSample x) noexcept
     {
+        return type == Type::lowPass ? processAs<Type::lowPass> (x) : processAs<Type::highPass> (x);
+    }
+
+    // process() for a type known where it is called: a loop over a block
+    // then carries no choice of output per sample.
+    template <Type outputType>
+    StereoSample processAs (StereoSample x) noexcept
+    {
         // yHP = h (x - s1 (g + R2) - s2)
         const auto yHP = _mm_mul_ps (normaliser, _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (s1, damping)), s2));
         const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, gain), s1);
         s1 = _mm_add_ps (_mm_mul_ps (yHP, gain), yBP);
         const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, gain), s2);
         s2 = _mm_add_ps (_mm_mul_ps (yBP, gain), yLP);
-        return type == Type::lowPass ? yLP : yHP;
+        if constexpr (outputType == Type::lowPass)
+            return yLP;
+        else
+            return yHP;
     }
 
 private:

@@ -107,7 +107,8 @@ TEST (ToneFilterPair, ANonFiniteSampleIsSilencedAndForgotten)
 
 // Both channels at once give, lane by lane, what the framework's own
 // state-variable filters give on each channel alone, bit for bit, also across
-// cutoff changes and a non-finite sample on one channel.
+// cutoff changes, a non-finite sample on one channel, and blocks of any
+// length (the states carry from one block to the next).
 TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
 {
     struct Reference
@@ -136,7 +137,9 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
         }
     };
 
-    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    struct Case { double fs; int block; };
+    const Case cases[] = { { 44100.0, 700 }, { 48000.0, 512 }, { 96000.0, 64 }, { 48000.0, 1 }, { 44100.0, 37 } };
+    for (const auto [fs, block] : cases)
     {
         ToneFilterPair pair;
         pair.prepare (fs, 512);
@@ -164,13 +167,14 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
             l[300] = std::numeric_limits<float>::infinity();
 
             auto outL = l, outR = r;
-            pair.process (outL.data(), outR.data(), (int) outL.size());
+            for (size_t start = 0; start < l.size(); start += (size_t) block)
+                pair.process (outL.data() + start, outR.data() + start, std::min (block, (int) (l.size() - start)));
             for (size_t i = 0; i < l.size(); ++i)
             {
                 const float wantL = left.process (l[i]);
                 const float wantR = right.process (r[i]);
-                ASSERT_EQ (std::memcmp (&outL[i], &wantL, sizeof (float)), 0) << fs << " left " << i << ": " << outL[i] << " vs " << wantL;
-                ASSERT_EQ (std::memcmp (&outR[i], &wantR, sizeof (float)), 0) << fs << " right " << i << ": " << outR[i] << " vs " << wantR;
+                ASSERT_EQ (std::memcmp (&outL[i], &wantL, sizeof (float)), 0) << fs << "/" << block << " left " << i << ": " << outL[i] << " vs " << wantL;
+                ASSERT_EQ (std::memcmp (&outR[i], &wantR, sizeof (float)), 0) << fs << "/" << block << " right " << i << ": " << outR[i] << " vs " << wantR;
             }
         }
     }
@@ -245,6 +249,136 @@ TEST (DamageModule, MoreDamageMeansMoreDistortion)
 }
 
 //==============================================================================
+// Reading both lines at once gives each line's own read() bit for bit, also
+// where the taps wrap around either end of the line.
+TEST (ModDelayLine, BothLinesAtOnceMatchTheirOwnReadsBitForBit)
+{
+    ModDelayLine left, right;
+    left.prepare (8000.0);
+    right.prepare (8000.0);
+    const int size = left.size;
+    juce::Random random (11);
+
+    for (const int writes : { 0, 1, 2, 5, size / 2, size - 3, size - 2, size - 1, size })
+    {
+        for (auto* line : { &left, &right })
+            line->writeIndex = 0;
+        for (int i = 0; i < size + writes; ++i)
+        {
+            left.write (random.nextFloat() * 2.0f - 1.0f);
+            right.write (0.5f * std::sin (0.3f * (float) i));
+        }
+
+        for (const float delay : { 1.0f, 2.0f, 2.37f, 3.999f, 4.5f, 100.25f, (float) writes, (float) writes + 0.5f,
+                                   (float) writes + 1.0f, (float) writes - 0.75f, (float) (size - 3), (float) size - 3.5f })
+        {
+            const float otherDelay = (float) size - 3.0f - delay * 0.5f;
+            const auto both = readBoth (left, right, delay, otherDelay);
+            const float wantLeft = left.read (delay), wantRight = right.read (otherDelay);
+            const float gotLeft = leftOf (both), gotRight = rightOf (both);
+            ASSERT_EQ (std::memcmp (&gotLeft, &wantLeft, sizeof (float)), 0) << writes << " " << delay;
+            ASSERT_EQ (std::memcmp (&gotRight, &wantRight, sizeof (float)), 0) << writes << " " << otherDelay;
+        }
+    }
+}
+
+// The module's passes over a chunk give, bit for bit, what working through
+// it one sample at a time gives (each chunk's sweep cutoff set at its start),
+// whatever the chunk length, while the amount glides and after a non-finite
+// sample.
+TEST (MotionModule, ChunksMatchThePerSampleFormBitForBit)
+{
+    struct PerSample
+    {
+        double fs;
+        std::array<ModDelayLine, 2> lines;
+        std::array<float, 2> sweep {};
+        float phase1 = 0.0f, phase2 = 0.0f, sweepPhase = 0.0f;
+        float rate1 = 0.0f, rate2 = 0.0f, sweepRate = 0.0f;
+        juce::SmoothedValue<float> mix;
+
+        explicit PerSample (double rate) : fs (rate)
+        {
+            for (auto& line : lines)
+                line.prepare (fs);
+            mix.reset (fs, 0.05);
+            mix.setCurrentAndTargetValue (0.0f);
+        }
+
+        void setAmount (const MotionModule& module, float amount)
+        {
+            mix.setTargetValue (amount);
+            rate1 = module.getLfoRate1();
+            rate2 = module.getLfoRate2();
+            sweepRate = module.getSweepRate();
+        }
+
+        void process (float* left, float* right, int n)
+        {
+            const float sr = (float) fs;
+            const float coef = onePoleCoefficient (9500.0f + 3500.0f * std::sin (twoPi * sweepPhase), fs);
+            const float maxDelay = (float) (lines[0].size - 3);
+            auto wrap = [] (float p) { return p >= 1.0f ? p - 1.0f : p; };
+            float* channels[2] = { left, right };
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = mix.getNextValue();
+                phase1 = wrap (phase1 + rate1 / sr);
+                phase2 = wrap (phase2 + rate2 / sr);
+                sweepPhase = wrap (sweepPhase + sweepRate / sr);
+                const float lfo[2] = { 0.6f * std::sin (twoPi * phase1) + 0.4f * std::sin (twoPi * phase2),
+                                       0.6f * std::sin (twoPi * wrap (phase1 + 0.25f))
+                                           + 0.4f * std::sin (twoPi * wrap (phase2 + 0.25f)) };
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    lines[c].write (channels[c][i]);
+                    const float delay = clampFinite (std::max (1.0f, lfo[c] * (m * 0.0042f * sr) + m * 0.008f * sr + 2.0f),
+                                                     2.0f, maxDelay);
+                    const float e = lines[c].read (delay);
+                    sweep[c] = onePole (sweep[c], e, coef);
+                    channels[c][i] = e + (sweep[c] - e) * 0.5f * m;
+                }
+            }
+            for (auto& v : sweep)
+                if (! std::isfinite (v))
+                    v = 0.0f;
+        }
+    };
+
+    for (const int chunk : { 512, 1, 37, 64, 100 })
+    {
+        const double fs = 48000.0;
+        MotionModule module;
+        module.prepare (fs, 512);
+        PerSample plain (fs);
+
+        WhiteNoise source { 5u, 0.5f };
+        std::vector<float> noisy (12000);
+        for (auto& v : noisy)
+            v = source.next();
+        Stereo s (noisy, sine (700, fs, 12000));
+        s.left[6000] = std::numeric_limits<float>::quiet_NaN();
+        Stereo want = s;
+
+        for (int start = 0; start < s.size(); start += chunk)
+        {
+            const float amount = start < 3000 ? 0.6f : start < 7000 ? 1.0f : 0.3f;
+            module.setAmount (amount);
+            plain.setAmount (module, amount);
+            const int n = std::min (chunk, s.size() - start);
+            module.process (s.left.data() + start, s.right.data() + start, n);
+            plain.process (want.left.data() + start, want.right.data() + start, n);
+        }
+
+        auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b)); };
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_TRUE (same (s.left[i], want.left[i])) << chunk << " left " << i << ": " << s.left[i] << " vs " << want.left[i];
+            ASSERT_TRUE (same (s.right[i], want.right[i])) << chunk << " right " << i << ": " << s.right[i] << " vs " << want.right[i];
+        }
+    }
+}
+
 TEST (MotionModule, SizesAndRates)
 {
     const std::pair<double, int> sizes[] = { { 44100, 2213 }, { 48000, 2408 }, { 100, 16 } };
@@ -367,6 +501,65 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
     EXPECT_LT (peak, 1.0e-6f);
 }
 
+// The "KV (HQ)" era in chunks of any length gives, bit for bit, what the
+// drive with the library's tanh, the DC blockers, the fixed filters and the
+// dust module give worked through one sample at a time.
+TEST (EraStage, KvChunksMatchThePerSampleDriveBitForBit)
+{
+    for (const int chunk : { 512, 1, 37, 64, 100 })
+    {
+        const double fs = 48000.0;
+        EraSettings settings;
+        settings.era = Era::kv;
+        settings.drive = 2.2f;
+        const auto dust = dustSettingsForEra (1, 0.0f);
+
+        EraStage stage;
+        stage.prepare (fs, 512);
+        stage.applySettings (settings);
+
+        std::array<DcBlocker, 2> blockers;
+        ToneFilterPair fixedFilters;
+        DustModule dustModule;
+        for (auto& blocker : blockers)
+            blocker.prepare (fs);
+        fixedFilters.prepare (fs, 512);
+        fixedFilters.setHighPassCutoff (20.0f);
+        fixedFilters.setLowPassCutoff (20000.0f);
+        dustModule.prepare (fs, 512);
+        const float normaliser = asymmetricDriveNormaliser (settings.drive, 0.0f);
+
+        WhiteNoise source { 9u, 0.9f };
+        std::vector<float> noisy (6000);
+        for (auto& v : noisy)
+            v = source.next();
+        Stereo s (noisy, sine (300, fs, 6000, 0.95f));
+        s.left[100] = 0.0f;
+        s.right[200] = 9.0f;  // beyond the lanes' range
+        Stereo want = s;
+
+        for (int start = 0; start < s.size(); start += chunk)
+        {
+            const int n = std::min (chunk, s.size() - start);
+            stage.process (Era::kv, dust, s.left.data() + start, s.right.data() + start, n);
+
+            float* channels[2] = { want.left.data() + start, want.right.data() + start };
+            for (size_t c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    channels[c][i] = blockers[c].process (std::tanh (channels[c][i] * settings.drive) * normaliser);
+            fixedFilters.process (channels[0], channels[1], n);
+            dustModule.configure (dust);
+            dustModule.process (channels[0], channels[1], n);
+        }
+
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&s.left[i], &want.left[i], sizeof (float)), 0) << chunk << " left " << i;
+            ASSERT_EQ (std::memcmp (&s.right[i], &want.right[i], sizeof (float)), 0) << chunk << " right " << i;
+        }
+    }
+}
+
 TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)
 {
     MotionModule motion;
@@ -458,6 +651,44 @@ TEST (FocusModule, WidthActsOnTheSideSignal)
     EXPECT_NEAR (left, gain * 0.5 * (1 + 1.4) / 2, 0.01);
     EXPECT_NEAR (right / left, (1.4 - 1) / (1 + 1.4), 0.01);
     EXPECT_LT (s.right[4800 + 60] * s.left[4800 + 60], 0.0f); // the right channel is the inverted side
+}
+
+// Blocks of any length give, bit for bit, what the plain per-sample form
+// gives, whether the focus holds still, glides, or glides part of a block.
+// (At the neutral focus the block passes the signal through untouched.)
+TEST (FocusModule, BlocksMatchThePerSampleFormBitForBit)
+{
+    struct Case { float from, to; int changeAt, block; };
+    const Case cases[] = { { 100, 100, 0, 512 }, { 40, 80, 700, 512 }, { 0, 100, 1000, 1 },
+                           { 100, 20, 333, 37 }, { 30, 30, 0, 64 }, { 70, 55, 900, 100 } };
+    for (const auto& c : cases)
+    {
+        FocusModule blocks, plain;
+        for (auto* f : { &blocks, &plain })
+        {
+            f->prepare (48000, 512);
+            f->setFocus (c.from);
+        }
+        Stereo s (sine (3000, 48000, 4800), sine (170, 48000, 4800));
+        Stereo want = s;
+
+        for (int start = 0; start < s.size(); start += c.block)
+        {
+            const int n = std::min (c.block, s.size() - start);
+            if (start <= c.changeAt && c.changeAt < start + n)
+                for (auto* f : { &blocks, &plain })
+                    f->setFocus (c.to);
+            blocks.process (s.left.data() + start, s.right.data() + start, n);
+            for (int i = start; i < start + n; ++i)
+                plain.processSample (want.left[(size_t) i], want.right[(size_t) i]);
+        }
+
+        for (size_t i = 0; i < s.left.size(); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&s.left[i], &want.left[i], sizeof (float)), 0) << c.from << "->" << c.to << " left " << i;
+            ASSERT_EQ (std::memcmp (&s.right[i], &want.right[i], sizeof (float)), 0) << c.from << "->" << c.to << " right " << i;
+        }
+    }
 }
 
 // The per-chunk drive shape gives exactly what the plain drive gives.
