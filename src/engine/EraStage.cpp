@@ -1,8 +1,5 @@
 #include "EraStage.h"
 
-#include "TanhLanes.h"
-
-#include <algorithm>
 #include <cmath>
 
 namespace vlmn
@@ -46,55 +43,22 @@ void EraStage::applySettings (const EraSettings& s) noexcept
     }
 }
 
-void EraStage::driveKv (float* left, float* right, int n) noexcept
-{
-    // The drive takes four samples of a channel at a time (tanhLanes gives
-    // the library's tanh bit for bit); the DC blockers then run both
-    // channels side by side on states held in registers, in
-    // DcBlocker::process's order.
-    __m128 in = stereoSample (kvDcBlockers[0].x1, kvDcBlockers[1].x1);
-    __m128 out = stereoSample (kvDcBlockers[0].y1, kvDcBlockers[1].y1);
-    const __m128 pole = stereoSample (kvDcBlockers[0].R, kvDcBlockers[1].R);
-    const __m128 drive = _mm_set1_ps (kvDrive), normaliser = _mm_set1_ps (kvDriveNormaliser);
-    const float* channels[2] = { left, right };
-    alignas (16) float driven[2][subBlock];
-
-    for (int start = 0; start < n; start += subBlock)
-    {
-        const int count = std::min (subBlock, n - start);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            std::copy (channels[ch] + start, channels[ch] + start + count, driven[ch]);
-            std::fill (driven[ch] + count, driven[ch] + (count + 3) / 4 * 4, 0.0f);
-            for (int i = 0; i < count; i += 4)
-                _mm_store_ps (driven[ch] + i, _mm_mul_ps (tanhLanes (_mm_mul_ps (_mm_load_ps (driven[ch] + i), drive)), normaliser));
-        }
-
-        for (int i = 0; i < count; ++i)
-        {
-            const __m128 x = stereoSample (driven[0][i], driven[1][i]);
-            out = _mm_add_ps (_mm_sub_ps (x, in), _mm_mul_ps (out, pole));
-            in = x;
-            left[start + i] = leftOf (out);
-            right[start + i] = rightOf (out);
-        }
-    }
-
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        kvDcBlockers[ch].x1 = ch == 0 ? leftOf (in) : rightOf (in);
-        kvDcBlockers[ch].y1 = ch == 0 ? leftOf (out) : rightOf (out);
-    }
-}
-
 void EraStage::process (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept
 {
+    float* channels[2] = { left, right };
+
     if (era == Era::kv)
     {
         motionModule.listen (left, right, n);
 
         if (kvDriveActive)
-            driveKv (left, right, n);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* x = channels[ch];
+                auto& blocker = kvDcBlockers[(size_t) ch];
+                for (int i = 0; i < n; ++i)
+                    x[i] = blocker.process (std::tanh (x[i] * kvDrive) * kvDriveNormaliser);
+            }
         fixedFilters.process (left, right, n);
 
         dustModule.configure (dust);

@@ -36,10 +36,6 @@ struct EraStage
 
     // The era colouring, in place on the soft-clipped wet signal.
     void process (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept;
-
-private:
-    // The "KV (HQ)" drive and its DC blockers, in place.
-    void driveKv (float* left, float* right, int n) noexcept;
 };
 
 } // namespace vlmn

@@ -501,65 +501,6 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
     EXPECT_LT (peak, 1.0e-6f);
 }
 
-// The "KV (HQ)" era in chunks of any length gives, bit for bit, what the
-// drive with the library's tanh, the DC blockers, the fixed filters and the
-// dust module give worked through one sample at a time.
-TEST (EraStage, KvChunksMatchThePerSampleDriveBitForBit)
-{
-    for (const int chunk : { 512, 1, 37, 64, 100 })
-    {
-        const double fs = 48000.0;
-        EraSettings settings;
-        settings.era = Era::kv;
-        settings.drive = 2.2f;
-        const auto dust = dustSettingsForEra (1, 0.0f);
-
-        EraStage stage;
-        stage.prepare (fs, 512);
-        stage.applySettings (settings);
-
-        std::array<DcBlocker, 2> blockers;
-        ToneFilterPair fixedFilters;
-        DustModule dustModule;
-        for (auto& blocker : blockers)
-            blocker.prepare (fs);
-        fixedFilters.prepare (fs, 512);
-        fixedFilters.setHighPassCutoff (20.0f);
-        fixedFilters.setLowPassCutoff (20000.0f);
-        dustModule.prepare (fs, 512);
-        const float normaliser = asymmetricDriveNormaliser (settings.drive, 0.0f);
-
-        WhiteNoise source { 9u, 0.9f };
-        std::vector<float> noisy (6000);
-        for (auto& v : noisy)
-            v = source.next();
-        Stereo s (noisy, sine (300, fs, 6000, 0.95f));
-        s.left[100] = 0.0f;
-        s.right[200] = 9.0f;  // beyond the lanes' range
-        Stereo want = s;
-
-        for (int start = 0; start < s.size(); start += chunk)
-        {
-            const int n = std::min (chunk, s.size() - start);
-            stage.process (Era::kv, dust, s.left.data() + start, s.right.data() + start, n);
-
-            float* channels[2] = { want.left.data() + start, want.right.data() + start };
-            for (size_t c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    channels[c][i] = blockers[c].process (std::tanh (channels[c][i] * settings.drive) * normaliser);
-            fixedFilters.process (channels[0], channels[1], n);
-            dustModule.configure (dust);
-            dustModule.process (channels[0], channels[1], n);
-        }
-
-        for (size_t i = 0; i < s.left.size(); ++i)
-        {
-            ASSERT_EQ (std::memcmp (&s.left[i], &want.left[i], sizeof (float)), 0) << chunk << " left " << i;
-            ASSERT_EQ (std::memcmp (&s.right[i], &want.right[i], sizeof (float)), 0) << chunk << " right " << i;
-        }
-    }
-}
-
 TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)
 {
     MotionModule motion;
