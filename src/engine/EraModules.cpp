@@ -3,7 +3,9 @@
 #include "MuLawLanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace vlmn
 {
@@ -146,11 +148,20 @@ void DamageModule::prepare (double newSampleRate, int)
     resetRamp (mixSmoother, sampleRate, 0.03, 0.0f);
     resetRamp (driveSmoother, sampleRate, 0.03, 1.0f);
     resetRamp (gainSmoother, sampleRate, 0.03, 1.0f);
+
+    // The ramps and the input coefficient start over: the next amount applies.
+    appliedAmount = -1.0f;
 }
 
 void DamageModule::setAmount (float amount01) noexcept
 {
     const float p = clampFinite (amount01, 0.0f, 1.0f);
+
+    // Every chunk sets the amount; working its curves out again (a pow, two
+    // tanh and an exp) only when it moved keeps small blocks cheap.
+    if (std::bit_cast<std::uint32_t> (p) == std::bit_cast<std::uint32_t> (appliedAmount))
+        return;
+    appliedAmount = p;
 
     mixSmoother.setTargetValue (p);
 

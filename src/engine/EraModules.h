@@ -164,6 +164,7 @@ private:
     float drive = 1.0f, asymmetry = 0.0f, driveNorm = 1.0f;
     AsymmetricDriveShape driveShape;
     float crushAmount = 0.0f, squashAmount = 0.0f, foldAmount = 0.0f;
+    float appliedAmount = -1.0f;  // the amount the values above come from; -1: none yet
     std::array<float, 2> squashFollower {};
     float squashCoef = 0.01f;
     juce::SmoothedValue<float> mixSmoother, driveSmoother, gainSmoother;

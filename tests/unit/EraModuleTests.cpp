@@ -231,6 +231,31 @@ TEST (DamageModule, SettingsFollowTheAmount)
     }
 }
 
+// The curves are worked out again only when the amount moves: a new
+// preparation (another rate, ramps started over) must still take the same
+// amount in full, and the module must then render as a fresh one does.
+TEST (DamageModule, SameAmountAfterANewPreparationAppliesAgain)
+{
+    DamageModule reused;
+    reused.prepare (44100, 512);
+    reused.setAmount (0.7f);
+    Stereo warm (sine (440, 44100, 4096));
+    processInBlocks (reused, warm);
+
+    reused.prepare (96000, 512);
+    reused.setAmount (0.7f);
+    DamageModule fresh;
+    fresh.prepare (96000, 512);
+    fresh.setAmount (0.7f);
+
+    EXPECT_EQ (reused.getInputLowPassCoefficient(), fresh.getInputLowPassCoefficient());
+    Stereo a (sine (440, 96000, 4096)), b = a;
+    processInBlocks (reused, a);
+    processInBlocks (fresh, b);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
 TEST (DamageModule, MoreDamageMeansMoreDistortion)
 {
     double previous = -1.0;
