@@ -7,6 +7,7 @@
 
 #include "engine/EngineMapping.h"
 #include "engine/FreezeCore.h"
+#include "engine/PitchShifter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,6 +138,31 @@ void BM_FreezeCoreHeldDefaults (benchmark::State& state)
     freezeCore (state, { { Param::arm, 1 }, { Param::sustain, 100 } });
 }
 
+// The shifter's stereo path as the freeze core runs it, both channels of a
+// sample in one register, shifting up a fifth: one second of audio.
+void BM_PitchShifterStereo (benchmark::State& state)
+{
+    PitchShifter shifter;
+    shifter.setTargetRatio (1.5f);
+    shifter.prepare (rate);
+    const auto& left = HeldEngine::source (0);
+    const auto& right = HeldEngine::source (1);
+    std::vector<float> out ((size_t) secondOfAudio * 2);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < secondOfAudio; ++i)
+        {
+            const float ratio = shifter.advance();
+            const auto shifted = shifter.processStereo (stereoSample (left[(size_t) i], right[(size_t) i]), ratio);
+            storeFrame (out.data(), i, shifted.shifted);
+        }
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.SetItemsProcessed (state.iterations() * secondOfAudio);
+}
+
+BENCHMARK (BM_PitchShifterStereo)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeldDefaults)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavyStutter)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavySwell)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
