@@ -3,6 +3,7 @@
 #include "DspHelpers.h"
 #include "StakeoutEngine.h"
 #include "StereoReads.h"
+#include "WobbleSines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,16 +320,22 @@ template <typename T>
 // One sample of a layer, both channels: the varispeed head (with the
 // "Breathe" bend, the scan wobble and the read jitter), blended at equal power
 // with a head that keeps the natural speed when headMix is below 1.
+// `sines`, when given, holds this layer's coming scan sines; `ahead` is the
+// number of samples left in the chunk, this one included.
 [[gnu::always_inline]] inline StereoSample readLayer (FreezeLayer& layer, const ReadContext& c, float rate, float naturalRate,
-                                                      float headMix, bool singlePrecision) noexcept
+                                                      float headMix, bool singlePrecision, WobbleSines* sines,
+                                                      int ahead) noexcept
 {
     const float bentRate = rate * c.rateBend;
 
     advancePhase (layer.wobblePhase, c.wobbleStep);
-    const float scan = c.scanAmount != 0.0f
-                         ? std::sin (twoPi * layer.wobblePhase) * c.scanAmount
-                               * std::min (0.85f * c.srf, (float) layer.length)
-                         : 0.0f;
+    float scan = 0.0f;
+    if (c.scanAmount != 0.0f)
+    {
+        const float sine = sines != nullptr ? sines->at (layer.wobblePhase, c.wobbleStep, ahead)
+                                            : std::sin (twoPi * layer.wobblePhase);
+        scan = sine * c.scanAmount * std::min (0.85f * c.srf, (float) layer.length);
+    }
 
     return singlePrecision ? readHeads<float> (layer, c, bentRate, naturalRate, headMix, scan)
                            : readHeads<double> (layer, c, bentRate, naturalRate, headMix, scan);
@@ -448,6 +455,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     StereoSample toneCoef = stereoSample (s.toneCoefL, s.toneCoefR);
     StereoSample ghostState = stereoSample (s.ghostStateL, s.ghostStateR);
     const StereoSample ghostCoef = stereoSample (s.ghostCoefL, s.ghostCoefR);
+    WobbleSines wobbleSines;
 
     for (int i = 0; i < n; ++i)
     {
@@ -644,13 +652,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
             auto& active = s.layers[(size_t) s.activeLayer];
             const float varispeed = s.direction * rate;
-            wet = readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit);
+            wet = readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit,
+                             &wobbleSines, n - i);
 
             auto& other = s.layers[(size_t) (1 - s.activeLayer)];
             if (s.layerCrossfade < 1.0f && other.valid)
             {
                 const auto previous = readLayer (other, context, varispeed, s.direction, headMix,
-                                                 other.length <= s.singlePrecisionLimit);
+                                                 other.length <= s.singlePrecisionLimit, nullptr, 0);
                 wet = _mm_add_ps (previous, _mm_mul_ps (_mm_sub_ps (wet, previous), splat (s.layerCrossfade)));
             }
 
