@@ -2,14 +2,12 @@
 // in registers for the length of a chunk): a held layer rendered in chunks of
 // any size gives the same samples, bit for bit, when nothing else changes.
 
-#include "engine/EngineMapping.h"
-#include "engine/FreezeCore.h"
+#include "support/FreezeCoreRig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -20,28 +18,11 @@ namespace
 constexpr double coreRate = 48000.0;
 constexpr int coreLength = 3 * 48000;
 
-ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
-{
-    ParameterSnapshot p;
-    for (const auto& entry : parameterTable)
-        if (indexOf (entry.param) < numCachedParameters)
-            p.values[(size_t) indexOf (entry.param)] = entry.defaultValue;
-    for (const auto& [param, value] : values)
-        p.values[(size_t) indexOf (param)] = value;
-    return p;
-}
-
 // Two partials for 1.5 s, captured and held, then silence under the held
 // layer; both channels, interleaved.
 std::vector<float> renderCore (const ParameterSnapshot& params, int chunk)
 {
-    EngineState state;
-    state.prepare (coreRate);
-    HostPosition host;
-    host.bpm = 128.0;
-    host.tempoKnown = true;
-    host.hasPpq = true;
-
+    test::FreezeCoreRig rig (params, coreRate);
     std::vector<float> out;
     out.reserve ((size_t) coreLength * 2);
     std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
@@ -55,16 +36,9 @@ std::vector<float> renderCore (const ParameterSnapshot& params, int chunk)
             left[(size_t) i] = level * (float) (0.4 * std::sin (0.0123 * t) + 0.1 * std::sin (0.173 * t));
             right[(size_t) i] = level * (float) (0.4 * std::sin (0.0123 * t + 1.0) + 0.1 * std::sin (0.231 * t));
         }
-        auto inputs = mapDirectInputs (params, host, coreRate, 0);
-        const auto speed = mapParameterBlock (params, inputs);
-        static_cast<EngineDirectInputs&> (state) = inputs;
-        applyArmEdge (state, params.on (Param::arm));
-        applyClearEdge (state, false);
-        updateEngineParameters (state, speed.block);
-        processFreezeCore (state, left.data(), right.data(), n);
+        rig.renderChunk (left.data(), right.data(), n);
         for (int i = 0; i < n; ++i)
             out.insert (out.end(), { left[(size_t) i], right[(size_t) i] });
-        host.ppq += (double) n / coreRate * host.bpm / 60.0;
     }
     return out;
 }
@@ -75,7 +49,7 @@ TEST (FreezeCoreChunks, AnyChunkSizeRendersTheSameSamples)
     struct Case
     {
         const char* name;
-        std::initializer_list<std::pair<Param, float>> values;
+        std::vector<std::pair<Param, float>> values;
     };
     const Case cases[] = {
         { "pitched, chased, Stutter", { { Param::advPitchMode, 1 }, { Param::speed, 80 }, { Param::chase, 100 },
@@ -91,9 +65,7 @@ TEST (FreezeCoreChunks, AnyChunkSizeRendersTheSameSamples)
         auto values = std::vector<std::pair<Param, float>> { { Param::arm, 1 }, { Param::sustain, 100 }, { Param::mix, 100 },
                                                              { Param::advSampleTime, 2000 } };
         values.insert (values.end(), c.values.begin(), c.values.end());
-        ParameterSnapshot params = snapshotWith ({});
-        for (const auto& [param, value] : values)
-            params.values[(size_t) indexOf (param)] = value;
+        const auto params = test::snapshotWith (values);
 
         const auto whole = renderCore (params, 512);
         // The layer is held through the silence that follows the input.
