@@ -1,6 +1,7 @@
 #include "DustModule.h"
 
 #include "DspHelpers.h"
+#include "MuLawLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +15,6 @@ namespace
 constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
 constexpr float dustAsymmetry = 0.18f;
-
-// Linear read `delay` samples behind `written` in a ring of `size`.
-[[gnu::always_inline]] inline float readBehindLinear (const float* ring, int size, int written, float delay) noexcept
-{
-    return readLinear (ring, ringPoint ((float) written - delay, size));
-}
 
 // Copies n samples into a ring of `size` from index `at` on (wrapping);
 // returns the index after the last one written.
@@ -110,99 +105,172 @@ void JitterDelay::reset() noexcept
     mix = { mixTarget, mixTarget };
 }
 
-// `channels` channels from `first` on over n samples, their state held in
-// locals meanwhile (both channels in one loop, so their recursions overlap):
+namespace
+{
+// stepToward in each lane, with the same comparison and picks (std::min (a, b)
+// is _mm_min_ps (b, a), NaN and signed zeros included; so for max).
+[[gnu::always_inline]] inline __m128 stepTowardLanes (__m128 v, __m128 target, float step) noexcept
+{
+    const auto s = _mm_set1_ps (step);
+    const auto below = _mm_cmplt_ps (v, target);
+    const auto up = _mm_min_ps (target, _mm_add_ps (v, s));
+    const auto down = _mm_max_ps (target, _mm_sub_ps (v, s));
+    return _mm_or_ps (_mm_and_ps (below, up), _mm_andnot_ps (below, down));
+}
+
+// The linear read `delay` samples behind `written` (ringPoint, then
+// readLinear) in each lane, from a ring per lane; for delays of 1 up to less
+// than the ring's length, where one wrap either way is all ringPoint does.
+template <int lanes>
+[[gnu::always_inline]] inline __m128 readBehindLanes (float* const* ring, int size, __m128 written, __m128 delay) noexcept
+{
+    const auto length = _mm_set1_ps ((float) size);
+    auto p = _mm_sub_ps (written, delay);
+    p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), length));
+    p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, length), length));
+    const auto below = _mm_cvttps_epi32 (p);
+    const auto f = _mm_sub_ps (p, _mm_cvtepi32_ps (below));
+
+    alignas (16) std::int32_t at[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (at), below);
+    float a[2] = {}, b[2] = {};
+    for (int k = 0; k < lanes; ++k)
+    {
+        const int i = std::min (at[k], size - 1);
+        a[k] = ring[k][i];
+        b[k] = ring[k][i + 1 >= size ? 0 : i + 1];
+    }
+    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), stereoSample (a[0], a[1])),
+                       _mm_mul_ps (f, stereoSample (b[0], b[1])));
+}
+} // namespace
+
+// `channels` channels from `first` on over n samples, each in a lane of one
+// register (the followers, the drift, the mix and the read points of both
+// channels in one chain of arithmetic; a single channel leaves lane 1 idle):
 // every sample goes into the ring and moves the followers, the drift and the
 // mix on; with the taps, the delay's output goes to out (which may be in).
 template <bool withTaps, int channels>
 void JitterDelay::run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept
 {
+    static_assert (channels == 1 || channels == 2);
     float* ring[channels];
     int w[channels], count[channels];
-    float fast[channels], slow[channels], channelDrift[channels], target[channels], slope[channels], channelMix[channels];
-    std::uint32_t channelSeed[channels];
-    float transient = 0.0f;
-
-    // Pairs each local with the member it stands for, for the copy in and out.
-    auto pairUp = [&] (int k, auto&& copy)
+    alignas (16) float lanes[5][4] = {};  // followers, drift, slope and mix per lane
+    enum { fastLane, slowLane, driftLane, slopeLane, mixLane };
+    lanes[mixLane][1] = mixTarget;
+    for (int k = 0; k < channels; ++k)
     {
         const size_t c = first + (size_t) k;
-        copy (w[k], writeIndex[c]);
-        copy (fast[k], fastEnv[c]);
-        copy (slow[k], slowEnv[c]);
-        copy (channelDrift[k], drift[c]);
-        copy (target[k], driftTarget[c]);
-        copy (slope[k], driftSlope[c]);
-        copy (channelMix[k], mix[c]);
-        copy (count[k], countdown[c]);
-        copy (channelSeed[k], seed[c]);
-    };
-    for (int k = 0; k < channels; ++k)
-    {
-        ring[k] = rings[first + (size_t) k].data();
-        pairUp (k, [] (auto& local, const auto& member) { local = member; });
+        ring[k] = rings[c].data();
+        w[k] = writeIndex[c];
+        count[k] = countdown[c];
+        lanes[fastLane][k] = fastEnv[c];
+        lanes[slowLane][k] = slowEnv[c];
+        lanes[driftLane][k] = drift[c];
+        lanes[slopeLane][k] = driftSlope[c];
+        lanes[mixLane][k] = mix[c];
     }
+    auto fast = _mm_load_ps (lanes[fastLane]), slow = _mm_load_ps (lanes[slowLane]);
+    auto channelDrift = _mm_load_ps (lanes[driftLane]), slope = _mm_load_ps (lanes[slopeLane]);
+    auto channelMix = _mm_load_ps (lanes[mixLane]);
+    auto written = stereoSample ((float) w[0], channels == 2 ? (float) w[channels - 1] : 0.0f);
+    auto transient = _mm_setzero_ps();
 
+    const auto target = _mm_set1_ps (mixTarget);
+    const bool mixMoves = _mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) != 0;
     // With the mix settled at the drifting tap the fixed tap is weighted by
     // zero: it is not read at all then.
-    bool fixedTapHeard = mixTarget != 1.0f;
-    for (int k = 0; k < channels; ++k)
-        fixedTapHeard = fixedTapHeard || channelMix[k] != 1.0f;
+    const bool fixedTapHeard = mixTarget != 1.0f || mixMoves;
+    // The settings as locals: the ring stores could otherwise touch them.
+    const auto one = _mm_set1_ps (1.0f), length = _mm_set1_ps ((float) size);
+    const auto fastPole = _mm_set1_ps (fastCoef), slowPole = _mm_set1_ps (slowCoef);
+    const auto depth = _mm_set1_ps (transientDepth), fixed = _mm_set1_ps (fixedDelay);
+    const float longest = maxDelay;
+    const int ringSize = size, glideLength = interval;
+    const bool drifting = enabled;
 
     for (int i = 0; i < n; ++i)
     {
+        float v[2] = {};
         for (int k = 0; k < channels; ++k)
         {
-            float v = in[k][i];
-            if (! std::isfinite (v))
-                v = 0.0f;
+            v[k] = in[k][i];
+            if (! std::isfinite (v[k]))
+                v[k] = 0.0f;
+            ring[k][w[k]] = v[k];
+            w[k] = w[k] + 1 >= ringSize ? 0 : w[k] + 1;
+        }
 
-            const int written = w[k];
-            ring[k][written] = v;
-            w[k] = written + 1 >= size ? 0 : written + 1;
+        const auto magnitude = absLanes (stereoSample (v[0], v[1]));
+        fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (magnitude, fast), fastPole));
+        slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (magnitude, slow), slowPole));
+        transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
 
-            fast[k] = onePole (fast[k], std::abs (v), fastCoef);
-            slow[k] = onePole (slow[k], std::abs (v), slowCoef);
-            transient = clampFinite ((fast[k] - slow[k]) * 6.0f, 0.0f, 1.0f);
-
-            if (enabled)
+        if (drifting)
+        {
+            for (int k = 0; k < channels; ++k)
             {
                 if (--count[k] <= 0)
                 {
-                    count[k] = interval;
-                    target[k] = nextRandom (channelSeed[k]) * range;
-                    slope[k] = (target[k] - channelDrift[k]) / (float) interval;
-                }
-                channelDrift[k] += slope[k];
-            }
-            else
-            {
-                channelDrift[k] = stepToward (channelDrift[k], 0.0f, 0.002f);
-            }
-
-            channelMix[k] = stepToward (channelMix[k], mixTarget, 0.001f);
-
-            if constexpr (withTaps)
-            {
-                const float d = clampFinite (fixedDelay + (transient * transientDepth * 3.0f + 1.0f) * channelDrift[k], 1.0f, maxDelay);
-                const float tap2 = readBehindLinear (ring[k], size, written, d);
-                if (fixedTapHeard)
-                {
-                    const float tap1 = readBehindLinear (ring[k], size, written, fixedDelay);
-                    out[k][i] = tap2 * channelMix[k] + tap1 * (1.0f - channelMix[k]);
-                }
-                else
-                {
-                    out[k][i] = tap2;
+                    // A new drift target: the lanes go through memory (once
+                    // every `interval` samples).
+                    const size_t c = first + (size_t) k;
+                    count[k] = glideLength;
+                    _mm_store_ps (lanes[driftLane], channelDrift);
+                    _mm_store_ps (lanes[slopeLane], slope);
+                    driftTarget[c] = nextRandom (seed[c]) * range;
+                    lanes[slopeLane][k] = (driftTarget[c] - lanes[driftLane][k]) / (float) glideLength;
+                    slope = _mm_load_ps (lanes[slopeLane]);
                 }
             }
+            channelDrift = _mm_add_ps (channelDrift, slope);
         }
+        else
+        {
+            channelDrift = stepTowardLanes (channelDrift, _mm_setzero_ps(), 0.002f);
+        }
+
+        if (mixMoves)
+            channelMix = stepTowardLanes (channelMix, target, 0.001f);
+
+        if constexpr (withTaps)
+        {
+            const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, depth), _mm_set1_ps (3.0f)), one);
+            const auto d = clampFiniteLanes (_mm_add_ps (fixed, _mm_mul_ps (swing, channelDrift)), 1.0f, longest);
+            auto y = readBehindLanes<channels> (ring, ringSize, written, d);
+            if (fixedTapHeard)
+            {
+                const auto tap1 = readBehindLanes<channels> (ring, ringSize, written, fixed);
+                y = _mm_add_ps (_mm_mul_ps (y, channelMix), _mm_mul_ps (tap1, _mm_sub_ps (one, channelMix)));
+            }
+            out[0][i] = leftOf (y);
+            if constexpr (channels == 2)
+                out[1][i] = rightOf (y);
+        }
+
+        written = _mm_add_ps (written, one);
+        written = _mm_sub_ps (written, _mm_and_ps (_mm_cmpge_ps (written, length), length));
     }
 
+    _mm_store_ps (lanes[fastLane], fast);
+    _mm_store_ps (lanes[slowLane], slow);
+    _mm_store_ps (lanes[driftLane], channelDrift);
+    _mm_store_ps (lanes[slopeLane], slope);
+    _mm_store_ps (lanes[mixLane], channelMix);
     for (int k = 0; k < channels; ++k)
-        pairUp (k, [] (const auto& local, auto& member) { member = local; });
+    {
+        const size_t c = first + (size_t) k;
+        writeIndex[c] = w[k];
+        countdown[c] = count[k];
+        fastEnv[c] = lanes[fastLane][k];
+        slowEnv[c] = lanes[slowLane][k];
+        drift[c] = lanes[driftLane][k];
+        driftSlope[c] = lanes[slopeLane][k];
+        mix[c] = lanes[mixLane][k];
+    }
     if (lastTransient != nullptr)
-        *lastTransient = transient;
+        *lastTransient = channels == 2 ? rightOf (transient) : leftOf (transient);
 }
 
 float JitterDelay::processSample (int channel, float x) noexcept
@@ -320,6 +388,9 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     float crack[2] = { crackle[0], crackle[1] };
+    // The filters as locals, so their states stay in registers: the stores to
+    // left and right could otherwise touch the members.
+    auto low = lowCut, high = highCut;
 
     for (int i = 0; i < n; ++i)
     {
@@ -335,13 +406,19 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
             if ((float) (lcgNext (s[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
                 crack[c] = 1.0f;
 
+            // A click dies away to nothing, as it does where the render
+            // flushes denormals; elsewhere it would sit at the smallest
+            // denormal for good (0.55 of it rounds back up), and every
+            // product with it would take the processor's slow path.
             crack[c] *= 0.55f;
+            if (crack[c] < std::numeric_limits<float>::min())
+                crack[c] = 0.0f;
             s[c] = s[c] * 389569705u + 1196435762u;
             click[c] = randomValue (s[c]) * crack[c] * 1.1f;
         }
 
         const auto x = _mm_add_ps (stereoSample (click[0], click[1]), _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-        const auto y = highCut.process (lowCut.process (x));
+        const auto y = high.process (low.process (x));
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
@@ -350,6 +427,8 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
         _mm_store_ps (pink[k].data(), b[k]);
     seed = { s[0], s[1] };
     crackle = { crack[0], crack[1] };
+    lowCut = low;
+    highCut = high;
 }
 
 StereoSample NoiseSource::next() noexcept
@@ -516,17 +595,129 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     }
 }
 
+float DustModule::crushExactly (const TakenDrive& taken) const noexcept
+{
+    float exact = driveShape (taken.input, taken.drive);
+    if (taken.norm != 1.0f)
+        exact *= taken.norm;
+    return muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[0], crushStep[0]);
+}
+
+void DustModule::crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept
+{
+    // Which samples each decimator takes depends on its counter alone: find
+    // them first, then drive and crush all the taken samples of both
+    // channels four at a time.
+    constexpr int most = 2 * subBlock;
+    alignas (16) float input[most + 3], held[most + 3], output[most + 3];
+    int takenAt[2][subBlock], taken[2] = {};
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto decimator = decimators[c];  // a local, which the stores below cannot touch
+        float* in = input + (c == 0 ? 0 : taken[0]);
+        for (int j = 0; j < count; ++j)
+        {
+            if (decimator.takes())
+            {
+                takenAt[c][taken[c]] = j;
+                in[taken[c]++] = y[c][at[j]];
+            }
+        }
+        decimators[c].counter = decimator.counter;
+    }
+
+    const int total = taken[0] + taken[1];
+    std::fill (input + total, input + total + 3, 0.0f);
+    const float norm = normaliseDrive ? driveNorm : 1.0f;
+    const float tolerance = scaledTolerance (driveShape.approximationError(), norm);
+    const float levels = crushLevels[0];
+    for (int k = 0; k < total; k += 4)
+    {
+        // Only the samples the decimator holds reach the output: the drive
+        // is worked out for those alone.
+        __m128 h = driveShape.approximateLanes (_mm_load_ps (input + k), _mm_set1_ps (drive));
+        if (normaliseDrive)
+            h = _mm_mul_ps (h, _mm_set1_ps (driveNorm));
+        _mm_store_ps (held + k, h);
+        // The crusher decides from the fast tanh where every input within its
+        // error rounds to one step, else from the exact drive, so the result
+        // is the exact form's bit for bit.
+        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), levels, tolerance));
+    }
+    for (int k = 0; k < total; ++k)
+        if (output[k] != output[k])
+            output[k] = crushExactly ({ input[k], drive, norm, tolerance });
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& decimator = decimators[c];
+        const int first = c == 0 ? 0 : taken[0];
+
+        // The held value's crush, when the crusher changed since it was taken.
+        if (crushStale[c])
+        {
+            crushStale[c] = false;
+            crushedOutput[c] = muLawCrushWithin (clampFinite (decimator.held, -1.0f, 1.0f), levels, heldDrive[c].tolerance);
+            if (crushedOutput[c] != crushedOutput[c])
+                crushedOutput[c] = crushExactly (heldDrive[c]);
+        }
+
+        float current = crushedOutput[c];
+        for (int t = 0, j = 0; j < count; ++j)
+        {
+            if (t < taken[c] && takenAt[c][t] == j)
+                current = output[first + t++];
+            crushed[c][j] = current;
+        }
+
+        if (taken[c] > 0)
+        {
+            const int last = first + taken[c] - 1;
+            decimator.held = held[last];
+            heldDrive[c] = { input[last], drive, norm, tolerance };
+            crushedOutput[c] = output[last];
+        }
+    }
+}
+
+void DustModule::filterWet (float* left, float* right, int n) noexcept
+{
+    // The same steps as onePole and DcBlocker::process, lane for lane (both
+    // blockers have the one pole their rate gives).
+    const auto coef = _mm_set1_ps (toneCoef);
+    const auto pole = _mm_set1_ps (dcBlockers[0].R);
+    auto tone = stereoSample (toneState[0], toneState[1]);
+    auto x1 = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
+    auto y1 = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
+    for (int j = 0; j < n; ++j)
+    {
+        tone = _mm_add_ps (tone, _mm_mul_ps (_mm_sub_ps (stereoSample (left[j], right[j]), tone), coef));
+        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
+        x1 = tone;
+        left[j] = leftOf (y1);
+        right[j] = rightOf (y1);
+    }
+    toneState = { leftOf (tone), rightOf (tone) };
+    dcBlockers[0].x1 = leftOf (x1);
+    dcBlockers[1].x1 = rightOf (x1);
+    dcBlockers[0].y1 = leftOf (y1);
+    dcBlockers[1].y1 = rightOf (y1);
+}
+
 void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
 {
-    float on[subBlock], mix[subBlock], level[subBlock], gate[subBlock], noiseOf[2][subBlock];
+    float on[subBlock], mix[subBlock], level[subBlock];
     fillFromSmoother (onSmoother, on, n);
     fillFromSmoother (mixSmoother, mix, n);
     fillFromSmoother (noiseSmoother, level, n);
 
     // The programme level that opens the noise, and the noise itself, move
-    // on only while the module is on.
+    // on only while the module is on; the wet path works on the samples that
+    // are on, gathered (j counts them, onAt[j] is the sample).
     int onAt[subBlock];
+    float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
+    float follower = levelFollower;
     for (int i = 0; i < n; ++i)
     {
         if (! (on[i] > 2.0e-4f))
@@ -535,83 +726,53 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
         float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
         if (! std::isfinite (peak))
             peak = 0.0f; // one bad sample must not stall the follower for good
-        levelFollower = onePole (levelFollower, peak, peak > levelFollower ? followerAttack : followerRelease);
-        gate[i] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        follower = onePole (follower, peak, peak > follower ? followerAttack : followerRelease);
+        levelOn[onCount] = level[i];
+        gate[onCount] = clampFinite (12.0f * follower, 0.0f, 1.0f);
         onAt[onCount++] = i;
     }
+    levelFollower = follower;
 
-    // The noise of the samples that are on, in one run.
-    if (onCount == n)
+    float noiseL[subBlock], noiseR[subBlock], wetL[subBlock], wetR[subBlock];
+    float* const wet[2] = { wetL, wetR };
+    noise.fill (noiseL, noiseR, onCount);
+    crushTaken (y, onAt, onCount, wet);
+
+    // The noise goes in after the crusher; then the tone low-pass and the DC
+    // blocker, both channels in one register.
+    for (int j = 0; j < onCount; ++j)
     {
-        noise.fill (noiseOf[0], noiseOf[1], n);
+        wetL[j] = wetL[j] + noiseL[j] * levelOn[j] * gate[j];
+        wetR[j] = wetR[j] + noiseR[j] * levelOn[j] * gate[j];
     }
-    else
+    filterWet (wetL, wetR, onCount);
+
+    // The wet mix, and the crossfade with the input; a sample that is off
+    // fades to the delayed signal.
+    for (size_t c = 0; c < 2; ++c)
     {
-        float runL[subBlock], runR[subBlock];
-        noise.fill (runL, runR, onCount);
-        for (int j = 0; j < onCount; ++j)
+        float* out = x[c];
+        const float* delayed = y[c];
+        const float* z = wet[c];
+        auto crossfade = [out, delayed, &mix, &on] (int i, bool isOn, float wetSample) noexcept
         {
-            noiseOf[0][onAt[j]] = runL[j];
-            noiseOf[1][onAt[j]] = runR[j];
-        }
-    }
-
-    const float heldTolerance = scaledTolerance (driveShape.approximationError(), normaliseDrive ? driveNorm : 1.0f);
-
-    // Both channels in one loop, so their recursions overlap.
-    float tone[2] = { toneState[0], toneState[1] };
-    for (int i = 0; i < n; ++i)
-    {
-        for (size_t c = 0; c < 2; ++c)
-        {
-            auto& decimator = decimators[c];
-            auto& dc = dcBlockers[c];
-            float* out = x[c];
-            const float* delayed = y[c];
-            float stage = delayed[i];
-
-            if (on[i] > 2.0e-4f)
-            {
-                // Only the samples the decimator holds reach the output: the
-                // drive is worked out for those alone.
-                if (decimator.takes())
-                {
-                    decimator.held = driveShape.approximate (delayed[i], drive);
-                    if (normaliseDrive)
-                        decimator.held *= driveNorm;
-                    heldDrive[c] = { delayed[i], drive, normaliseDrive ? driveNorm : 1.0f, heldTolerance };
-                    crushStale[c] = true;
-                }
-
-                // Only the crusher reads the drive: it decides from the fast
-                // tanh where every input within its error rounds to one step,
-                // else from the exact drive, so the result is the exact
-                // form's bit for bit.
-                if (crushStale[c])
-                {
-                    crushStale[c] = false;
-                    const float held = clampFinite (decimator.held, -1.0f, 1.0f);
-                    const auto& taken = heldDrive[c];
-                    crushedOutput[c] = muLawCrushWithin (held, crushLevels[c], taken.tolerance);
-                    if (crushedOutput[c] != crushedOutput[c])
-                    {
-                        float exact = driveShape (taken.input, taken.drive);
-                        if (taken.norm != 1.0f)
-                            exact *= taken.norm;
-                        crushedOutput[c] = muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[c], crushStep[c]);
-                    }
-                }
-
-                tone[c] = onePole (tone[c], crushedOutput[c] + noiseOf[c][i] * level[i] * gate[i], toneCoef);
-                const float z = dc.process (tone[c]);
-                stage = delayed[i] + (z - delayed[i]) * mix[i];
-            }
-
+            const float stage = isOn ? delayed[i] + (wetSample - delayed[i]) * mix[i] : delayed[i];
             out[i] = out[i] + (stage - out[i]) * on[i];
+        };
+        if (onCount == n)
+        {
+            for (int i = 0; i < n; ++i)
+                crossfade (i, true, z[i]);
         }
-
+        else
+        {
+            for (int i = 0, j = 0; i < n; ++i)
+            {
+                const bool isOn = j < onCount && onAt[j] == i;
+                crossfade (i, isOn, isOn ? z[j++] : 0.0f);
+            }
+        }
     }
-    toneState = { tone[0], tone[1] };
 }
 
 void DustModule::process (float* left, float* right, int n) noexcept

@@ -159,6 +159,7 @@ public:
     float getToneCoefficient() const noexcept { return toneCoef; }
     float getDrive() const noexcept { return drive; }
     const JitterDelay& getJitterDelay() const noexcept { return jitterDelay; }
+    const NoiseSource& getNoise() const noexcept { return noise; }
 
 private:
     double sampleRate = 44100.0;
@@ -211,6 +212,13 @@ private:
     std::array<float, 2> crushedOutput {};
     std::array<bool, 2> crushStale { true, true };
     void forgetHeld() noexcept;
+    // The crusher's output for a taken drive input through the exact drive.
+    float crushExactly (const TakenDrive& taken) const noexcept;
+    // The decimators over the `count` samples y[c][at[j]] and the crusher of
+    // what they hold: crushed[c][j] for each.
+    void crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept;
+    // The tone low-pass and the DC blocker over n samples, in place.
+    void filterWet (float* left, float* right, int n) noexcept;
 
     // The settings the derived values were last worked out from.
     DustSettings configured;

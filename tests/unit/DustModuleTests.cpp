@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -261,6 +262,26 @@ TEST (NoiseSource, RunsOfAnyLengthContinueEachOther)
     EXPECT_NE (wantL, wantR);  // the channels have noises of their own
 }
 
+// A click decays to exactly nothing, never to a denormal that stays: the
+// render flushes denormals, a host thread or a test may not, and each product
+// with a denormal takes the processor's slow path.
+TEST (NoiseSource, ClicksDieAwayToZero)
+{
+    NoiseSource noise;
+    noise.prepare (48000, 512);
+    int clicks = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        noise.next();
+        for (float c : noise.crackle)
+        {
+            clicks += c > 0.5f ? 1 : 0;
+            ASSERT_TRUE (c == 0.0f || c >= std::numeric_limits<float>::min()) << i << " " << c;
+        }
+    }
+    EXPECT_GT (clicks, 3);
+}
+
 TEST (JitterDelay, BadSamplesBecomeSilence)
 {
     JitterDelay jitter;
@@ -446,4 +467,167 @@ TEST (DustModule, ChunkSizeDoesNotChangeTheOutput)
     const auto reference = render (480);
     for (int chunk : { 1, 45, 96 })
         EXPECT_EQ (render (chunk), reference) << chunk;
+}
+
+// Without wow and jitter the delays ahead of the wet path are whole samples
+// (240 and then 72 at 48 kHz; a resting module feeds its input to the second
+// one), so the module's output can be followed sample by sample: the decimator's held sample through the exact drive and crusher,
+// the noise the programme level lets through, the tone and DC filters, the
+// wet mix and the on/off crossfade. The module works through a chunk in
+// passes (the decimators' picks first, the crusher four taken samples at a
+// time, only the samples that are on through the filters); this holds those
+// passes to the plain sample loop bit for bit through fades in and out, a
+// resting stretch, mix glides, a crusher change while a value is held, no
+// normalisation, and chunk lengths that do and do not fill a pass.
+TEST (DustModule, WetPathFollowsTheSampleBySampleForm)
+{
+    constexpr double fs = 48000.0;
+    constexpr size_t wowLag = 240, jitterLag = 72;
+
+    DustModule dust;
+    dust.prepare (fs, 512);
+
+    // The sample-by-sample form, with the module's derived values.
+    struct Channel
+    {
+        Decimator decimator;
+        float driven = 0.0f, tone = 0.0f;
+        DcBlocker dc;
+        std::vector<float> input, wowed;
+    };
+    std::array<Channel, 2> model;
+    for (auto& c : model)
+        c.dc.prepare (fs);
+    AsymmetricDriveShape shape;
+    shape.setAsymmetry (0.18f);
+    NoiseSource noise;
+    noise.prepare (fs, 512);
+    juce::SmoothedValue<float> on, mix, level;
+    on.reset (fs, 0.03);
+    mix.reset (fs, 0.03);
+    level.reset (fs, 0.05);
+    float follower = 0.0f;
+    const float attack = smoothingCoefficient (0.005f, (float) fs), release = smoothingCoefficient (0.3f, (float) fs);
+    DustSettings current;
+
+    auto modelSample = [&] (float& left, float& right, bool resting)
+    {
+        float* io[2] = { &left, &right };
+        const float o = on.getNextValue(), m = mix.getNextValue(), l = level.getNextValue();
+        const size_t t = model[0].input.size();
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& ch = model[c];
+            ch.input.push_back (*io[c]);
+            ch.wowed.push_back (resting ? *io[c] : t >= wowLag ? ch.input[t - wowLag] : 0.0f);
+        }
+        auto delayed = [&] (size_t c) { return t >= jitterLag ? model[c].wowed[t - jitterLag] : 0.0f; };
+
+        if (resting)
+            return;
+        if (! (o > 2.0e-4f))
+        {
+            for (size_t c = 0; c < 2; ++c)
+                *io[c] = *io[c] + (delayed (c) - *io[c]) * o;
+            return;
+        }
+
+        const float peak = std::max (std::abs (left), std::abs (right));
+        follower = onePole (follower, peak, peak > follower ? attack : release);
+        const float gate = clampFinite (12.0f * follower, 0.0f, 1.0f);
+        const auto hiss = noise.next();
+        const float hissOf[2] = { leftOf (hiss), rightOf (hiss) };
+        const float levels = dust.getCrushLevels();
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto& ch = model[c];
+            const float y = delayed (c);
+            ch.decimator.period = dust.getDecimatorPeriod();
+            if (ch.decimator.takes())
+            {
+                const float drive = dust.getDrive();
+                ch.driven = shape (y, drive);
+                if (current.normaliseDrive)
+                    ch.driven *= asymmetricDriveNormaliser (drive, 0.18f);
+            }
+            const float crushed = muLawCrushExact (clampFinite (ch.driven, -1.0f, 1.0f), levels, 1.0f / levels);
+            ch.tone = onePole (ch.tone, crushed + hissOf[c] * l * gate, dust.getToneCoefficient());
+            const float z = ch.dc.process (ch.tone);
+            const float stage = y + (z - y) * m;
+            *io[c] = *io[c] + (stage - *io[c]) * o;
+        }
+    };
+
+    auto configure = [&] (const DustSettings& s)
+    {
+        dust.configure (s);
+        current = s;
+        on.setTargetValue (s.enabled ? 1.0f : 0.0f);
+        mix.setTargetValue (s.mix * 0.01f);
+        level.setTargetValue (dust.getNoiseLevelTarget());
+        noise.setBand (dust.getNoise().getLowCut(), dust.getNoise().getHighCut());
+    };
+
+    auto dry = [] (float drive, float crush, float mixAmount)
+    {
+        DustSettings s;
+        s.enabled = true;
+        s.drive = drive;
+        s.crush = crush;
+        s.decimate = 52.0f;
+        s.noise = 42.0f;
+        s.tone = 20.0f;
+        s.mix = mixAmount;
+        return s;
+    };
+    // The noise level holds still across the rest, whose smoothers skip
+    // whole chunks.
+    auto off = dry (40.0f, 80.0f, 100.0f);
+    off.enabled = false;
+    auto plain = dry (60.0f, 30.0f, 100.0f);
+    plain.normaliseDrive = false;
+    plain.decimate = 0.0f;
+
+    struct Step { DustSettings settings; int length, chunk; float gain; };
+    const Step steps[] = {
+        { dry (85.0f, 52.0f, 100.0f), 3000, 512, 1.0f },  // fade in, then settled
+        { dry (85.0f, 80.0f, 100.0f), 700, 37, 1.0f },    // a coarser crusher on the held value
+        { dry (85.0f, 80.0f, 100.0f), 3000, 64, 0.02f },  // quiet: the noise gate half open
+        { dry (40.0f, 80.0f, 40.0f), 1600, 100, 1.0f },   // mix and drive glide
+        { off, 1500, 64, 1.0f },                          // fade out to the end...
+        { off, 2000, 512, 1.0f },                         // ...and rest
+        { plain, 2500, 45, 1.0f },                        // fade in, every sample taken, no normalisation
+        { dry (100.0f, 100.0f, 70.0f), 2000, 1, 1.0f },
+    };
+
+    WhiteNoise source;
+    source.amplitude = 0.4f;
+    int at = 0;
+    bool resting = false;
+    for (const auto& step : steps)
+    {
+        configure (step.settings);
+        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
+        for (int i = 0; i < step.length; ++i)
+        {
+            l[(size_t) i] = step.gain * (0.5f * std::sin (0.021f * (float) (at + i)) + source.next());
+            r[(size_t) i] = step.gain * (0.6f * std::sin (0.033f * (float) (at + i)) + source.next() * 0.5f);
+        }
+        auto wantL = l, wantR = r;
+        for (size_t i = 0; i < wantL.size(); ++i)
+        {
+            // The module rests from a chunk that starts with its fade out over.
+            const bool chunkStart = i % (size_t) step.chunk == 0;
+            resting = chunkStart ? ! on.isSmoothing() && on.getTargetValue() == 0.0f : resting;
+            modelSample (wantL[i], wantR[i], resting);
+        }
+        processInBlocks (dust, l, r, step.chunk);
+
+        for (int i = 0; i < step.length; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
+            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
+        }
+        at += step.length;
+    }
 }
