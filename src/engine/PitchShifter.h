@@ -125,18 +125,21 @@ inline float PitchShifter::advance() noexcept
     const bool inside = near > 0.0f;
 
     // Signed misalignment against the dry copy, modulo half a window (the tap
-    // pair repeats every half window).
-    const float d = phase - alignPhase;
-    const float e = d - 0.5f * roundHalfAway (2.0f * d);
+    // pair repeats every half window); needed only near unity.
+    auto misalignment = [this] () noexcept
+    {
+        const float d = phase - alignPhase;
+        return d - 0.5f * roundHalfAway (2.0f * d);
+    };
 
     bool continueResync = false;
 
-    if (inside && ! nearUnity && (resyncCount >= 0 || std::abs (e) * window > resyncThreshold))
+    if (inside && ! nearUnity && (resyncCount >= 0 || std::abs (misalignment()) * window > resyncThreshold))
     {
         nearUnity = true;
         if (resyncCount < 0)
         {
-            resyncPhase = wrapUnit (phase - e);
+            resyncPhase = wrapUnit (phase - misalignment());
             resyncCount = 0;
         }
         continueResync = true;
@@ -152,7 +155,7 @@ inline float PitchShifter::advance() noexcept
         {
             resyncMix = 0.0f;
             if (near > 0.999f)
-                phase = wrapUnit (phase - e); // at unity the taps stay aligned
+                phase = wrapUnit (phase - misalignment()); // at unity the taps stay aligned
         }
     }
 
