@@ -5,14 +5,13 @@
 
 #include "RenderLoop.h"
 
-#include "engine/EngineMapping.h"
-#include "engine/FreezeCore.h"
+#include "engine/PitchShifter.h"
+#include "support/FreezeCoreRig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -24,33 +23,15 @@ using vlmn::bench::rate;
 constexpr int maxChunk = 512;
 using vlmn::bench::secondOfAudio;
 
-ParameterSnapshot snapshotWith (std::initializer_list<std::pair<Param, float>> values)
-{
-    ParameterSnapshot p;
-    for (const auto& entry : parameterTable)
-        if (indexOf (entry.param) < numCachedParameters)
-            p.values[(size_t) indexOf (entry.param)] = entry.defaultValue;
-    for (const auto& [param, value] : values)
-        p.values[(size_t) indexOf (param)] = value;
-    return p;
-}
-
 struct HeldEngine
 {
-    EngineState state;
-    ParameterSnapshot params;
-    HostPosition host;
+    vlmn::test::FreezeCoreRig rig;
+    EngineState& state = rig.state;
     int chunk;
     std::vector<float> left = std::vector<float> (maxChunk), right = std::vector<float> (maxChunk);
     long long clock = 0;
 
-    HeldEngine (const ParameterSnapshot& p, int chunkSize) : params (p), chunk (chunkSize)
-    {
-        state.prepare (rate);
-        host.bpm = 128.0;
-        host.tempoKnown = true;
-        host.hasPpq = true;
-    }
+    HeldEngine (const ParameterSnapshot& p, int chunkSize) : rig (p, rate), chunk (chunkSize) {}
 
     // One second (and one chunk more, so a chunk can start anywhere in the
     // second) of a steady two-partial input, made once.
@@ -69,19 +50,11 @@ struct HeldEngine
 
     void renderChunk (int n)
     {
-        juce::ScopedNoDenormals noDenormals;  // as the chunk render does
         const auto offset = (size_t) (clock % secondOfAudio);
         std::copy_n (source (0).begin() + (long) offset, n, left.begin());
         std::copy_n (source (1).begin() + (long) offset, n, right.begin());
-        auto inputs = mapDirectInputs (params, host, rate, 0);
-        const auto speed = mapParameterBlock (params, inputs);
-        static_cast<EngineDirectInputs&> (state) = inputs;
-        applyArmEdge (state, params.on (Param::arm));
-        applyClearEdge (state, false);
-        updateEngineParameters (state, speed.block);
-        processFreezeCore (state, left.data(), right.data(), n);
+        rig.renderChunk (left.data(), right.data(), n);
         clock += n;
-        host.ppq += (double) n / rate * host.bpm / 60.0;
     }
 
     void renderSecond()
@@ -91,9 +64,9 @@ struct HeldEngine
     }
 };
 
-void freezeCore (benchmark::State& state, std::initializer_list<std::pair<Param, float>> values)
+void freezeCore (benchmark::State& state, const std::vector<std::pair<Param, float>>& values)
 {
-    HeldEngine engine (snapshotWith (values), (int) state.range (0));
+    HeldEngine engine (vlmn::test::snapshotWith (values), (int) state.range (0));
     engine.renderSecond();  // capture and grow the layer first
     engine.renderSecond();
     if (! engine.state.layerAvailable.load())
@@ -137,6 +110,31 @@ void BM_FreezeCoreHeldDefaults (benchmark::State& state)
     freezeCore (state, { { Param::arm, 1 }, { Param::sustain, 100 } });
 }
 
+// The shifter's stereo path as the freeze core runs it, both channels of a
+// sample in one register, shifting up a fifth: one second of audio.
+void BM_PitchShifterStereo (benchmark::State& state)
+{
+    PitchShifter shifter;
+    shifter.setTargetRatio (1.5f);
+    shifter.prepare (rate);
+    const auto& left = HeldEngine::source (0);
+    const auto& right = HeldEngine::source (1);
+    std::vector<float> out ((size_t) secondOfAudio * 2);
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < secondOfAudio; ++i)
+        {
+            const float ratio = shifter.advance();
+            const auto shifted = shifter.processStereo (stereoSample (left[(size_t) i], right[(size_t) i]), ratio);
+            storeFrame (out.data(), i, shifted.shifted);
+        }
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.SetItemsProcessed (state.iterations() * secondOfAudio);
+}
+
+BENCHMARK (BM_PitchShifterStereo)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeldDefaults)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavyStutter)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_FreezeCoreHeavySwell)->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 
 #include "DspHelpers.h"
 #include "StakeoutEngine.h"
+#include "StereoReads.h"
+#include "WobbleSines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,51 +292,53 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
 }
 
 template <typename T>
-inline void readAt (const FreezeLayer& layer, T p, float& L, float& R) noexcept
+inline StereoSample readAt (const FreezeLayer& layer, T p) noexcept
 {
     const int i = (int) p;
     const float f = (float) (p - (T) i);
-    L = cubicInterpolate (layer.samples[0].data(), layer.length, i, f);
-    R = cubicInterpolate (layer.samples[1].data(), layer.length, i, f);
+    return cubicInterpolateStereo (layer.samples[0].data(), layer.samples[1].data(), layer.length, i, f);
 }
 
-// One sample of a layer: the varispeed head (with the "Breathe" bend, the scan
-// wobble and the read jitter), blended at equal power with a head that keeps
-// the natural speed when headMix is below 1.
-[[gnu::always_inline]] inline void readLayer (FreezeLayer& layer, const ReadContext& c, float rate, float naturalRate,
-                float headMix, bool singlePrecision, float& L, float& R) noexcept
+// The heads of readLayer at positions of type T (float or double).
+template <typename T>
+[[gnu::always_inline]] inline StereoSample readHeads (FreezeLayer& layer, const ReadContext& c, float bentRate,
+                                                      float naturalRate, float headMix, float scan) noexcept
+{
+    const bool needNatural = headMix < 0.999f;
+    T p1, p2;
+    readPositions (layer, c, bentRate, naturalRate, needNatural, scan, p1, p2);
+    StereoSample out = readAt (layer, p1);
+    if (needNatural)
+    {
+        const StereoSample natural = readAt (layer, p2);
+        const float a = std::sqrt (headMix), b = std::sqrt (1.0f - headMix);
+        out = _mm_add_ps (_mm_mul_ps (natural, splat (b)), _mm_mul_ps (out, splat (a)));
+    }
+    return out;
+}
+
+// One sample of a layer, both channels: the varispeed head (with the
+// "Breathe" bend, the scan wobble and the read jitter), blended at equal power
+// with a head that keeps the natural speed when headMix is below 1.
+// `sines`, when given, holds this layer's coming scan sines; `ahead` is the
+// number of samples left in the chunk, this one included.
+[[gnu::always_inline]] inline StereoSample readLayer (FreezeLayer& layer, const ReadContext& c, float rate, float naturalRate,
+                                                      float headMix, bool singlePrecision, WobbleSines* sines,
+                                                      int ahead) noexcept
 {
     const float bentRate = rate * c.rateBend;
 
     advancePhase (layer.wobblePhase, c.wobbleStep);
-    const float scan = c.scanAmount != 0.0f
-                         ? std::sin (twoPi * layer.wobblePhase) * c.scanAmount
-                               * std::min (0.85f * c.srf, (float) layer.length)
-                         : 0.0f;
-
-    const bool needNatural = headMix < 0.999f;
-
-    // The same read in float or double positions; T is the position type.
-    auto read = [&] (auto precision) noexcept
+    float scan = 0.0f;
+    if (c.scanAmount != 0.0f)
     {
-        using T = decltype (precision);
-        T p1, p2;
-        readPositions (layer, c, bentRate, naturalRate, needNatural, scan, p1, p2);
-        readAt (layer, p1, L, R);
-        if (needNatural)
-        {
-            float nL, nR;
-            readAt (layer, p2, nL, nR);
-            const float a = std::sqrt (headMix), b = std::sqrt (1.0f - headMix);
-            L = nL * b + L * a;
-            R = nR * b + R * a;
-        }
-    };
+        const float sine = sines != nullptr ? sines->at (layer.wobblePhase, c.wobbleStep, ahead)
+                                            : std::sin (twoPi * layer.wobblePhase);
+        scan = sine * c.scanAmount * std::min (0.85f * c.srf, (float) layer.length);
+    }
 
-    if (singlePrecision)
-        read (0.0f);
-    else
-        read (0.0);
+    return singlePrecision ? readHeads<float> (layer, c, bentRate, naturalRate, headMix, scan)
+                           : readHeads<double> (layer, c, bentRate, naturalRate, headMix, scan);
 }
 
 void publish (EngineState& s) noexcept
@@ -444,6 +448,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     // Values that change only while their inputs glide: recomputed on a change.
     float cutoffRate = -1.0f, cutoff = 16000.0f;
     float pitchBlend = -1.0f, pitchKeep = 1.0f, pitchTake = 0.0f;
+
+    // The wet path's one-pole filters run both channels in one register; their
+    // states live there for the chunk.
+    StereoSample toneState = stereoSample (s.toneStateL, s.toneStateR);
+    StereoSample toneCoef = stereoSample (s.toneCoefL, s.toneCoefR);
+    StereoSample ghostState = stereoSample (s.ghostStateL, s.ghostStateR);
+    const StereoSample ghostCoef = stereoSample (s.ghostCoefL, s.ghostCoefR);
+    WobbleSines wobbleSines;
 
     for (int i = 0; i < n; ++i)
     {
@@ -606,7 +618,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 break;
         }
 
-        float L = 0.0f, R = 0.0f;
+        StereoSample wet = _mm_setzero_ps();
 
         // Nothing held: no layer signal.
         if (s.envelopeState != 0)
@@ -640,15 +652,15 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
             auto& active = s.layers[(size_t) s.activeLayer];
             const float varispeed = s.direction * rate;
-            readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit, L, R);
+            wet = readLayer (active, context, varispeed, s.direction, headMix, active.length <= s.singlePrecisionLimit,
+                             &wobbleSines, n - i);
 
             auto& other = s.layers[(size_t) (1 - s.activeLayer)];
             if (s.layerCrossfade < 1.0f && other.valid)
             {
-                float oL, oR;
-                readLayer (other, context, varispeed, s.direction, headMix, other.length <= s.singlePrecisionLimit, oL, oR);
-                L = oL + (L - oL) * s.layerCrossfade;
-                R = oR + (R - oR) * s.layerCrossfade;
+                const auto previous = readLayer (other, context, varispeed, s.direction, headMix,
+                                                 other.length <= s.singlePrecisionLimit, nullptr, 0);
+                wet = _mm_add_ps (previous, _mm_mul_ps (_mm_sub_ps (wet, previous), splat (s.layerCrossfade)));
             }
 
             // Pitch stage: an equal-power blend toward the shifted layer;
@@ -657,9 +669,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             if (s.pitchMix > 1.0e-4f)
             {
                 const float ratio = s.pitchShifter.advance();
-                const auto shifted = s.pitchShifter.processStereo (L, R, ratio);
-                const auto& pitchL = shifted.left;
-                const auto& pitchR = shifted.right;
+                const auto shifted = s.pitchShifter.processStereo (wet, ratio);
                 const float a = blend * s.pitchMix;
                 if (a != pitchBlend)
                 {
@@ -667,16 +677,13 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                     pitchKeep = std::sqrt (1.0f - a);
                     pitchTake = std::sqrt (a);
                 }
-                L = (L + (pitchL.dry - L) * s.pitchMix) * pitchKeep + pitchL.shifted * pitchTake;
-                R = (R + (pitchR.dry - R) * s.pitchMix) * pitchKeep + pitchR.shifted * pitchTake;
+                const auto kept = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (shifted.dry, wet), splat (s.pitchMix)));
+                wet = _mm_add_ps (_mm_mul_ps (kept, splat (pitchKeep)), _mm_mul_ps (shifted.shifted, splat (pitchTake)));
             }
 
             // Texture.
             if (s.texture > 0.01f)
-            {
-                L = textureSample (s, L);
-                R = textureSample (s, R);
-            }
+                wet = stereoSample (textureSample (s, leftOf (wet)), textureSample (s, rightOf (wet)));
 
             // The faster the loop plays, the darker it gets.
             if (rate != cutoffRate)
@@ -688,19 +695,16 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             {
                 s.toneCutoff = cutoff;
                 s.toneCoefL = s.toneCoefR = onePoleCoefficient (cutoff, sr);
+                toneCoef = stereoSample (s.toneCoefL, s.toneCoefR);
             }
-            s.toneStateL = onePole (s.toneStateL, L, s.toneCoefL);
-            s.toneStateR = onePole (s.toneStateR, R, s.toneCoefR);
-            L = s.toneStateL;
-            R = s.toneStateR;
+            toneState = _mm_add_ps (toneState, _mm_mul_ps (_mm_sub_ps (wet, toneState), toneCoef));
+            wet = toneState;
 
             // Gain and freeze modes.
             if (s.ghostWeight > 1.0e-4f)
             {
-                s.ghostStateL = onePole (s.ghostStateL, L, s.ghostCoefL);
-                s.ghostStateR = onePole (s.ghostStateR, R, s.ghostCoefR);
-                L += (s.ghostStateL - L) * s.ghostWeight;
-                R += (s.ghostStateR - R) * s.ghostWeight;
+                ghostState = _mm_add_ps (ghostState, _mm_mul_ps (_mm_sub_ps (wet, ghostState), ghostCoef));
+                wet = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (ghostState, wet), splat (s.ghostWeight)));
             }
 
             float g = s.clearFade * s.envelopeLevel;
@@ -723,8 +727,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             if (s.ghostWeight > 1.0e-4f)
                 g *= 1.0f - 0.1f * s.ghostWeight;
 
-            L *= g;
-            R *= g;
+            wet = _mm_mul_ps (wet, splat (g));
         }
 
         // Output: the layer over the dry signal, which it ducks.
@@ -732,9 +735,15 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
         const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
         const float layerScale = s.mix * s.layerGain;
-        outL[i] = L * layerScale + dryGain * inL;
-        outR[i] = R * layerScale + dryGain * inR;
+        const auto out = _mm_add_ps (_mm_mul_ps (wet, splat (layerScale)), _mm_mul_ps (splat (dryGain), stereoSample (inL, inR)));
+        outL[i] = leftOf (out);
+        outR[i] = rightOf (out);
     }
+
+    s.toneStateL = leftOf (toneState);
+    s.toneStateR = rightOf (toneState);
+    s.ghostStateL = leftOf (ghostState);
+    s.ghostStateR = rightOf (ghostState);
 
     publish (s);
 }

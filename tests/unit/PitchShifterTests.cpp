@@ -171,3 +171,38 @@ TEST (PitchShifter, UnpreparedShifterPassesTheInput)
     EXPECT_EQ (out.dry, 0.3f);
     EXPECT_EQ (out.shifted, 0.3f);
 }
+
+// The stereo path reads both channels in one register: through a shift, the
+// fade between the thresholds, unity, the resync on the way back to unity
+// and a shift down, it gives what the channel path gives, bit for bit.
+TEST (PitchShifter, StereoPathMatchesTheChannelPath)
+{
+    auto stereo = preparedAt (48000, 1.5f);
+    auto channels = preparedAt (48000, 1.5f);
+    const auto left = sine (440, 48000, 48000);
+    const auto right = sine (613, 48000, 48000);
+    bool resynced = false;
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (i % 6000 == 0)
+        {
+            const float ratios[] = { 1.5f, 1.008f, 1.0f, 1.37f, 1.0f, 0.6f, 1.0005f, 2.0f };
+            stereo.setTargetRatio (ratios[i / 6000]);
+            channels.setTargetRatio (ratios[i / 6000]);
+        }
+        const float r = stereo.advance();
+        ASSERT_EQ (r, channels.advance());
+        resynced |= stereo.isResyncing();
+
+        const auto both = stereo.processStereo (stereoSample (left[i], right[i]), r);
+        const auto l = channels.processChannel (0, left[i], r);
+        const auto rr = channels.processChannel (1, right[i], r);
+        ASSERT_EQ (leftOf (both.dry), l.dry) << i;
+        ASSERT_EQ (rightOf (both.dry), rr.dry) << i;
+        ASSERT_EQ (leftOf (both.shifted), l.shifted) << i;
+        ASSERT_EQ (rightOf (both.shifted), rr.shifted) << i;
+        ASSERT_EQ (stereo.getLastDry (1), channels.getLastDry (1)) << i;
+    }
+    EXPECT_TRUE (resynced);
+}
