@@ -208,8 +208,8 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
         }
 
         const auto magnitude = absLanes (stereoSample (v[0], v[1]));
-        fast = _mm_add_ps (fast, _mm_mul_ps (_mm_sub_ps (magnitude, fast), fastPole));
-        slow = _mm_add_ps (slow, _mm_mul_ps (_mm_sub_ps (magnitude, slow), slowPole));
+        fast = onePoleLanes (fast, magnitude, fastPole);
+        slow = onePoleLanes (slow, magnitude, slowPole);
         transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
 
         if (drifting)
@@ -727,7 +727,7 @@ void DustModule::filterWet (float* left, float* right, int n) noexcept
     auto y1 = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
     for (int j = 0; j < n; ++j)
     {
-        tone = _mm_add_ps (tone, _mm_mul_ps (_mm_sub_ps (stereoSample (left[j], right[j]), tone), coef));
+        tone = onePoleLanes (tone, stereoSample (left[j], right[j]), coef);
         y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
         x1 = tone;
         left[j] = leftOf (y1);

@@ -87,7 +87,6 @@ struct SpeedMapping
     float displaySpeed = 50.0f;
 };
 
-
 // Output stage.
 float wetGainForBlend (float macBlend) noexcept;
 float dryGainForBlend (float macBlend) noexcept;

@@ -227,7 +227,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             gains[i] = gainSmoother.getNextValue();
 
             const __m128 x = stereoSample (left[start + i], right[start + i]);
-            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), inputCoefficients));
+            state = onePoleLanes (state, x, inputCoefficients);
             filtered[0][i] = leftOf (state);
             filtered[1][i] = rightOf (state);
         }
@@ -246,7 +246,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             if (squashing)
             {
                 const __m128 h = stereoSample (shaped[0][i], shaped[1][i]);
-                follower = _mm_add_ps (follower, _mm_mul_ps (_mm_sub_ps (absLanes (h), follower), _mm_set1_ps (squashCoef)));
+                follower = onePoleLanes (follower, absLanes (h), _mm_set1_ps (squashCoef));
                 squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
                 const __m128 squashed = _mm_div_ps (h, squash);
                 shaped[0][i] = leftOf (squashed);
@@ -280,7 +280,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
                         h = _mm_load_ps (hs);
                         decoded = _mm_load_ps (ds);
                     }
-                    h = _mm_add_ps (h, _mm_mul_ps (_mm_sub_ps (decoded, h), _mm_set1_ps (crushAmount)));
+                    h = onePoleLanes (h, decoded, _mm_set1_ps (crushAmount));
                 }
 
                 // The fold runs on the fast sine: no crusher of this module
@@ -303,7 +303,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             dcIn = scaled;
             dcOut = y;
 
-            const __m128 out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (y, x), _mm_set1_ps (mixes[i])));
+            const __m128 out = onePoleLanes (x, y, _mm_set1_ps (mixes[i]));
             channels[0][start + i] = leftOf (out);
             channels[1][start + i] = rightOf (out);
         }
@@ -453,7 +453,7 @@ void MotionModule::process (float* left, float* right, int n) noexcept
             delayLines[1].write (right[start + i]);
 
             const __m128 e = readBoth (delayLines[0], delayLines[1], delaysLeft[i], delaysRight[i]);
-            sweep = _mm_add_ps (sweep, _mm_mul_ps (_mm_sub_ps (e, sweep), sweepCoefficients));
+            sweep = onePoleLanes (sweep, e, sweepCoefficients);
             const __m128 y = _mm_add_ps (e, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (sweep, e), _mm_set1_ps (0.5f)),
                                                         _mm_set1_ps (mixes[i])));
             left[start + i] = leftOf (y);

@@ -660,7 +660,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             {
                 const auto previous = readLayer (other, context, varispeed, s.direction, headMix,
                                                  other.length <= s.singlePrecisionLimit, nullptr, 0);
-                wet = _mm_add_ps (previous, _mm_mul_ps (_mm_sub_ps (wet, previous), splat (s.layerCrossfade)));
+                wet = onePoleLanes (previous, wet, splat (s.layerCrossfade));
             }
 
             // Pitch stage: an equal-power blend toward the shifted layer;
@@ -677,7 +677,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                     pitchKeep = std::sqrt (1.0f - a);
                     pitchTake = std::sqrt (a);
                 }
-                const auto kept = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (shifted.dry, wet), splat (s.pitchMix)));
+                const auto kept = onePoleLanes (wet, shifted.dry, splat (s.pitchMix));
                 wet = _mm_add_ps (_mm_mul_ps (kept, splat (pitchKeep)), _mm_mul_ps (shifted.shifted, splat (pitchTake)));
             }
 
@@ -697,14 +697,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 s.toneCoefL = s.toneCoefR = onePoleCoefficient (cutoff, sr);
                 toneCoef = stereoSample (s.toneCoefL, s.toneCoefR);
             }
-            toneState = _mm_add_ps (toneState, _mm_mul_ps (_mm_sub_ps (wet, toneState), toneCoef));
+            toneState = onePoleLanes (toneState, wet, toneCoef);
             wet = toneState;
 
             // Gain and freeze modes.
             if (s.ghostWeight > 1.0e-4f)
             {
-                ghostState = _mm_add_ps (ghostState, _mm_mul_ps (_mm_sub_ps (wet, ghostState), ghostCoef));
-                wet = _mm_add_ps (wet, _mm_mul_ps (_mm_sub_ps (ghostState, wet), splat (s.ghostWeight)));
+                ghostState = onePoleLanes (ghostState, wet, ghostCoef);
+                wet = onePoleLanes (wet, ghostState, splat (s.ghostWeight));
             }
 
             float g = s.clearFade * s.envelopeLevel;

@@ -2,6 +2,7 @@
 
 #include "FreezeCore.h"
 #include "MuLawLanes.h"
+#include "StereoSvf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +108,7 @@ __m128 textureLanes (const EngineState& s, __m128 x) noexcept
             }
         crushed = _mm_load_ps (out);
     }
-    return _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (crushed, x), _mm_set1_ps (s.texture)));
+    return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
 }
 
 // The four-phase transient shaper for one sample of the mid level.

@@ -13,8 +13,6 @@
 namespace vlmn
 {
 
-inline StereoSample splat (float x) noexcept { return _mm_set1_ps (x); }
-
 // The left and right samples of frame i of an interleaved ring (left at 2i,
 // right at 2i + 1).
 inline StereoSample loadFrame (const float* frames, int i) noexcept

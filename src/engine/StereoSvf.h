@@ -22,6 +22,16 @@ inline StereoSample stereoSample (float left, float right) noexcept
     return _mm_unpacklo_ps (_mm_set_ss (left), _mm_set_ss (right));
 }
 
+inline StereoSample splat (float x) noexcept { return _mm_set1_ps (x); }
+
+// onePole in every lane: v moves the fraction coef of the way to target (a
+// smoother's step, or a blend from v to target), in onePole's order of
+// operations, so each lane gives its result bit for bit.
+inline __m128 onePoleLanes (__m128 v, __m128 target, __m128 coef) noexcept
+{
+    return _mm_add_ps (v, _mm_mul_ps (_mm_sub_ps (target, v), coef));
+}
+
 inline float leftOf (StereoSample v) noexcept { return _mm_cvtss_f32 (v); }
 inline float rightOf (StereoSample v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
