@@ -243,6 +243,16 @@ inline float readLinear (const float* ring, RingPoint t) noexcept
     return (1.0f - t.f) * ring[t.i] + t.f * ring[t.j];
 }
 
+// Catmull-Rom interpolation between y0 and y1 at fraction t, from the
+// samples before and after them.
+inline float catmullRom (float ym1, float y0, float y1, float y2, float t) noexcept
+{
+    return ((((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f) * t
+             + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t
+            + (y1 - ym1) * 0.5f) * t
+         + y0;
+}
+
 // Catmull-Rom interpolation between buffer[index] and buffer[index + 1]
 // (indices modulo size) at fraction t.
 inline float cubicInterpolate (const float* buffer, int size, int index, float t) noexcept
@@ -271,10 +281,7 @@ inline float cubicInterpolate (const float* buffer, int size, int index, float t
         y2 = at (index + 2);
     }
 
-    return ((((y0 - y1) * 1.5f + (y2 - ym1) * 0.5f) * t
-             + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * t
-            + (y1 - ym1) * 0.5f) * t
-         + y0;
+    return catmullRom (ym1, y0, y1, y2, t);
 }
 
 namespace detail

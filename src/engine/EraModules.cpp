@@ -334,12 +334,8 @@ void ModDelayLine::prepare (double sampleRate)
 
 float ModDelayLine::read (float delay) const noexcept
 {
-    float p = (float) writeIndex - delay;
-    while (p < 0.0f)
-        p += (float) size;
-
-    const int i = std::min ((int) p, size - 1);
-    return cubicInterpolate (samples.data(), size, i, p - (float) i);
+    const auto k = taps (delay);
+    return catmullRom (k.ym1, k.y0, k.y1, k.y2, k.t);
 }
 
 MotionModule::MotionModule() = default;

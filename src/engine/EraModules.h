@@ -6,6 +6,7 @@
 
 #include "Biquad.h"
 #include "DspHelpers.h"
+#include "StereoReads.h"
 #include "StereoSvf.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -221,18 +222,8 @@ inline StereoSample readBoth (const ModDelayLine& left, const ModDelayLine& righ
 {
     const auto l = left.taps (delayLeft);
     const auto r = right.taps (delayRight);
-    const __m128 ym1 = stereoSample (l.ym1, r.ym1), y0 = stereoSample (l.y0, r.y0);
-    const __m128 y1 = stereoSample (l.y1, r.y1), y2 = stereoSample (l.y2, r.y2);
-    const __m128 t = stereoSample (l.t, r.t);
-    auto times = [] (__m128 a, float k) noexcept { return _mm_mul_ps (a, _mm_set1_ps (k)); };
-
-    // cubicInterpolate's terms, in its order, in both lanes.
-    const __m128 c3 = _mm_add_ps (times (_mm_sub_ps (y0, y1), 1.5f), times (_mm_sub_ps (y2, ym1), 0.5f));
-    const __m128 c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (_mm_set1_ps (2.5f), y0)),
-                                              _mm_mul_ps (_mm_set1_ps (2.0f), y1)),
-                                  _mm_mul_ps (_mm_set1_ps (0.5f), y2));
-    const __m128 c1 = times (_mm_sub_ps (y1, ym1), 0.5f);
-    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (c3, t), c2), t), c1), t), y0);
+    return catmullRomLanes (stereoSample (l.ym1, r.ym1), stereoSample (l.y0, r.y0), stereoSample (l.y1, r.y1),
+                            stereoSample (l.y2, r.y2), stereoSample (l.t, r.t));
 }
 
 // Vibrato around a short delay with a slowly swept low-pass.

@@ -32,6 +32,17 @@ inline StereoSample readLinearStereo (const float* frames, RingPoint t) noexcept
                        _mm_mul_ps (splat (t.f), loadFrame (frames, t.j)));
 }
 
+// catmullRom in every lane, operation for operation.
+inline __m128 catmullRomLanes (__m128 ym1, __m128 y0, __m128 y1, __m128 y2, __m128 t) noexcept
+{
+    const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y0, y1), splat (1.5f)),
+                                 _mm_mul_ps (_mm_sub_ps (y2, ym1), splat (0.5f)));
+    const __m128 b = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (splat (2.5f), y0)), _mm_mul_ps (splat (2.0f), y1)),
+                                 _mm_mul_ps (splat (0.5f), y2));
+    const __m128 c = _mm_mul_ps (_mm_sub_ps (y1, ym1), splat (0.5f));
+    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (a, t), b), t), c), t), y0);
+}
+
 // cubicInterpolate on two buffers of the same size at one index and fraction.
 inline StereoSample cubicInterpolateStereo (const float* left, const float* right, int size, int index, float t) noexcept
 {
@@ -44,14 +55,7 @@ inline StereoSample cubicInterpolateStereo (const float* left, const float* righ
     const __m128 lo = _mm_unpacklo_ps (l, r);
     const __m128 hi = _mm_unpackhi_ps (l, r);
     const __m128 ym1 = lo, y0 = _mm_movehl_ps (lo, lo), y1 = hi, y2 = _mm_movehl_ps (hi, hi);
-    const __m128 tt = splat (t);
-
-    const __m128 a = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (y0, y1), splat (1.5f)),
-                                 _mm_mul_ps (_mm_sub_ps (y2, ym1), splat (0.5f)));
-    const __m128 b = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (ym1, _mm_mul_ps (splat (2.5f), y0)), _mm_mul_ps (splat (2.0f), y1)),
-                                 _mm_mul_ps (splat (0.5f), y2));
-    const __m128 c = _mm_mul_ps (_mm_sub_ps (y1, ym1), splat (0.5f));
-    return _mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (a, tt), b), tt), c), tt), y0);
+    return catmullRomLanes (ym1, y0, y1, y2, splat (t));
 }
 
 } // namespace vlmn
