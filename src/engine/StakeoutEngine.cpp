@@ -2,6 +2,7 @@
 
 #include "FreezeCore.h"
 #include "MuLawLanes.h"
+#include "StereoReads.h"
 #include "StereoSvf.h"
 
 #include <algorithm>
@@ -218,8 +219,9 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
                                       + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
                                         * s.driftSmoothed * srf;
 
-            float a = inL;
-            float b = inR;
+            // Both channels travel in one register from here: the chorus
+            // read and the shifter take them together.
+            StereoSample x = stereoSample (inL, inR);
             if (delay > 0.5f)
             {
                 // In double, as the layer reads: a float position near the top
@@ -229,8 +231,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
                     p += (double) s.ringLength;
                 const int index = (int) p;
                 const float fraction = (float) (p - (double) index);
-                a = cubicInterpolate (ringL, s.ringLength, index, fraction);
-                b = cubicInterpolate (ringR, s.ringLength, index, fraction);
+                x = cubicInterpolateStereo (ringL, ringR, s.ringLength, index, fraction);
             }
 
             // Pitch: a linear crossfade into the shifter, which fades out
@@ -239,17 +240,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             if (s.stakeoutPitchMix > 1.0e-4f)
             {
                 const float ratio = s.pitchShifter.advance();
-                const auto shiftedL = s.pitchShifter.processChannel (0, a, ratio);
-                const auto shiftedR = s.pitchShifter.processChannel (1, b, ratio);
-                const float m = s.stakeoutPitchMix;
-                const float xL = a + (shiftedL.dry - a) * m;
-                a = xL + (shiftedL.shifted - xL) * m;
-                const float xR = b + (shiftedR.dry - b) * m;
-                b = xR + (shiftedR.shifted - xR) * m;
+                const auto shifted = s.pitchShifter.processStereo (x, ratio);
+                const StereoSample m = splat (s.stakeoutPitchMix);
+                x = onePoleLanes (onePoleLanes (x, shifted.dry, m), shifted.shifted, m);
             }
 
-            shapedL[i] = a;
-            shapedR[i] = b;
+            shapedL[i] = leftOf (x);
+            shapedR[i] = rightOf (x);
         }
 
         // Texture, as in the freeze engine; four samples at a time, the
