@@ -22,6 +22,11 @@ constexpr int pulseShape = 1;
 // dips from 1, "Pulse" an accent that rises from 0.
 constexpr float restingLevel (int shape) noexcept { return shape == pulseShape ? 0.0f : 1.0f; }
 
+// Whether the chorus read at this delay takes a slot past its own sample's:
+// one sample back or less, the interpolation's last tap is the next
+// sample's slot, which must still hold what it held before this sample.
+constexpr bool readsSlotAhead (float delay) noexcept { return delay > 0.5f && delay <= 1.0f; }
+
 // Both beat shapes for one sample; returns the gain.
 float beatGain (EngineState& s) noexcept
 {
@@ -184,12 +189,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
     float* ringL = s.inputRing[0].data();
     float* ringR = s.inputRing[1].data();
 
-    // In sub-blocks on the stack: the drift delay and the pitch shifter run
-    // sample by sample, the texture (which keeps no state) then takes four
+    // In sub-blocks on the stack: the drift delays, the input analysis and
+    // the chorus read with the pitch shifter each run sample by sample as a
+    // pass of their own, the texture (which keeps no state) then takes four
     // samples of a channel at once, the gain follows sample by sample, and
     // the mix runs over whole arrays. (Not cleared: each pass writes what
     // the next reads.)
-    alignas (16) float shapedL[subBlock], shapedR[subBlock], mids[subBlock], gains[subBlock];
+    alignas (16) float shapedL[subBlock], shapedR[subBlock], mids[subBlock], gains[subBlock], delays[subBlock];
 
     for (int start = 0; start < n; start += subBlock)
     {
@@ -197,36 +203,49 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         float* outL = left + start;
         float* outR = right + start;
 
+        // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
+        // the wobble or by the Breathe walk. Nothing here reads the input,
+        // so the whole pass runs ahead of it.
+        bool readsAhead = false;
         for (int i = 0; i < count; ++i)
         {
-            const float inL = outL[i];
-            const float inR = outR[i];
-
-            // Input analysis, shared with the freeze engine.
-            mids[i] = analyseInputSample (s, inL, inR, historySpan);
-
-            // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept
-            // by the wobble or by the Breathe walk.
             advanceDriftSources (s, breatheTargetMix, srf);
-
             advancePhase (s.stakeoutWobblePhase, wobbleStep);
 
             // Without drift the delay is 0 whatever the sweep: the sine is
             // spared.
-            const float delay = s.driftSmoothed == 0.0f
-                                  ? 0.0f
-                                  : ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
-                                      + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
-                                        * s.driftSmoothed * srf;
+            delays[i] = s.driftSmoothed == 0.0f
+                          ? 0.0f
+                          : ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
+                              + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
+                                * s.driftSmoothed * srf;
+            readsAhead = readsAhead || readsSlotAhead (delays[i]);
+        }
+
+        // Input analysis, shared with the freeze engine; it writes the ring
+        // the chorus reads. Unless a read reaches past its own sample, the
+        // whole pass is written first.
+        int slot = s.ringWritePos;  // where this pass's first sample goes
+        if (! readsAhead)
+            for (int i = 0; i < count; ++i)
+                mids[i] = analyseInputSample (s, outL[i], outR[i], historySpan);
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (readsAhead)
+                mids[i] = analyseInputSample (s, outL[i], outR[i], historySpan);
+            const int written = slot;  // the ring slot of this sample
+            if (++slot >= s.ringLength)
+                slot = 0;
 
             // Both channels travel in one register from here: the chorus
             // read and the shifter take them together.
-            StereoSample x = stereoSample (inL, inR);
-            if (delay > 0.5f)
+            StereoSample x = stereoSample (outL[i], outR[i]);
+            if (const float delay = delays[i]; delay > 0.5f)
             {
                 // In double, as the layer reads: a float position near the top
                 // of the eight-second ring keeps only 1/32 of a sample.
-                double p = (double) (s.ringWritePos - 1) - (double) delay;
+                double p = (double) written - (double) delay;
                 while (p < 0.0)
                     p += (double) s.ringLength;
                 const int index = (int) p;

@@ -263,6 +263,47 @@ TEST (StakeoutEngine, ChorusReadIsExactAnywhereInTheRing)
     EXPECT_LT (test::rms (difference, from, x.size()), 1.0e-5 * test::rms (outputs[0], from, x.size()));
 }
 
+// The engine works a chunk in passes (the drift delays a pass ahead, the
+// input ring written ahead of the chorus reads where no read reaches past its
+// own sample): cut into any chunk sizes, down to single samples, the output
+// stays the same bit for bit. The drifts cover a chorus delay that keeps
+// crossing one sample (reads of the next sample's slot) and a wide one.
+TEST (StakeoutEngine, OutputDoesNotDependOnTheChunkSize)
+{
+    const auto left = bursts (6000);
+    auto right = test::sine (330.0, stakeoutRate, left.size());
+    for (size_t i = 0; i < right.size(); ++i)
+        right[i] = 0.5f * right[i] + 0.5f * left[(i + 17) % left.size()];
+
+    for (const float drift : { 0.05f, 60.0f })
+    {
+        std::vector<float> outputs[2][2];
+        int k = 0;
+        for (const int chunk : { 1, 37 })
+        {
+            StakeoutRig rig (0);
+            rig.block.drift = drift;
+            rig.block.texture = 60.0f;
+            rig.block.freeze = 80.0f;
+            rig.block.attack = 90.0f;
+            rig.update();
+            rig.state.armed = true;
+            rig.state.speedSemitones = 5.0f;
+            rig.state.pitchShifter.setTargetRatio (1.3f);
+
+            auto& [l, r] = outputs[k++];
+            l = left;
+            r = right;
+            for (size_t start = 0; start < l.size(); start += (size_t) chunk)
+                processStakeout (rig.state, l.data() + start, r.data() + start,
+                                 (int) std::min ((size_t) chunk, l.size() - start));
+        }
+        EXPECT_TRUE (bitIdentical (outputs[0][0], outputs[1][0])) << "left, drift " << drift;
+        EXPECT_TRUE (bitIdentical (outputs[0][1], outputs[1][1])) << "right, drift " << drift;
+        EXPECT_FALSE (bitIdentical (outputs[0][0], left)) << "the path is not neutral, drift " << drift;
+    }
+}
+
 //==============================================================================
 // Through the whole processor.
 namespace
