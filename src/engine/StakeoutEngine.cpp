@@ -2,6 +2,7 @@
 
 #include "FreezeCore.h"
 #include "MuLawLanes.h"
+#include "StakeoutShaper.h"
 #include "StereoReads.h"
 #include "StereoSvf.h"
 
@@ -117,40 +118,6 @@ __m128 textureLanes (const EngineState& s, __m128 x) noexcept
     return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
 }
 
-// The four-phase transient shaper for one sample of the mid level.
-float shaperGainFor (EngineState& s, float mid) noexcept
-{
-    s.shaperPeak = onePole (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
-    for (size_t k = 0; k < 4; ++k)
-        s.shaperEnv[k] = onePole (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
-
-    const auto& env = s.shaperEnv;
-    float phase[4] = { std::max (env[0] - env[1], 0.0f),   // attack
-                       std::max (env[1] - env[2], 0.0f),   // decay
-                       std::max (env[2] - env[3], 0.0f),   // sustain
-                       std::max (env[3] - env[0], 0.0f) }; // release: below the long-term level
-
-    // "freeze" sharpens the phase detection.
-    if (s.freezeAmount > 0.02f)
-    {
-        // A phase at 0 stays 0; at the default freeze (50) the power is a
-        // square, which a product gives exactly.
-        const float exponent = 1.0f + 2.0f * s.freezeAmount;
-        for (auto& p : phase)
-            if (p > 0.0f)
-                p = exponent == 2.0f ? p * p : std::pow (p, exponent);
-    }
-
-    float weighted = 0.0f;
-    float total = 0.0f;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float w = 2.0f * s.shaperWeights[k];
-        weighted += w * w * phase[k];
-        total += phase[k];
-    }
-    return std::min (8.0f, (weighted + 1.0e-6f) / (total + 1.0e-6f));
-}
 } // namespace
 
 void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) noexcept
@@ -282,15 +249,25 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         // The gain of the chosen trigger, smoothed and faded in by "arm";
         // into an array of its own, the two smoothers in locals (between
         // stores to the channels they would go through memory every sample).
-        const bool beat = s.stakeoutTrigger == beatTrigger;
         const float armedTarget = s.armed ? 1.0f : 0.0f;
         float gain = s.shaperGain, armed = s.shaperArmed;
-        for (int i = 0; i < count; ++i)
+        auto smoothInto = [&] (int i, float g) noexcept
         {
-            const float g = beat ? beatGain (s) : shaperGainFor (s, mids[i]);
             gain = onePole (gain, g, s.shaperGainCoef);
             armed = onePole (armed, armedTarget, s.shaperArmedCoef);
             gains[i] = (gain - 1.0f) * armed + 1.0f;
+        };
+        if (s.stakeoutTrigger == beatTrigger)
+        {
+            for (int i = 0; i < count; ++i)
+                smoothInto (i, beatGain (s));
+        }
+        else
+        {
+            ShaperPass shaper (s);
+            for (int i = 0; i < count; ++i)
+                smoothInto (i, shaper.gainFor (mids[i]));
+            shaper.storeTo (s);
         }
         s.shaperGain = gain;
         s.shaperArmed = armed;
