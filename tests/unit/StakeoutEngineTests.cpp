@@ -273,15 +273,16 @@ TEST (StakeoutEngine, ChorusReadIsExactAnywhereInTheRing)
 TEST (StakeoutEngine, OutputDoesNotDependOnTheChunkSize)
 {
     const auto left = bursts (6000);
-    auto right = test::sine (330.0, stakeoutRate, left.size());
+    auto right = test::sine (330.0, stakeoutRate, (int) left.size());
     for (size_t i = 0; i < right.size(); ++i)
         right[i] = 0.5f * right[i] + 0.5f * left[(i + 17) % left.size()];
 
+    const int chunks[] = { 1, 37, 200 };  // single samples, part of a pass, several passes
     for (const float drift : { 0.05f, 60.0f })
     {
-        std::vector<float> outputs[2][2];
+        std::vector<float> outputs[3][2];
         int k = 0;
-        for (const int chunk : { 1, 37 })
+        for (const int chunk : chunks)
         {
             StakeoutRig rig (0);
             rig.block.drift = drift;
@@ -300,8 +301,11 @@ TEST (StakeoutEngine, OutputDoesNotDependOnTheChunkSize)
                 processStakeout (rig.state, l.data() + start, r.data() + start,
                                  (int) std::min ((size_t) chunk, l.size() - start));
         }
-        EXPECT_TRUE (bitIdentical (outputs[0][0], outputs[1][0])) << "left, drift " << drift;
-        EXPECT_TRUE (bitIdentical (outputs[0][1], outputs[1][1])) << "right, drift " << drift;
+        for (const int c : { 1, 2 })
+        {
+            EXPECT_TRUE (bitIdentical (outputs[0][0], outputs[c][0])) << "left, drift " << drift << ", chunks of " << chunks[c];
+            EXPECT_TRUE (bitIdentical (outputs[0][1], outputs[c][1])) << "right, drift " << drift << ", chunks of " << chunks[c];
+        }
         EXPECT_FALSE (bitIdentical (outputs[0][0], left)) << "the path is not neutral, drift " << drift;
     }
 }
