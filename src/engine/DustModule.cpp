@@ -85,8 +85,9 @@ void JitterDelay::prepare (double newSampleRate)
     slowCoef = smoothingCoefficient (0.05f, srf);
     seed = { jitterStartSeeds[0], jitterStartSeeds[1] };
 
+    // One more sample: the copy of the first behind the last.
     for (auto& ring : rings)
-        ring.assign ((size_t) size, 0.0f);
+        ring.assign ((size_t) size + 1, 0.0f);
 
     reset();
 }
@@ -123,28 +124,28 @@ namespace
 // readLinear) in each lane, from a ring per lane; for finite delays of 1 up
 // to less than the ring's length, where one wrap either way is all ringPoint
 // does and the point lands in [0, length): its whole part is an index of
-// the ring as it stands.
+// the ring as it stands. Each ring carries a copy of its first sample behind
+// its last, so the two samples around the point sit side by side and come
+// in with one load, the wrap from the last sample to the first included.
 template <int lanes>
-[[gnu::always_inline]] inline __m128 readBehindLanes (float* const* ring, int size, __m128 written, __m128 delay) noexcept
+[[gnu::always_inline]] inline __m128 readBehindLanes (const float* const* ring, __m128 length, __m128 written, __m128 delay) noexcept
 {
-    const auto length = _mm_set1_ps ((float) size);
     auto p = _mm_sub_ps (written, delay);
     p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), length));
     p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, length), length));
     const auto below = _mm_cvttps_epi32 (p);
     const auto f = _mm_sub_ps (p, _mm_cvtepi32_ps (below));
 
-    alignas (16) std::int32_t at[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (at), below);
-    float a[2] = {}, b[2] = {};
-    for (int k = 0; k < lanes; ++k)
+    auto pairAt = [ring, below] (int k) noexcept
     {
-        const int i = at[k];
-        a[k] = ring[k][i];
-        b[k] = ring[k][i + 1 >= size ? 0 : i + 1];
-    }
-    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), stereoSample (a[0], a[1])),
-                       _mm_mul_ps (f, stereoSample (b[0], b[1])));
+        const int i = _mm_cvtsi128_si32 (k == 0 ? below : _mm_shuffle_epi32 (below, _MM_SHUFFLE (1, 1, 1, 1)));
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring[k] + i)));
+    };
+    const auto first = pairAt (0);
+    // (a of each lane, b of each lane) against (1 - f of each lane, f of each lane).
+    const auto pairs = _mm_unpacklo_ps (first, lanes == 2 ? pairAt (lanes - 1) : first);
+    const auto products = _mm_mul_ps (_mm_movelh_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), f), pairs);
+    return _mm_add_ps (products, _mm_movehl_ps (products, products));
 }
 } // namespace
 
@@ -181,7 +182,8 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     auto transient = _mm_setzero_ps();
 
     const auto target = _mm_set1_ps (mixTarget);
-    const bool mixMoves = _mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) != 0;
+    // Only the lanes of the channels count: the others hold no mix.
+    const bool mixMoves = (_mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) & ((1 << channels) - 1)) != 0;
     // With the mix settled at the drifting tap the fixed tap is weighted by
     // zero: it is not read at all then.
     const bool fixedTapHeard = mixTarget != 1.0f || mixMoves;
@@ -204,6 +206,10 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
             v[k] = in[k][i];
             if (! std::isfinite (v[k]))
                 v[k] = 0.0f;
+            // The first sample's copy behind the last (stretches never
+            // start with it).
+            if (! plain && w[k] == 0)
+                ring[k][ringSize] = v[k];
             ring[k][w[k]++] = v[k];
         }
 
@@ -243,10 +249,10 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
         {
             const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, depth), _mm_set1_ps (3.0f)), one);
             const auto d = clampFiniteLanes (_mm_add_ps (fixed, _mm_mul_ps (swing, channelDrift)), 1.0f, longest);
-            auto y = readBehindLanes<channels> (ring, ringSize, written, d);
+            auto y = readBehindLanes<channels> (ring, length, written, d);
             if (fixedTapHeard)
             {
-                const auto tap1 = readBehindLanes<channels> (ring, ringSize, written, fixed);
+                const auto tap1 = readBehindLanes<channels> (ring, length, written, fixed);
                 y = _mm_add_ps (_mm_mul_ps (y, channelMix), _mm_mul_ps (tap1, _mm_sub_ps (one, channelMix)));
             }
             out[0][i] = leftOf (y);
@@ -259,15 +265,16 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
 
     // The samples go in stretches that end before the write index wraps and
     // before a drift countdown runs out; the sample that ends a countdown,
-    // and every sample while the channels' write indices differ (which only
-    // single-channel steps can make), goes alone with every check.
+    // the one written first in the ring, and every sample while the
+    // channels' write indices differ (which only single-channel steps can
+    // make), goes alone with every check.
     bool inStep = true;
     for (int k = 1; k < channels; ++k)
         inStep = inStep && w[k] == w[0];
 
     for (int i = 0; i < n;)
     {
-        int stretch = inStep ? std::min (n - i, ringSize - w[0]) : 0;
+        int stretch = inStep && w[0] != 0 ? std::min (n - i, ringSize - w[0]) : 0;
         for (int k = 0; k < channels && drifting; ++k)
             stretch = std::min (stretch, count[k] - 1);
 

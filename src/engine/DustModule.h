@@ -67,6 +67,7 @@ public:
     std::array<float, 2> mix { 1.0f, 1.0f };
     float mixTarget = 1.0f;
     float fastCoef = 0.02f, slowCoef = 0.001f;
+    // A ring per channel: size samples and a copy of the first behind them.
     std::array<std::vector<float>, 2> rings;
     std::array<int, 2> writeIndex {}, countdown { 1, 51 };
     std::array<std::uint32_t, 2> seed { 19088743u, 2309737967u };
