@@ -424,52 +424,98 @@ namespace
 }
 } // namespace
 
+namespace
+{
+// A click starts where the generator's second draw of a sample, scaled to
+// [0, 1) from its top 23 bits, lands below 0.0006: below this many in the
+// top 23 bits (worked out with the same float comparison, so the whole
+// numbers pick the very draws it picks).
+constexpr std::uint32_t firstDrawWithoutClick()
+{
+    std::uint32_t u = 0;
+    while ((float) u * (1.0f / 8388608.0f) < 0.0006f)
+        ++u;
+    return u;
+}
+
+// The generator's steps of each channel for n samples (n at most subBlock),
+// three a sample: the white draw, the one that decides whether a click
+// starts, and the click's. draws[i] holds the white draws of the left and
+// right channel in lanes 0 and 1 and the click draws in lanes 2 and 3, as
+// signed numbers; starts[i] holds -1 in lane 0 (left) and 1 (right) where a
+// click starts. The generator is the one chain of the noise that cannot run
+// in a register: its steps go first, in a loop of their own.
+void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::int32_t (*starts)[4], int n) noexcept
+{
+    constexpr std::uint32_t clickBelow = firstDrawWithoutClick();
+    std::uint32_t state[2] = { seed[0], seed[1] };
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::uint32_t white = lcgNext (state[c]);
+            const std::uint32_t decides = lcgNext (white);
+            state[c] = lcgNext (decides);
+            draws[i][c] = static_cast<std::int32_t> (white);
+            draws[i][c + 2] = static_cast<std::int32_t> (state[c]);
+            starts[i][c] = (decides >> 9) < clickBelow ? -1 : 0;
+        }
+        starts[i][2] = starts[i][3] = 0;
+    }
+    seed[0] = state[0];
+    seed[1] = state[1];
+}
+} // namespace
+
 void NoiseSource::fill (float* left, float* right, int n) noexcept
 {
     __m128 b[7];
     for (size_t k = 0; k < 7; ++k)
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
-    float crack[2] = { crackle[0], crackle[1] };
+    auto crack = stereoSample (crackle[0], crackle[1]);
     // The filters as locals, so their states stay in registers: the stores to
     // left and right could otherwise touch the members.
     auto low = lowCut, high = highCut;
 
-    for (int i = 0; i < n; ++i)
+    const auto channels = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
+    const auto toUnit = _mm_set1_ps (1.0f / 2147483648.0f);  // randomValue's scale
+    const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
+
+    alignas (16) std::int32_t draws[subBlock][4], starts[subBlock][4];
+    for (int done = 0; done < n;)
     {
-        float white[2], click[2];
-        for (int c = 0; c < 2; ++c)
-            white[c] = nextRandom (s[c]);
+        const int k = std::min (subBlock, n - done);
+        drawNoiseSteps (s, draws, starts, k);
 
-        const auto pinkValue = pinkStepLanes (b, stereoSample (white[0], white[1]));
-
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < k; ++i)
         {
-            // A new click when the generator's next draw lands in the lowest 0.06 %.
-            if ((float) (lcgNext (s[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
-                crack[c] = 1.0f;
+            const auto drawn = _mm_load_si128 (reinterpret_cast<const __m128i*> (draws[i]));
+            const auto value = _mm_mul_ps (_mm_cvtepi32_ps (drawn), toUnit);  // randomValue of each draw
+            const auto pinkValue = pinkStepLanes (b, _mm_and_ps (value, channels));
 
             // A click dies away to nothing, as it does where the render
             // flushes denormals; elsewhere it would sit at the smallest
             // denormal for good (0.55 of it rounds back up), and every
             // product with it would take the processor's slow path.
-            crack[c] *= 0.55f;
-            if (crack[c] < std::numeric_limits<float>::min())
-                crack[c] = 0.0f;
-            s[c] = s[c] * 389569705u + 1196435762u;
-            click[c] = randomValue (s[c]) * crack[c] * 1.1f;
-        }
+            const auto clicks = _mm_load_ps (reinterpret_cast<const float*> (starts[i]));
+            crack = _mm_mul_ps (_mm_or_ps (_mm_and_ps (clicks, _mm_set1_ps (1.0f)), _mm_andnot_ps (clicks, crack)),
+                                _mm_set1_ps (0.55f));
+            crack = _mm_and_ps (crack, _mm_cmpge_ps (crack, smallest));
+            const auto click = _mm_mul_ps (_mm_mul_ps (_mm_movehl_ps (value, value), crack), _mm_set1_ps (1.1f));
 
-        const auto x = _mm_add_ps (stereoSample (click[0], click[1]), _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-        const auto y = high.process (low.process (x));
-        left[i] = leftOf (y);
-        right[i] = rightOf (y);
+            const auto x = _mm_add_ps (click, _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
+            const auto y = high.processAs<StereoSvf::Type::lowPass> (low.processAs<StereoSvf::Type::highPass> (x));
+            left[done + i] = leftOf (y);
+            right[done + i] = rightOf (y);
+        }
+        done += k;
     }
 
     for (size_t k = 0; k < 7; ++k)
         _mm_store_ps (pink[k].data(), b[k]);
     seed = { s[0], s[1] };
-    crackle = { crack[0], crack[1] };
+    crackle = { leftOf (crack), rightOf (crack) };
     lowCut = low;
     highCut = high;
 }
@@ -646,27 +692,55 @@ float DustModule::crushExactly (const TakenDrive& taken) const noexcept
     return muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[0], crushStep[0]);
 }
 
+namespace
+{
+// The samples among the next `count` that the decimator takes, into takenAt
+// (room for count); returns how many. The same steps as takes() on each,
+// without a branch that the counter's pattern would mislead.
+int findTakes (Decimator& decimator, int count, int* takenAt) noexcept
+{
+    auto counter = _mm_set_ss (decimator.counter);
+    const auto period = _mm_set_ss (decimator.period), one = _mm_set_ss (1.0f);
+    int taken = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        counter = _mm_add_ss (counter, one);
+        const auto takes = _mm_cmpge_ss (counter, period);
+        counter = _mm_sub_ss (counter, _mm_and_ps (takes, period));  // less 0 when it does not take
+        takenAt[taken] = j;
+        taken -= _mm_cvtsi128_si32 (_mm_castps_si128 (takes));  // the mask is -1 where it takes
+    }
+    decimator.counter = _mm_cvtss_f32 (counter);
+    return taken;
+}
+} // namespace
+
 void DustModule::crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept
 {
     // Which samples each decimator takes depends on its counter alone: find
-    // them first, then drive and crush all the taken samples of both
+    // them first (once for both while the two count alike, as they do from
+    // their common start), then drive and crush all the taken samples of both
     // channels four at a time.
     constexpr int most = 2 * subBlock;
     alignas (16) float input[most + 3], held[most + 3], output[most + 3];
     int takenAt[2][subBlock], taken[2] = {};
+    const bool inStep = decimators[0].counter == decimators[1].counter && decimators[0].period == decimators[1].period;
+    taken[0] = findTakes (decimators[0], count, takenAt[0]);
+    if (inStep)
+    {
+        decimators[1].counter = decimators[0].counter;
+        taken[1] = taken[0];
+        std::copy (takenAt[0], takenAt[0] + taken[0], takenAt[1]);
+    }
+    else
+    {
+        taken[1] = findTakes (decimators[1], count, takenAt[1]);
+    }
     for (size_t c = 0; c < 2; ++c)
     {
-        auto decimator = decimators[c];  // a local, which the stores below cannot touch
         float* in = input + (c == 0 ? 0 : taken[0]);
-        for (int j = 0; j < count; ++j)
-        {
-            if (decimator.takes())
-            {
-                takenAt[c][taken[c]] = j;
-                in[taken[c]++] = y[c][at[j]];
-            }
-        }
-        decimators[c].counter = decimator.counter;
+        for (int t = 0; t < taken[c]; ++t)
+            in[t] = y[c][at[takenAt[c][t]]];
     }
 
     const int total = taken[0] + taken[1];
@@ -705,12 +779,20 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
                 crushedOutput[c] = crushExactly (heldDrive[c]);
         }
 
-        float current = crushedOutput[c];
-        for (int t = 0, j = 0; j < count; ++j)
+        // Each sample holds the crush of the last value taken at or before
+        // it: number the values (0 the one held coming in, t + 1 the t-th
+        // taken here) and count them up along the pass.
+        float value[subBlock + 1];
+        int valueAt[subBlock];
+        value[0] = crushedOutput[c];
+        std::copy (output + first, output + first + taken[c], value + 1);
+        std::fill (valueAt, valueAt + count, 0);
+        for (int t = 0; t < taken[c]; ++t)
+            valueAt[takenAt[c][t]] = 1;
+        for (int j = 0, v = 0; j < count; ++j)
         {
-            if (t < taken[c] && takenAt[c][t] == j)
-                current = output[first + t++];
-            crushed[c][j] = current;
+            v += valueAt[j];
+            crushed[c][j] = value[v];
         }
 
         if (taken[c] > 0)
