@@ -17,19 +17,27 @@ constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
 constexpr float dustAsymmetry = 0.18f;
 
-// Copies n samples into a ring of `size` from index `at` on (wrapping);
-// returns the index after the last one written.
-int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept
+// Writes one stereo frame at `at` into a ring of `size` frames that keeps a
+// copy of its first frame behind its last.
+inline void writeFrame (float* ring, int size, int at, float left, float right) noexcept
 {
-    while (n > 0)
+    ring[2 * at] = left;
+    ring[2 * at + 1] = right;
+    if (at == 0)
     {
-        const int k = std::min (n, size - at);
-        std::copy (x, x + k, ring + at);
-        x += k;
-        n -= k;
-        at += k;
-        if (at >= size)
-            at = 0;
+        ring[2 * size] = left;
+        ring[2 * size + 1] = right;
+    }
+}
+
+// Writes n stereo frames into such a ring from frame `at` on (wrapping);
+// returns the frame after the last one written.
+int writeFrames (float* ring, int size, int at, const float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        writeFrame (ring, size, at, left[i], right[i]);
+        at = at + 1 >= size ? 0 : at + 1;
     }
     return at;
 }
@@ -558,11 +566,8 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
     followerAttack = smoothingCoefficient (0.005f, srf);
     followerRelease = smoothingCoefficient (0.3f, srf);
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        wowRings[c].assign ((size_t) ringSize, 0.0f);
-        toneState[c] = 0.0f;
-    }
+    wowRing.assign (2 * ((size_t) ringSize + 1), 0.0f);
+    toneState = {};
     wowWriteIndex = 0;
     wowDepth = flutterDepth = 0.0f;
     wowPhase = flutterPhase = 0.0f;
@@ -656,8 +661,7 @@ void DustModule::rest (const float* left, const float* right, int n) noexcept
     for (int i = 0; i < n && flutterDepth != flutterDepthTarget; ++i)
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-    writeToRing (wowRings[0].data(), ringSize, wowWriteIndex, left, n);
-    wowWriteIndex = writeToRing (wowRings[1].data(), ringSize, wowWriteIndex, right, n);
+    wowWriteIndex = writeFrames (wowRing.data(), ringSize, wowWriteIndex, left, right, n);
     jitterDelay.takeIn (left, right, n);
 
     mixSmoother.skip (n);
@@ -669,19 +673,39 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
 
+    // The phases and depths of the pass first, then the library's sines of
+    // those phases in a loop of their own: a call inside the first loop
+    // would make it keep the state in memory across every call.
+    float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
+    float wow = wowPhase, flutter = flutterPhase, wowGlide = wowDepth, flutterGlide = flutterDepth;
     for (int i = 0; i < n; ++i)
     {
-        advancePhase (wowPhase, wowStep, twoPi);
-        advancePhase (flutterPhase, flutterStep, twoPi);
+        advancePhase (wow, wowStep, twoPi);
+        advancePhase (flutter, flutterStep, twoPi);
+        wowAt[i] = wow;
+        flutterAt[i] = flutter;
 
         // Linear glides: a jump of the dust amount must not sweep the delay
         // fast enough to be heard as a chirp.
-        wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
-        flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
-
-        d[i] = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
-                            1.0f, maxDelay);
+        wowGlide = stepToward (wowGlide, wowDepthTarget, 0.0015f);
+        flutterGlide = stepToward (flutterGlide, flutterDepthTarget, 0.0015f);
+        wowGain[i] = wowGlide;
+        flutterGain[i] = flutterGlide;
     }
+    wowPhase = wow;
+    flutterPhase = flutter;
+    wowDepth = wowGlide;
+    flutterDepth = flutterGlide;
+
+    float wowSine[subBlock], flutterSine[subBlock];
+    for (int i = 0; i < n; ++i)
+    {
+        wowSine[i] = std::sin (wowAt[i]);
+        flutterSine[i] = std::sin (flutterAt[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+        d[i] = clampFinite (wowSine[i] * wowGain[i] + baseDelay + flutterSine[i] * flutterGain[i], 1.0f, maxDelay);
 }
 
 float DustModule::crushExactly (const TakenDrive& taken) const noexcept
@@ -902,7 +926,7 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
 
 void DustModule::process (float* left, float* right, int n) noexcept
 {
-    if (ringSize <= 0 || wowRings[0].empty())
+    if (ringSize <= 0 || wowRing.empty())
         return;
 
     // Off and settled: the crossfade would give the input back unchanged.
@@ -917,19 +941,29 @@ void DustModule::process (float* left, float* right, int n) noexcept
         const int k = std::min (subBlock, n - base);
         float* x[2] = { left + base, right + base };
 
-        // The wow and flutter delay: one read point for both channels.
+        // The wow and flutter delay: one read point for both channels, the
+        // two frames around it read and blended in one register (readLinear
+        // in each lane).
         float delay[subBlock], delayedL[subBlock], delayedR[subBlock];
         advanceWowAndFlutter (delay, k);
-        float* const ringL = wowRings[0].data();
-        float* const ringR = wowRings[1].data();
+        float* const ring = wowRing.data();
+        const float length = (float) ringSize;
         for (int i = 0; i < k; ++i)
         {
             const int written = wowWriteIndex;
-            ringL[written] = x[0][i];
-            ringR[written] = x[1][i];
-            const auto point = ringPoint ((float) written - delay[i], ringSize);
-            delayedL[i] = readLinear (ringL, point);
-            delayedR[i] = readLinear (ringR, point);
+            writeFrame (ring, ringSize, written, x[0][i], x[1][i]);
+            // ringPoint for a delay of 1 up to less than the ring's length:
+            // one wrap either way at most.
+            float p = (float) written - delay[i];
+            p += p < 0.0f ? length : 0.0f;
+            p -= p >= length ? length : 0.0f;
+            const int at = (int) p;
+            const auto f = _mm_set1_ps (p - (float) at);
+            const auto a = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + 2 * at)));
+            const auto b = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + 2 * at + 2)));
+            const auto y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), a), _mm_mul_ps (f, b));
+            delayedL[i] = leftOf (y);
+            delayedR[i] = rightOf (y);
             wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
         }
 

@@ -172,8 +172,11 @@ private:
     float wowRate = 0.5f, flutterRate = 6.0f;
     float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
     float wowDepth = 0.0f, flutterDepth = 0.0f;
-    std::array<std::vector<float>, 2> wowRings;
-    int wowWriteIndex = 0;  // both rings are written in step
+    // Frames of the two channels side by side (left, right): ringSize of
+    // them and a copy of the first behind the last, so the two frames around
+    // any read point sit next to each other.
+    std::vector<float> wowRing;
+    int wowWriteIndex = 0;
     float wowPhase = 0.0f, flutterPhase = 0.0f;
 
     JitterDelay jitterDelay;
