@@ -438,6 +438,13 @@ namespace
 // [0, 1) from its top 23 bits, lands below 0.0006: below this many in the
 // top 23 bits (worked out with the same float comparison, so the whole
 // numbers pick the very draws it picks).
+// Two steps of the generator at once: lcgNext (lcgNext (s)).
+constexpr std::uint32_t lcgTwoSteps (std::uint32_t s)
+{
+    return s * (1664525u * 1664525u) + (1013904223u * 1664525u + 1013904223u);
+}
+static_assert (lcgTwoSteps (12345u) == lcgNext (lcgNext (12345u)) && lcgTwoSteps (4096u) == lcgNext (lcgNext (4096u)));
+
 constexpr std::uint32_t firstDrawWithoutClick()
 {
     std::uint32_t u = 0;
@@ -463,7 +470,7 @@ void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::in
         {
             const std::uint32_t white = lcgNext (state[c]);
             const std::uint32_t decides = lcgNext (white);
-            state[c] = lcgNext (decides);
+            state[c] = lcgTwoSteps (white);  // lcgNext (decides), without waiting for it
             draws[i][c] = static_cast<std::int32_t> (white);
             draws[i][c + 2] = static_cast<std::int32_t> (state[c]);
             starts[i][c] = (decides >> 9) < clickBelow ? -1 : 0;
@@ -772,19 +779,23 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
     const float norm = normaliseDrive ? driveNorm : 1.0f;
     const float tolerance = scaledTolerance (driveShape.approximationError(), norm);
     const float levels = crushLevels[0];
+    // Only the samples the decimator holds reach the output: the drive is
+    // worked out for those alone. Drive and crusher each go through all the
+    // taken samples in a loop of their own: four samples are one long chain
+    // of dependent steps, and short loop bodies let the processor work on
+    // the next four before the last are done.
     for (int k = 0; k < total; k += 4)
     {
-        // Only the samples the decimator holds reach the output: the drive
-        // is worked out for those alone.
         __m128 h = driveShape.approximateLanes (_mm_load_ps (input + k), _mm_set1_ps (drive));
         if (normaliseDrive)
             h = _mm_mul_ps (h, _mm_set1_ps (driveNorm));
         _mm_store_ps (held + k, h);
-        // The crusher decides from the fast tanh where every input within its
-        // error rounds to one step, else from the exact drive, so the result
-        // is the exact form's bit for bit.
-        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), levels, tolerance));
     }
+    // The crusher decides from the fast tanh where every input within its
+    // error rounds to one step, else from the exact drive, so the result is
+    // the exact form's bit for bit.
+    for (int k = 0; k < total; k += 4)
+        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (_mm_load_ps (held + k), -1.0f, 1.0f), levels, tolerance));
     for (int k = 0; k < total; ++k)
         if (output[k] != output[k])
             output[k] = crushExactly ({ input[k], drive, norm, tolerance });
