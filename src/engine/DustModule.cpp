@@ -482,15 +482,16 @@ void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::in
 }
 } // namespace
 
-void NoiseSource::fill (float* left, float* right, int n) noexcept
+template <typename Use>
+void NoiseSource::generate (int n, Use&& use) noexcept
 {
     __m128 b[7];
     for (size_t k = 0; k < 7; ++k)
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     auto crack = stereoSample (crackle[0], crackle[1]);
-    // The filters as locals, so their states stay in registers: the stores to
-    // left and right could otherwise touch the members.
+    // The filters as locals, so their states stay in registers: the stores
+    // that use makes could otherwise touch the members.
     auto low = lowCut, high = highCut;
 
     const auto channels = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
@@ -521,8 +522,7 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
 
             const auto x = _mm_add_ps (click, _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
             const auto y = high.processAs<StereoSvf::Type::lowPass> (low.processAs<StereoSvf::Type::highPass> (x));
-            left[done + i] = leftOf (y);
-            right[done + i] = rightOf (y);
+            use (done + i, y);
         }
         done += k;
     }
@@ -533,6 +533,15 @@ void NoiseSource::fill (float* left, float* right, int n) noexcept
     crackle = { leftOf (crack), rightOf (crack) };
     lowCut = low;
     highCut = high;
+}
+
+void NoiseSource::fill (float* left, float* right, int n) noexcept
+{
+    generate (n, [left, right] (int i, StereoSample y) noexcept
+    {
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    });
 }
 
 StereoSample NoiseSource::next() noexcept
@@ -725,48 +734,103 @@ float DustModule::crushExactly (const TakenDrive& taken) const noexcept
 
 namespace
 {
-// The samples among the next `count` that the decimator takes, into takenAt
-// (room for count); returns how many. The same steps as takes() on each,
-// without a branch that the counter's pattern would mislead.
-int findTakes (Decimator& decimator, int count, int* takenAt) noexcept
+// Finds the samples a decimator takes, one sample at a time: the same steps
+// as takes() on each, without a branch that the counter's pattern would
+// mislead. Each pick's index goes into takenAt.
+class PickFinder
 {
-    auto counter = _mm_set_ss (decimator.counter);
-    const auto period = _mm_set_ss (decimator.period), one = _mm_set_ss (1.0f);
-    int taken = 0;
-    for (int j = 0; j < count; ++j)
+public:
+    PickFinder (const Decimator& decimator, int* picks) noexcept
+        : counter (_mm_set_ss (decimator.counter)), period (_mm_set_ss (decimator.period)), takenAt (picks) {}
+
+    void next (int j) noexcept
     {
-        counter = _mm_add_ss (counter, one);
+        counter = _mm_add_ss (counter, _mm_set_ss (1.0f));
         const auto takes = _mm_cmpge_ss (counter, period);
         counter = _mm_sub_ss (counter, _mm_and_ps (takes, period));  // less 0 when it does not take
         takenAt[taken] = j;
         taken -= _mm_cvtsi128_si32 (_mm_castps_si128 (takes));  // the mask is -1 where it takes
     }
-    decimator.counter = _mm_cvtss_f32 (counter);
-    return taken;
-}
+
+    int count() const noexcept { return taken; }
+    float counterValue() const noexcept { return _mm_cvtss_f32 (counter); }
+
+private:
+    __m128 counter, period;
+    int* takenAt;
+    int taken = 0;
+};
+
+// The programme level that opens the noise: a one-pole follower of the
+// louder channel's magnitude, fast up and slow down, without a branch on
+// which way it goes.
+class LevelFollower
+{
+public:
+    LevelFollower (float start, float attack, float release) noexcept
+        : level (_mm_set_ss (start)), up (_mm_set_ss (attack)), down (_mm_set_ss (release)) {}
+
+    // The level after the samples of both channels; a bad sample counts as
+    // silence, so it cannot stall the follower for good.
+    float next (float left, float right) noexcept
+    {
+        // std::max (a, b) is _mm_max_ss (b, a), NaN included.
+        auto peak = _mm_max_ss (_mm_set_ss (std::abs (right)), _mm_set_ss (std::abs (left)));
+        peak = _mm_and_ps (peak, _mm_cmpeq_ss (_mm_sub_ss (peak, peak), _mm_setzero_ps()));  // finite, else 0
+        const auto rising = _mm_cmpgt_ss (peak, level);
+        const auto coef = _mm_or_ps (_mm_and_ps (rising, up), _mm_andnot_ps (rising, down));
+        level = _mm_add_ss (level, _mm_mul_ss (_mm_sub_ss (peak, level), coef));  // onePole
+        return _mm_cvtss_f32 (level);
+    }
+
+private:
+    __m128 level, up, down;
+};
+
+// The wet path's tone low-pass and DC blocker, both channels in one
+// register: the same steps as onePole and DcBlocker::process, lane for lane
+// (both blockers have the one pole their rate gives).
+struct ToneAndDc
+{
+    __m128 coef, pole, tone, x1, y1;
+
+    StereoSample step (StereoSample in) noexcept
+    {
+        tone = onePoleLanes (tone, in, coef);
+        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
+        x1 = tone;
+        return y1;
+    }
+};
 } // namespace
 
-void DustModule::crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept
+void DustModule::crushTaken (const float* const* y, const int* at, int count, const Picks& firstPicks,
+                             float* const* crushed) noexcept
 {
-    // Which samples each decimator takes depends on its counter alone: find
-    // them first (once for both while the two count alike, as they do from
-    // their common start), then drive and crush all the taken samples of both
-    // channels four at a time.
+    // Which samples each decimator takes depends on its counter alone: the
+    // second one's picks are the first one's while the two count alike (as
+    // they do from their common start); then drive and crush all the taken
+    // samples of both channels four at a time.
     constexpr int most = 2 * subBlock;
     alignas (16) float input[most + 3], held[most + 3], output[most + 3];
-    int takenAt[2][subBlock], taken[2] = {};
-    const bool inStep = decimators[0].counter == decimators[1].counter && decimators[0].period == decimators[1].period;
-    taken[0] = findTakes (decimators[0], count, takenAt[0]);
-    if (inStep)
+    int secondTakenAt[subBlock];
+    const int* takenAt[2] = { firstPicks.at, firstPicks.at };
+    int taken[2] = { firstPicks.count, firstPicks.count };
+    if (decimators[1].counter == decimators[0].counter && decimators[1].period == decimators[0].period)
     {
-        decimators[1].counter = decimators[0].counter;
-        taken[1] = taken[0];
-        std::copy (takenAt[0], takenAt[0] + taken[0], takenAt[1]);
+        decimators[1].counter = firstPicks.counterAfter;
     }
     else
     {
-        taken[1] = findTakes (decimators[1], count, takenAt[1]);
+        PickFinder picks (decimators[1], secondTakenAt);
+        for (int j = 0; j < count; ++j)
+            picks.next (j);
+        decimators[1].counter = picks.counterValue();
+        takenAt[1] = secondTakenAt;
+        taken[1] = picks.count();
     }
+    decimators[0].counter = firstPicks.counterAfter;
+
     for (size_t c = 0; c < 2; ++c)
     {
         float* in = input + (c == 0 ? 0 : taken[0]);
@@ -840,30 +904,6 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
     }
 }
 
-void DustModule::filterWet (float* left, float* right, int n) noexcept
-{
-    // The same steps as onePole and DcBlocker::process, lane for lane (both
-    // blockers have the one pole their rate gives).
-    const auto coef = _mm_set1_ps (toneCoef);
-    const auto pole = _mm_set1_ps (dcBlockers[0].R);
-    auto tone = stereoSample (toneState[0], toneState[1]);
-    auto x1 = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
-    auto y1 = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
-    for (int j = 0; j < n; ++j)
-    {
-        tone = onePoleLanes (tone, stereoSample (left[j], right[j]), coef);
-        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
-        x1 = tone;
-        left[j] = leftOf (y1);
-        right[j] = rightOf (y1);
-    }
-    toneState = { leftOf (tone), rightOf (tone) };
-    dcBlockers[0].x1 = leftOf (x1);
-    dcBlockers[1].x1 = rightOf (x1);
-    dcBlockers[0].y1 = leftOf (y1);
-    dcBlockers[1].y1 = rightOf (y1);
-}
-
 void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
 {
     float on[subBlock], mix[subBlock], level[subBlock];
@@ -871,41 +911,50 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     fillFromSmoother (mixSmoother, mix, n);
     fillFromSmoother (noiseSmoother, level, n);
 
-    // The programme level that opens the noise, and the noise itself, move
-    // on only while the module is on; the wet path works on the samples that
-    // are on, gathered (j counts them, onAt[j] is the sample).
-    int onAt[subBlock];
+    // The programme level that opens the noise, the decimators' picks and
+    // the noise itself move on only while the module is on; the wet path
+    // works on the samples that are on, gathered (j counts them, onAt[j] is
+    // the sample). The follower and the first decimator's counter are two
+    // recursions of their own: they go side by side in one loop.
+    int onAt[subBlock], takenAt[subBlock];
     float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
-    float follower = levelFollower;
+    LevelFollower follower (levelFollower, followerAttack, followerRelease);
+    PickFinder picks (decimators[0], takenAt);
     for (int i = 0; i < n; ++i)
     {
         if (! (on[i] > 2.0e-4f))
             continue;
 
-        float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
-        if (! std::isfinite (peak))
-            peak = 0.0f; // one bad sample must not stall the follower for good
-        follower = onePole (follower, peak, peak > follower ? followerAttack : followerRelease);
+        levelFollower = follower.next (x[0][i], x[1][i]);
         levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * follower, 0.0f, 1.0f);
+        gate[onCount] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        picks.next (onCount);
         onAt[onCount++] = i;
     }
-    levelFollower = follower;
 
-    float noiseL[subBlock], noiseR[subBlock], wetL[subBlock], wetR[subBlock];
+    float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
-    noise.fill (noiseL, noiseR, onCount);
-    crushTaken (y, onAt, onCount, wet);
+    crushTaken (y, onAt, onCount, { takenAt, picks.count(), picks.counterValue() }, wet);
 
     // The noise goes in after the crusher; then the tone low-pass and the DC
-    // blocker, both channels in one register.
-    for (int j = 0; j < onCount; ++j)
+    // blocker, both channels in one register. They run in the noise's own
+    // loop: its band filters and these are recursions of their own, and
+    // side by side neither waits for the other.
+    ToneAndDc filters { _mm_set1_ps (toneCoef), _mm_set1_ps (dcBlockers[0].R), stereoSample (toneState[0], toneState[1]),
+                        stereoSample (dcBlockers[0].x1, dcBlockers[1].x1), stereoSample (dcBlockers[0].y1, dcBlockers[1].y1) };
+    noise.generate (onCount, [&] (int j, StereoSample hiss) noexcept
     {
-        wetL[j] = wetL[j] + noiseL[j] * levelOn[j] * gate[j];
-        wetR[j] = wetR[j] + noiseR[j] * levelOn[j] * gate[j];
-    }
-    filterWet (wetL, wetR, onCount);
+        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (levelOn[j])), _mm_set1_ps (gate[j]));
+        const auto z = filters.step (_mm_add_ps (stereoSample (wetL[j], wetR[j]), opened));
+        wetL[j] = leftOf (z);
+        wetR[j] = rightOf (z);
+    });
+    toneState = { leftOf (filters.tone), rightOf (filters.tone) };
+    dcBlockers[0].x1 = leftOf (filters.x1);
+    dcBlockers[1].x1 = rightOf (filters.x1);
+    dcBlockers[0].y1 = leftOf (filters.y1);
+    dcBlockers[1].y1 = rightOf (filters.y1);
 
     // The wet mix, and the crossfade with the input; a sample that is off
     // fades to the delayed signal.

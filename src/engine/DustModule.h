@@ -94,6 +94,11 @@ public:
     StereoSample next() noexcept;
     // next() for n samples, into left and right.
     void fill (float* left, float* right, int n) noexcept;
+    // next() for n samples, each handed to use (index, both channels) as it
+    // leaves the band filters (for the module's own source file, which
+    // holds the definition).
+    template <typename Use>
+    void generate (int n, Use&& use) noexcept;
 
     float getLowCut() const noexcept { return lowCutHz; }
     float getHighCut() const noexcept { return highCutHz; }
@@ -218,11 +223,18 @@ private:
     void forgetHeld() noexcept;
     // The crusher's output for a taken drive input through the exact drive.
     float crushExactly (const TakenDrive& taken) const noexcept;
+    // The samples of a pass that a decimator takes (their indices among the
+    // samples that are on) and its counter after the pass.
+    struct Picks
+    {
+        const int* at = nullptr;
+        int count = 0;
+        float counterAfter = 0.0f;
+    };
     // The decimators over the `count` samples y[c][at[j]] and the crusher of
-    // what they hold: crushed[c][j] for each.
-    void crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept;
-    // The tone low-pass and the DC blocker over n samples, in place.
-    void filterWet (float* left, float* right, int n) noexcept;
+    // what they hold: crushed[c][j] for each. The first decimator's picks
+    // are found already.
+    void crushTaken (const float* const* y, const int* at, int count, const Picks& firstPicks, float* const* crushed) noexcept;
 
     // The settings the derived values were last worked out from.
     DustSettings configured;
