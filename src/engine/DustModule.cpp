@@ -208,20 +208,20 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     auto step = [&] (int i, auto insideStretch) noexcept
     {
         constexpr bool plain = decltype (insideStretch)::value;
-        float v[2] = {};
+        // A bad sample goes in as silence (x - x is 0 only where x is finite).
+        auto v = stereoSample (in[0][i], channels == 2 ? in[channels - 1][i] : 0.0f);
+        v = _mm_and_ps (v, _mm_cmpeq_ps (_mm_sub_ps (v, v), _mm_setzero_ps()));
         for (int k = 0; k < channels; ++k)
         {
-            v[k] = in[k][i];
-            if (! std::isfinite (v[k]))
-                v[k] = 0.0f;
+            const float taken = k == 0 ? leftOf (v) : rightOf (v);
             // The first sample's copy behind the last (stretches never
             // start with it).
             if (! plain && w[k] == 0)
-                ring[k][ringSize] = v[k];
-            ring[k][w[k]++] = v[k];
+                ring[k][ringSize] = taken;
+            ring[k][w[k]++] = taken;
         }
 
-        const auto magnitude = absLanes (stereoSample (v[0], v[1]));
+        const auto magnitude = absLanes (v);
         fast = onePoleLanes (fast, magnitude, fastPole);
         slow = onePoleLanes (slow, magnitude, slowPole);
         transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
