@@ -772,16 +772,18 @@ public:
 
     // The level after the samples of both channels; a bad sample counts as
     // silence, so it cannot stall the follower for good.
-    float next (float left, float right) noexcept
+    float next (const float& left, const float& right) noexcept
     {
         // std::max (a, b) is _mm_max_ss (b, a), NaN included.
-        auto peak = _mm_max_ss (_mm_set_ss (std::abs (right)), _mm_set_ss (std::abs (left)));
+        auto peak = _mm_max_ss (absLanes (_mm_load_ss (&right)), absLanes (_mm_load_ss (&left)));
         peak = _mm_and_ps (peak, _mm_cmpeq_ss (_mm_sub_ss (peak, peak), _mm_setzero_ps()));  // finite, else 0
         const auto rising = _mm_cmpgt_ss (peak, level);
         const auto coef = _mm_or_ps (_mm_and_ps (rising, up), _mm_andnot_ps (rising, down));
         level = _mm_add_ss (level, _mm_mul_ss (_mm_sub_ss (peak, level), coef));  // onePole
-        return _mm_cvtss_f32 (level);
+        return value();
     }
+
+    float value() const noexcept { return _mm_cvtss_f32 (level); }
 
 private:
     __m128 level, up, down;
@@ -926,12 +928,13 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
         if (! (on[i] > 2.0e-4f))
             continue;
 
-        levelFollower = follower.next (x[0][i], x[1][i]);
+        const float opened = follower.next (x[0][i], x[1][i]);
         levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * levelFollower, 0.0f, 1.0f);
+        gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
         picks.next (onCount);
         onAt[onCount++] = i;
     }
+    levelFollower = follower.value();
 
     float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
