@@ -879,10 +879,16 @@ TEST (DustModule, WetPathFollowsTheSampleBySampleForm)
     auto plain = dry (60.0f, 30.0f, 100.0f);
     plain.normaliseDrive = false;
     plain.decimate = 0.0f;
+    // A decimator period of exactly 2 (drive 50 leaves the decimation as it
+    // is) from the counter's fresh start: the counter meets the period
+    // exactly every other sample, where taking or not is decided by >=.
+    auto even = dry (50.0f, 52.0f, 100.0f);
+    even.decimate = 58.3430557f;
 
     struct Step { DustSettings settings; int length, chunk; float gain; };
     const Step steps[] = {
-        { dry (85.0f, 52.0f, 100.0f), 3000, 512, 1.0f },  // fade in, then settled
+        { even, 1000, 512, 1.0f },                        // fade in, every other sample taken
+        { dry (85.0f, 52.0f, 100.0f), 3000, 512, 1.0f },  // settled
         { dry (85.0f, 80.0f, 100.0f), 700, 37, 1.0f },    // a coarser crusher on the held value
         { dry (85.0f, 80.0f, 100.0f), 3000, 64, 0.02f },  // quiet: the noise gate half open
         { dry (40.0f, 80.0f, 40.0f), 1600, 100, 1.0f },   // mix and drive glide
