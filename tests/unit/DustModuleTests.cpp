@@ -23,6 +23,41 @@ void processInBlocks (DustModule& dust, std::vector<float>& left, std::vector<fl
     for (int start = 0; start < (int) left.size(); start += block)
         dust.process (left.data() + start, right.data() + start, std::min (block, (int) left.size() - start));
 }
+
+// Holds the module to a plain model of it, bit for bit, over a list of
+// steps (each with a length and a chunk size): each step configures both
+// (configure (step)) and makes its input (signal (step, at, left, right));
+// the model takes it sample by sample (modelSample (left, right, resting)),
+// the module in chunks. The module rests from a chunk that starts with its
+// fade out over, which the model's on/off smoother `on` tells.
+template <typename Steps, typename Configure, typename Signal, typename ModelSample>
+void expectModelFollowed (DustModule& dust, const Steps& steps, const juce::SmoothedValue<float>& on, Configure&& configure,
+                          Signal&& signal, ModelSample&& modelSample)
+{
+    int at = 0;
+    bool resting = false;
+    for (const auto& step : steps)
+    {
+        configure (step);
+        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
+        signal (step, at, l, r);
+        auto wantL = l, wantR = r;
+        for (size_t i = 0; i < wantL.size(); ++i)
+        {
+            if (i % (size_t) step.chunk == 0)
+                resting = ! on.isSmoothing() && on.getTargetValue() == 0.0f;
+            modelSample (wantL[i], wantR[i], resting);
+        }
+        processInBlocks (dust, l, r, step.chunk);
+
+        for (int i = 0; i < step.length; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
+            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
+        }
+        at += step.length;
+    }
+}
 } // namespace
 
 TEST (DustSettings, EraMappings)
@@ -672,14 +707,7 @@ TEST (DustModule, WowDelayFollowsTheSampleBySampleForm)
 
     auto settings = [] (float drive, float wow, bool enabled)
     {
-        DustSettings s;
-        s.enabled = enabled;
-        s.drive = drive;
-        s.wow = wow;
-        s.crush = 40.0f;
-        s.noise = 30.0f;
-        s.mix = 0.0f;
-        return s;
+        return DustSettings { .enabled = enabled, .drive = drive, .crush = 40.0f, .noise = 30.0f, .wow = wow, .mix = 0.0f };
     };
 
     const int size = dust.getRingSize();
@@ -729,35 +757,20 @@ TEST (DustModule, WowDelayFollowsTheSampleBySampleForm)
 
     WhiteNoise source;
     source.amplitude = 0.3f;
-    int at = 0;
-    bool resting = false;
-    for (const auto& step : steps)
+    auto configure = [&] (const Step& step)
     {
         dust.configure (step.settings);
         on.setTargetValue (step.settings.enabled ? 1.0f : 0.0f);
-        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
-        for (int i = 0; i < step.length; ++i)
+    };
+    auto signal = [&source] (const Step&, int at, std::vector<float>& l, std::vector<float>& r)
+    {
+        for (size_t i = 0; i < l.size(); ++i)
         {
-            l[(size_t) i] = 0.5f * std::sin (0.013f * (float) (at + i)) + source.next();
-            r[(size_t) i] = 0.4f * std::sin (0.029f * (float) (at + i)) + source.next();
+            l[i] = 0.5f * std::sin (0.013f * (float) (at + (int) i)) + source.next();
+            r[i] = 0.4f * std::sin (0.029f * (float) (at + (int) i)) + source.next();
         }
-        auto wantL = l, wantR = r;
-        for (size_t i = 0; i < wantL.size(); ++i)
-        {
-            // The module rests from a chunk that starts with its fade out over.
-            if (i % (size_t) step.chunk == 0)
-                resting = ! on.isSmoothing() && on.getTargetValue() == 0.0f;
-            modelSample (wantL[i], wantR[i], resting);
-        }
-        processInBlocks (dust, l, r, step.chunk);
-
-        for (int i = 0; i < step.length; ++i)
-        {
-            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
-            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
-        }
-        at += step.length;
-    }
+    };
+    expectModelFollowed (dust, steps, on, configure, signal, modelSample);
     EXPECT_GT (wowDepth, 30.0f);  // the read point swings over many samples
 }
 
@@ -900,32 +913,13 @@ TEST (DustModule, WetPathFollowsTheSampleBySampleForm)
 
     WhiteNoise source;
     source.amplitude = 0.4f;
-    int at = 0;
-    bool resting = false;
-    for (const auto& step : steps)
+    auto signal = [&source] (const Step& step, int at, std::vector<float>& l, std::vector<float>& r)
     {
-        configure (step.settings);
-        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
-        for (int i = 0; i < step.length; ++i)
+        for (size_t i = 0; i < l.size(); ++i)
         {
-            l[(size_t) i] = step.gain * (0.5f * std::sin (0.021f * (float) (at + i)) + source.next());
-            r[(size_t) i] = step.gain * (0.6f * std::sin (0.033f * (float) (at + i)) + source.next() * 0.5f);
+            l[i] = step.gain * (0.5f * std::sin (0.021f * (float) (at + (int) i)) + source.next());
+            r[i] = step.gain * (0.6f * std::sin (0.033f * (float) (at + (int) i)) + source.next() * 0.5f);
         }
-        auto wantL = l, wantR = r;
-        for (size_t i = 0; i < wantL.size(); ++i)
-        {
-            // The module rests from a chunk that starts with its fade out over.
-            const bool chunkStart = i % (size_t) step.chunk == 0;
-            resting = chunkStart ? ! on.isSmoothing() && on.getTargetValue() == 0.0f : resting;
-            modelSample (wantL[i], wantR[i], resting);
-        }
-        processInBlocks (dust, l, r, step.chunk);
-
-        for (int i = 0; i < step.length; ++i)
-        {
-            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
-            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
-        }
-        at += step.length;
-    }
+    };
+    expectModelFollowed (dust, steps, on, [&configure] (const Step& step) { configure (step.settings); }, signal, modelSample);
 }
