@@ -166,8 +166,9 @@ template <bool withTaps, int channels>
 void JitterDelay::run (size_t first, const float* const* in, float* const* out, int n, float* lastTransient) noexcept
 {
     static_assert (channels == 1 || channels == 2);
-    float* ring[channels];
-    int w[channels], count[channels];
+    constexpr auto perChannel = static_cast<std::size_t> (channels);
+    float* ring[perChannel];
+    int w[perChannel], count[perChannel];
     alignas (16) float lanes[5][4] = {};  // followers, drift, slope and mix per lane
     enum { fastLane, slowLane, driftLane, slopeLane, mixLane };
     lanes[mixLane][1] = mixTarget;
