@@ -861,8 +861,9 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, co
     // The crusher decides from the fast tanh where every input within its
     // error rounds to one step, else from the exact drive, so the result is
     // the exact form's bit for bit.
+    const MuLawLaneCrusher crusher (levels, tolerance);
     for (int k = 0; k < total; k += 4)
-        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (_mm_load_ps (held + k), -1.0f, 1.0f), levels, tolerance));
+        _mm_store_ps (output + k, crusher.crush (clampFiniteLanes (_mm_load_ps (held + k), -1.0f, 1.0f)));
     for (int k = 0; k < total; ++k)
         if (output[k] != output[k])
             output[k] = crushExactly ({ input[k], drive, norm, tolerance });
