@@ -58,6 +58,10 @@ inline int wrapRingIndex (int i, int ringLength) noexcept
 template <typename T>
 inline T wrapPosition (T p, T length) noexcept
 {
+    // Most positions are inside already: two comparisons answer them.
+    if (p >= T (0) && p < length)
+        return p;
+
     if (p >= length)
     {
         p -= length;
@@ -341,6 +345,29 @@ template <typename T>
                            : readHeads<double> (layer, c, bentRate, naturalRate, headMix, scan);
 }
 
+// A one-pole smoother stepped once a sample toward a target, with a
+// coefficient, that hold for the chunk. Once a step leaves its value as it
+// was, bit for bit, every later step would too: the steps stop there, and
+// the value is the one the steps would give. restart() after anything else
+// sets the value or the target.
+class SettlingSmoother
+{
+public:
+    void step (float& v, float target, float coef) noexcept
+    {
+        if (settled)
+            return;
+        const float next = onePole (v, target, coef);
+        settled = std::memcmp (&next, &v, sizeof (float)) == 0;
+        v = next;
+    }
+
+    void restart() noexcept { settled = false; }
+
+private:
+    bool settled = false;
+};
+
 void publish (EngineState& s) noexcept
 {
     const auto& active = s.layers[(size_t) s.activeLayer];
@@ -457,6 +484,19 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     const StereoSample ghostCoef = stereoSample (s.ghostCoefL, s.ghostCoefR);
     WobbleSines wobbleSines;
 
+    SettlingSmoother directionSmoother, swellSmoother, stutterSmoother, ghostSmoother, pitchMixSmoother;
+    SettlingSmoother referenceSmoother;  // a capture sets the reference
+    SettlingSmoother sustainSmoother;    // restarted whenever the envelope is not sustaining
+    SettlingSmoother duckSmoother;       // restarted when its target turns
+    float duckTargetBefore = -1.0f;
+
+    // A capture moves the chase reference.
+    auto capture = [&s, &referenceSmoother] (bool restartEnvelope) noexcept
+    {
+        captureLayer (s, restartEnvelope);
+        referenceSmoother.restart();
+    };
+
     for (int i = 0; i < n; ++i)
     {
         const float inL = outL[i];
@@ -465,8 +505,8 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         const float mid = analyseInputSample (s, inL, inR, historySpan);
         s.samplesSinceCapture = saturatingAdd (s.samplesSinceCapture, 1);
 
-        // Fall latch of the chase.
-        if (std::max (s.chase * 0.45f * s.referenceLevel, s.captureThreshold) > s.fastLevel)
+        // Fall latch of the chase (once fallen, it stays so until a capture).
+        if (! s.chaseFell && std::max (s.chase * 0.45f * s.referenceLevel, s.captureThreshold) > s.fastLevel)
             s.chaseFell = true;
 
         // Phrase tracking: gaps up to 0.25 s are bridged.
@@ -530,7 +570,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         }
 
         // The chase reference relaxes to the threshold over seconds.
-        s.referenceLevel = onePole (s.referenceLevel, s.captureThreshold, s.referenceCoef);
+        referenceSmoother.step (s.referenceLevel, s.captureThreshold, s.referenceCoef);
 
         // Quantise countdown.
         const int old = s.liveQuantiseCountdown;
@@ -541,7 +581,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         if (captureNow)
         {
             if (s.quantiseCountdown < 0)
-                captureLayer (s, true);
+                capture (true);
             else
                 s.capturePending = true;
         }
@@ -552,7 +592,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             {
                 if (old == 0 && captureEnabled)
                 {
-                    captureLayer (s, true);
+                    capture (true);
                     s.capturePending = false;
                 }
             }
@@ -568,7 +608,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         {
             const auto& active = s.layers[(size_t) s.activeLayer];
             if (active.length < s.loopSamples && (float) s.signalRun * 0.9f > (float) active.length * 1.7f)
-                captureLayer (s, false);
+                capture (false);
         }
 
         // Disarm releases.
@@ -576,12 +616,14 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             s.envelopeState = 3;
 
         // Mode weights.
-        s.direction = onePole (s.direction, directionTarget, s.directionCoef);
-        s.swellWeight = onePole (s.swellWeight, swellTarget, s.modeCoef);
-        s.stutterWeight = onePole (s.stutterWeight, stutterTarget, s.modeCoef);
-        s.ghostWeight = onePole (s.ghostWeight, ghostTarget, s.modeCoef);
+        directionSmoother.step (s.direction, directionTarget, s.directionCoef);
+        swellSmoother.step (s.swellWeight, swellTarget, s.modeCoef);
+        stutterSmoother.step (s.stutterWeight, stutterTarget, s.modeCoef);
+        ghostSmoother.step (s.ghostWeight, ghostTarget, s.modeCoef);
 
         // Envelope.
+        if (s.envelopeState != 2)
+            sustainSmoother.restart();
         switch (s.envelopeState)
         {
             case 1:
@@ -593,7 +635,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 }
                 break;
             case 2:
-                s.envelopeLevel = onePole (s.envelopeLevel, s.sustainLevel, s.decayCoef);
+                sustainSmoother.step (s.envelopeLevel, s.sustainLevel, s.decayCoef);
                 if (s.sustainLevel < 0.005f && s.envelopeLevel < 1.0e-4f)
                 {
                     s.envelopeState = 0;
@@ -638,7 +680,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             const float rate = s.speedRate.getNextValue();
             s.layerCrossfade = std::min (1.0f, s.layerCrossfade + s.layerCrossfadeStep);
             const float blend = s.speedBlend.getNextValue();
-            s.pitchMix = onePole (s.pitchMix, pitchTarget, s.pitchMixCoef);
+            pitchMixSmoother.step (s.pitchMix, pitchTarget, s.pitchMixCoef);
             const float headMix = blend + (1.0f - blend) * s.pitchMix;
 
             // Layer read, crossfaded from the previous layer after a cut.
@@ -732,7 +774,12 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
 
         // Output: the layer over the dry signal, which it ducks.
         const float duckTarget = (s.envelopeState == 1 || s.envelopeState == 2) ? 1.0f : 0.0f;
-        s.dryDuck = onePole (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
+        if (duckTarget != duckTargetBefore)
+        {
+            duckTargetBefore = duckTarget;
+            duckSmoother.restart();
+        }
+        duckSmoother.step (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
         const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
         const float layerScale = s.mix * s.layerGain;
         const auto out = _mm_add_ps (_mm_mul_ps (wet, splat (layerScale)), _mm_mul_ps (splat (dryGain), stereoSample (inL, inR)));

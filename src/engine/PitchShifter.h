@@ -97,6 +97,8 @@ private:
 
 inline float PitchShifter::wrapUnit (float x) noexcept
 {
+    if (x >= 0.0f && x < 1.0f)
+        return x;  // the common case, in two comparisons
     if (! std::isfinite (x))
         return 0.0f;
     while (x >= 1.0f)

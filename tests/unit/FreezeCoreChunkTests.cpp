@@ -83,3 +83,84 @@ TEST (FreezeCoreChunks, AnyChunkSizeRendersTheSameSamples)
         }
     }
 }
+
+// The chunk loop stops stepping a smoother once a step leaves it where it
+// stands; a capture that moves the chase reference mid-chunk must set it
+// going again. The reference starts relaxed all the way (settled), a phrase
+// is captured, and the reference relaxes from the new level the same way
+// whatever the chunk size.
+TEST (FreezeCoreChunks, ASettledChaseReferenceRelaxesAgainAfterACapture)
+{
+    const auto params = test::snapshotWith ({ { Param::arm, 1 }, { Param::chase, 100 }, { Param::sustain, 100 } });
+
+    auto referenceAfterCapture = [&params] (int chunk)
+    {
+        test::FreezeCoreRig rig (params, coreRate);
+        std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
+        auto render = [&] (int samples, float level)
+        {
+            for (int start = 0; start < samples; start += chunk)
+            {
+                const int n = std::min (chunk, samples - start);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double t = start + i;
+                    left[(size_t) i] = level * (float) std::sin (0.0123 * t);
+                    right[(size_t) i] = level * (float) std::sin (0.0123 * t + 1.0);
+                }
+                rig.renderChunk (left.data(), right.data(), n);
+            }
+        };
+        render (512, 0.0f);  // sets the threshold
+        rig.state.referenceLevel = rig.state.captureThreshold;
+        render ((int) (0.28 * coreRate), 0.8f);  // a capture, and no longer one yet
+        EXPECT_TRUE (rig.state.layerAvailable.load()) << "chunks of " << chunk;
+        return rig.state.referenceLevel;
+    };
+
+    const float whole = referenceAfterCapture (512);
+    const float single = referenceAfterCapture (1);
+    EXPECT_EQ (whole, single);
+}
+
+// The same for the sustaining envelope: it decays to the sustain level and
+// stays; the input falls and rises again, the chase captures anew mid-chunk,
+// and the envelope attacks and decays again, whatever the chunk size. The
+// rise comes at a few places, so that some capture lands early in a chunk.
+TEST (FreezeCoreChunks, ASettledSustainDecaysAgainAfterAChasedCapture)
+{
+    const auto params = test::snapshotWith ({ { Param::arm, 1 }, { Param::chase, 100 }, { Param::attack, 0 },
+                                              { Param::decay, 0 }, { Param::sustain, 40 }, { Param::mix, 100 } });
+    const int length = (int) (2.5 * coreRate);
+
+    auto render = [&params, length] (int chunk, int riseAt)
+    {
+        test::FreezeCoreRig rig (params, coreRate);
+        std::vector<float> out, left ((size_t) chunk), right ((size_t) chunk);
+        for (int start = 0; start < length; start += chunk)
+        {
+            const int n = std::min (chunk, length - start);
+            for (int i = 0; i < n; ++i)
+            {
+                // loud, then quiet (the chase falls), then loud again (it rises)
+                const int t = start + i;
+                const float level = t < (int) coreRate ? 0.8f : (t < riseAt ? 0.02f : 0.8f);
+                left[(size_t) i] = level * (float) std::sin (0.0123 * t);
+                right[(size_t) i] = level * (float) std::sin (0.0123 * t + 1.0);
+            }
+            rig.renderChunk (left.data(), right.data(), n);
+            out.insert (out.end(), left.begin(), left.begin() + n);
+        }
+        EXPECT_LT (rig.state.samplesSinceCapture, length - riseAt) << "the chase captures again, chunks of " << chunk;
+        return out;
+    };
+
+    for (int riseAt = 72000; riseAt < 72000 + 512; riseAt += 128)
+    {
+        const auto whole = render (512, riseAt);
+        const auto single = render (1, riseAt);
+        ASSERT_EQ (whole.size(), single.size());
+        const auto firstDifference = std::mismatch (whole.begin(), whole.end(), single.begin()).first - whole.begin();
+        EXPECT_EQ (firstDifference, (long) whole.size()) << "rise at " << riseAt;
+    }
+}
