@@ -140,13 +140,13 @@ void VellumineEditor::refreshCanvasReadouts()
 
     if (speedSlider != nullptr)
     {
-        auto& properties = speedSlider->getProperties();
+        auto& sliderProperties = speedSlider->getProperties();
         if (style::has (*speedSlider, style::hideTicks) != shownCanvas.musical)
         {
             if (shownCanvas.musical)
-                properties.set (style::hideTicks, true);
+                sliderProperties.set (style::hideTicks, true);
             else
-                properties.remove (style::hideTicks);
+                sliderProperties.remove (style::hideTicks);
             speedSlider->repaint();
         }
     }
