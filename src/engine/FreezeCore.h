@@ -29,27 +29,81 @@ void processFreezeCore (EngineState& state, float* left, float* right, int n) no
 // The input analysis both engines run on every sample: the followers of the
 // mid level, the input ring, and the input history the editor draws (one peak
 // per `historySpan` samples). Returns the mid level of the sample.
+//
+// The analysis works on copies of its state: its ring stores could otherwise
+// alias the followers and force them through memory on every sample.
+class InputAnalysis
+{
+public:
+    InputAnalysis (EngineState& stateToUse, int historySpanToUse) noexcept
+        : s (stateToUse), historySpan (historySpanToUse),
+          ringL (s.inputRing[0].data()), ringR (s.inputRing[1].data()),
+          fastCoef (s.fastCoef), slowReleaseCoef (s.slowReleaseCoef),
+          fastLevel (s.fastLevel), peakLevel (s.peakLevel), historyPeak (s.historyPeak),
+          writePos (s.ringWritePos), ringLength (s.ringLength), historyCount (s.historyCount)
+    {
+    }
+
+    ~InputAnalysis()
+    {
+        s.fastLevel = fastLevel;
+        s.peakLevel = peakLevel;
+        s.historyPeak = historyPeak;
+        s.ringWritePos = writePos;
+        s.historyCount = historyCount;
+    }
+
+    InputAnalysis (const InputAnalysis&) = delete;
+    InputAnalysis& operator= (const InputAnalysis&) = delete;
+
+    // One sample; returns its mid level.
+    float step (float inL, float inR) noexcept
+    {
+        const float mid = std::abs (0.5f * (inL + inR));
+        fastLevel += (mid - fastLevel) * fastCoef;
+        peakLevel += (mid - peakLevel) * (mid > peakLevel ? fastCoef : slowReleaseCoef);
+
+        ringL[(size_t) writePos] = inL;
+        ringR[(size_t) writePos] = inR;
+        if (++writePos >= ringLength)
+            writePos = 0;
+
+        historyPeak = std::max ({ historyPeak, std::abs (inL), std::abs (inR) });
+        if (++historyCount >= historySpan)
+        {
+            const int w = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
+            s.inputHistory[(size_t) w].store (historyPeak, std::memory_order_relaxed);
+            s.inputHistoryWriteIndex.store ((w + 1) % displayBins, std::memory_order_relaxed);
+            historyPeak = 0.0f;
+            historyCount = 0;
+        }
+        return mid;
+    }
+
+private:
+    EngineState& s;
+    const int historySpan;
+    float* const ringL;
+    float* const ringR;
+    const float fastCoef, slowReleaseCoef;
+    float fastLevel, peakLevel, historyPeak;
+    int writePos;
+    const int ringLength;
+    int historyCount;
+};
+
 inline float analyseInputSample (EngineState& s, float inL, float inR, int historySpan) noexcept
 {
-    const float mid = std::abs (0.5f * (inL + inR));
-    s.fastLevel += (mid - s.fastLevel) * s.fastCoef;
-    s.peakLevel += (mid - s.peakLevel) * (mid > s.peakLevel ? s.fastCoef : s.slowReleaseCoef);
+    return InputAnalysis (s, historySpan).step (inL, inR);
+}
 
-    s.inputRing[0][(size_t) s.ringWritePos] = inL;
-    s.inputRing[1][(size_t) s.ringWritePos] = inR;
-    if (++s.ringWritePos >= s.ringLength)
-        s.ringWritePos = 0;
-
-    s.historyPeak = std::max ({ s.historyPeak, std::abs (inL), std::abs (inR) });
-    if (++s.historyCount >= historySpan)
-    {
-        const int w = s.inputHistoryWriteIndex.load (std::memory_order_relaxed);
-        s.inputHistory[(size_t) w].store (s.historyPeak, std::memory_order_relaxed);
-        s.inputHistoryWriteIndex.store ((w + 1) % displayBins, std::memory_order_relaxed);
-        s.historyPeak = 0.0f;
-        s.historyCount = 0;
-    }
-    return mid;
+// The same for n samples in a pass of its own; mids[i] is sample i's mid level.
+inline void analyseInputPass (EngineState& s, const float* inL, const float* inR, int n, int historySpan,
+                              float* mids) noexcept
+{
+    InputAnalysis analysis (s, historySpan);
+    for (int i = 0; i < n; ++i)
+        mids[i] = analysis.step (inL[i], inR[i]);
 }
 
 // The drift sources both engines advance on every sample: the "Breathe" walk

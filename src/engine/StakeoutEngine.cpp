@@ -194,8 +194,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         // whole pass is written first.
         int slot = s.ringWritePos;  // where this pass's first sample goes
         if (! readsAhead)
-            for (int i = 0; i < count; ++i)
-                mids[i] = analyseInputSample (s, outL[i], outR[i], historySpan);
+            analyseInputPass (s, outL, outR, count, historySpan, mids);
 
         for (int i = 0; i < count; ++i)
         {
