@@ -89,42 +89,50 @@ void ToneFilterPair::setHighPassCutoff (float hz)
     }
 }
 
-StereoSample ToneFilterPair::forgetLanes (StereoSample y, int lanes) noexcept
-{
-    // A non-finite sample would stay in the filter states for good: clear
-    // them and let this one sample be silent.
-    lowPass.resetLanes (lanes);
-    highPass.resetLanes (lanes);
-    return zeroLanes (y, lanes);
-}
-
 float ToneFilterPair::process (float x) noexcept
 {
     return leftOf (process (_mm_set_ss (x)));
 }
 
+// The loops run on copies of the filters: writing the output through the
+// block pointers would otherwise make the compiler store and reload their
+// states on every sample, in the middle of the recursion.
+
 void ToneFilterPair::process (float* left, float* right, int n) noexcept
 {
-    // The loop runs on copies of the filters: writing the output through
-    // left and right would otherwise make the compiler store and reload
-    // their states on every sample, in the middle of the recursion.
     auto low = lowPass, high = highPass;
 
     for (int i = 0; i < n; ++i)
     {
-        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (stereoSample (left[i], right[i])));
-        if (const int bad = nonFiniteLanes (y); bad != 0)
-        {
-            low.resetLanes (bad);
-            high.resetLanes (bad);
-            y = zeroLanes (y, bad);
-        }
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
 
     lowPass = low;
     highPass = high;
+}
+
+void ToneFilterPair::processThrough (ToneFilterPair& next, float* left, float* right, const float* gains,
+                                     float* nextLeft, float* nextRight, int n) noexcept
+{
+    auto low = lowPass, high = highPass, nextLow = next.lowPass, nextHigh = next.highPass;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+
+        const auto z = filterBoth (nextLow, nextHigh, _mm_mul_ps (_mm_set1_ps (gains[i]), y));
+        nextLeft[i] = leftOf (z);
+        nextRight[i] = rightOf (z);
+    }
+
+    lowPass = low;
+    highPass = high;
+    next.lowPass = nextLow;
+    next.highPass = nextHigh;
 }
 
 //==============================================================================
@@ -566,9 +574,7 @@ void FocusModule::processSample (float& left, float& right) noexcept
 
 void FocusModule::process (float* left, float* right, int n) noexcept
 {
-    if (! focusSmoother.isSmoothing() && neutral
-        && std::abs (widthSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f
-        && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f)
+    if (passesThrough())
         return;
 
     // While the focus glides, the coefficients follow it sample by sample.

@@ -110,23 +110,40 @@ public:
 
     // One sample of each channel; a channel whose output is not finite is
     // silenced for that sample and its filter states cleared.
-    StereoSample process (StereoSample x) noexcept
-    {
-        auto y = highPass.process (lowPass.process (x));
-        if (const int bad = nonFiniteLanes (y); bad != 0)
-            y = forgetLanes (y, bad);
-        return y;
-    }
+    StereoSample process (StereoSample x) noexcept { return filterBoth (lowPass, highPass, x); }
 
     // Both channels of a block, in place.
     void process (float* left, float* right, int n) noexcept;
+
+    // Both channels of a block through this pair, in place, and on through
+    // `next`: each output sample, scaled by gains[i], goes through `next`
+    // into nextLeft and nextRight. The same results as process() on the
+    // block, the scaling, then next.process(). Each pair's recursion is at
+    // its latency and neither waits for the other's, so in one loop the
+    // processor runs the two side by side instead of one after the other.
+    void processThrough (ToneFilterPair& next, float* left, float* right, const float* gains, float* nextLeft,
+                         float* nextRight, int n) noexcept;
 
     float getLowPassCutoff() const noexcept { return lastLowPassCutoff; }
     float getHighPassCutoff() const noexcept { return lastHighPassCutoff; }
     float getMaxCutoff() const noexcept { return maxCutoff; }
 
 private:
-    StereoSample forgetLanes (StereoSample y, int lanes) noexcept;
+    // One sample of each channel through `low`, then `high`. A non-finite
+    // sample would stay in the filter states for good: a channel whose
+    // output is not finite has both filters' states cleared and is silent
+    // for this one sample.
+    static StereoSample filterBoth (StereoSvf& low, StereoSvf& high, StereoSample x) noexcept
+    {
+        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (x));
+        if (const int bad = nonFiniteLanes (y); bad != 0)
+        {
+            low.resetLanes (bad);
+            high.resetLanes (bad);
+            y = zeroLanes (y, bad);
+        }
+        return y;
+    }
 
     static constexpr float resonance = 0.65f;
     double sampleRate = 44100.0;
@@ -267,6 +284,14 @@ public:
     float getWidthTarget() const noexcept { return widthSmoother.getTargetValue(); }
     float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
     bool isNeutral() const noexcept { return neutral; }
+
+    // True while process() would leave the signal untouched: the focus rests
+    // at neutral and the width and gain have settled at 1.
+    bool passesThrough() const noexcept
+    {
+        return ! focusSmoother.isSmoothing() && neutral && std::abs (widthSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f
+            && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f;
+    }
 
     // One sample in the plain form, the coefficients worked out again from
     // the focus first; process() runs this while the focus glides and gives

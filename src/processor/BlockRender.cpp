@@ -195,7 +195,13 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         wetR[i] = softClip (wetR[i]);
     }
 
-    eraStage.process (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR, n);
+    // The era colouring, then the wet gain and the focus filters.
+    float* const wetMix = wetMixGains.data();
+    fillFromSmoother (wetGain, wetMix, n);
+    auto* focusedL = focusedBuffer.getWritePointer (0);
+    auto* focusedR = focusedBuffer.getWritePointer (1);
+    eraStage.processAndFocus (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR,
+                              wetMix, focusedL, focusedR, n);
 
     // What an open take records: the wet signal (source 0) or the full output.
     const bool takeOpen = takeRecorder.isOpen();
@@ -221,22 +227,13 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         const int k = std::min (subBlock, n - base);
         const float* dry[2] = { dryL + base, dryR + base };
 
-        float trim[subBlock], processed[subBlock], wetMix[subBlock],
-              dryMix[subBlock], output[subBlock];
+        float trim[subBlock], processed[subBlock], dryMix[subBlock], output[subBlock];
         fillFromSmoother (trimGain, trim, k);
         fillFromSmoother (bypassMix, processed, k);
-        fillFromSmoother (wetGain, wetMix, k);
         fillFromSmoother (dryGain, dryMix, k);
         fillFromSmoother (outputGain, output, k);
 
-        float focusedL[subBlock], focusedR[subBlock];
-        for (int j = 0; j < k; ++j)
-        {
-            focusedL[j] = wetMix[j] * wetL[base + j];
-            focusedR[j] = wetMix[j] * wetR[base + j];
-        }
-        eraStage.focusFilters.process (focusedL, focusedR, k);
-        const float* wets[2] = { focusedL, focusedR };
+        const float* wets[2] = { focusedL + base, focusedR + base };
 
         float outL[subBlock], outR[subBlock];
         float* out[2] = { outL, outR };

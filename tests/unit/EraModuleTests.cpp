@@ -180,6 +180,74 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
     }
 }
 
+// A pair run on through a second pair in one loop gives, on both outputs,
+// what the pair alone, the scaling and the second pair alone give, bit for
+// bit: across blocks of any length, and with non-finite samples reaching
+// either pair (a huge gain overflows only the second one's input).
+TEST (ToneFilterPair, ChainedThroughASecondPairMatchesThePlainFormBitForBit)
+{
+    const int blocks[] = { 1, 2, 37, 512 };
+    for (const int block : blocks)
+    {
+        ToneFilterPair first, second, plainFirst, plainSecond;
+        for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
+            pair->prepare (48000.0, 512);
+        for (auto* pair : { &first, &plainFirst })
+        {
+            pair->setLowPassCutoff (20000.0f);
+            pair->setHighPassCutoff (20.0f);
+        }
+        for (auto* pair : { &second, &plainSecond })
+        {
+            pair->setLowPassCutoff (3000.0f);
+            pair->setHighPassCutoff (120.0f);
+        }
+
+        juce::Random random (5);
+        constexpr size_t length = 1200;
+        std::vector<float> l (length), r (length), gains (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            l[i] = random.nextFloat() * 2.0f - 1.0f;
+            r[i] = 0.7f * std::sin (0.02f * (float) i);
+            gains[i] = 0.5f + 0.001f * (float) i;
+        }
+        const float inf = std::numeric_limits<float>::infinity();
+        l[0] = std::numeric_limits<float>::quiet_NaN();  // the first sample of a block
+        r[36] = inf;                                     // the last of a 37-sample block
+        l[511] = -inf;
+        r[512] = std::numeric_limits<float>::quiet_NaN();
+        l[700] = r[700] = inf;
+        gains[900] = 3.0e38f;                            // the second pair's input overflows
+        gains[1199] = -3.0e38f;
+
+        auto outL = l, outR = r;
+        std::vector<float> chainedL (length), chainedR (length);
+        for (size_t start = 0; start < length; start += (size_t) block)
+            first.processThrough (second, outL.data() + start, outR.data() + start, gains.data() + start,
+                                  chainedL.data() + start, chainedR.data() + start,
+                                  std::min (block, (int) (length - start)));
+
+        auto wantL = l, wantR = r;
+        plainFirst.process (wantL.data(), wantR.data(), (int) length);
+        std::vector<float> wantChainedL (length), wantChainedR (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            wantChainedL[i] = gains[i] * wantL[i];
+            wantChainedR[i] = gains[i] * wantR[i];
+        }
+        plainSecond.process (wantChainedL.data(), wantChainedR.data(), (int) length);
+
+        const std::pair<const std::vector<float>*, const std::vector<float>*> outputs[] = {
+            { &outL, &wantL }, { &outR, &wantR }, { &chainedL, &wantChainedL }, { &chainedR, &wantChainedR }
+        };
+        for (const auto& [got, want] : outputs)
+            ASSERT_EQ (std::memcmp (got->data(), want->data(), sizeof (float) * length), 0) << "block " << block;
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_TRUE (std::isfinite (chainedL[i]) && std::isfinite (chainedR[i])) << i;
+    }
+}
+
 //==============================================================================
 TEST (DamageModule, ZeroAmountIsIdentity)
 {
@@ -524,6 +592,69 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
     for (int i = 0; i < back.size(); ++i)
         peak = std::max ({ peak, std::abs (back.left[(size_t) i]), std::abs (back.right[(size_t) i]) });
     EXPECT_LT (peak, 1.0e-6f);
+}
+
+// The colouring with the focus filters after it gives, bit for bit, what the
+// colouring alone, the wet gain and the focus filters alone give: with dust
+// off (the two filter pairs then run together), on, and fading out (the
+// colouring then still changes the signal between them), with the focus
+// module resting, gliding and away from neutral, in both eras.
+TEST (EraStage, FocusAfterTheColouringMatchesThePlainFormBitForBit)
+{
+    constexpr double fs = 44100.0;
+    constexpr int block = 300;
+    EraStage stage, plain;
+    for (auto* s : { &stage, &plain })
+        s->prepare (fs, block);
+
+    struct Chunk { Era era; float dust; float focus; float motion; };
+    const Chunk chunks[] = {
+        { Era::custom, 0, 50, 0 },  { Era::custom, 0, 50, 0.4f }, { Era::custom, 100, 50, 0 },
+        { Era::custom, 0, 50, 0 },  { Era::custom, 0, 50, 0 },    { Era::custom, 0, 80, 0 },
+        { Era::custom, 0, 80, 0 },  { Era::custom, 0, 50, 0 },    { Era::custom, 0, 50, 0 },
+        { Era::kv, 0, 20, 0 },      { Era::kv, 60, 20, 0 },       { Era::kv, 0, 20, 0 },
+        { Era::kv, 0, 20, 0 },      { Era::kv, 0, 20, 0 },        { Era::custom, 0, 50, 0 },
+    };
+
+    Stereo input (sine (330, fs, block * (int) std::size (chunks), 0.8f), sine (910, fs, block * (int) std::size (chunks), 0.6f));
+    Stereo coloured = input, plainColoured = input;
+    std::vector<float> wetMix (block), focusedL (block), focusedR (block), wantL (block), wantR (block);
+    bool sawDustFadeOut = false;
+    for (size_t c = 0; c < std::size (chunks); ++c)
+    {
+        const auto& chunk = chunks[c];
+        EraSettings settings;
+        settings.era = chunk.era;
+        settings.focus = chunk.focus;
+        settings.motionAmount = chunk.motion;
+        settings.lowPassHz = focusLowPassHz (chunk.era, chunk.focus);
+        settings.highPassHz = 20.0f + 0.5f * chunk.focus;
+        const auto dust = dustSettingsForEra (chunk.era == Era::kv ? 1 : 0, chunk.dust);
+        sawDustFadeOut = sawDustFadeOut || (c > 0 && chunks[c - 1].dust > 0 && chunk.dust == 0);
+        for (int i = 0; i < block; ++i)
+            wetMix[(size_t) i] = 0.9f - 0.001f * (float) i;
+
+        const size_t at = c * block;
+        stage.applySettings (settings);
+        stage.processAndFocus (chunk.era, dust, coloured.left.data() + at, coloured.right.data() + at, wetMix.data(),
+                               focusedL.data(), focusedR.data(), block);
+
+        plain.applySettings (settings);
+        plain.process (chunk.era, dust, plainColoured.left.data() + at, plainColoured.right.data() + at, block);
+        for (int i = 0; i < block; ++i)
+        {
+            wantL[(size_t) i] = wetMix[(size_t) i] * plainColoured.left[at + (size_t) i];
+            wantR[(size_t) i] = wetMix[(size_t) i] * plainColoured.right[at + (size_t) i];
+        }
+        plain.focusFilters.process (wantL.data(), wantR.data(), block);
+
+        const auto bytes = sizeof (float) * block;
+        ASSERT_EQ (std::memcmp (coloured.left.data() + at, plainColoured.left.data() + at, bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (coloured.right.data() + at, plainColoured.right.data() + at, bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (focusedL.data(), wantL.data(), bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (focusedR.data(), wantR.data(), bytes), 0) << c;
+    }
+    EXPECT_TRUE (sawDustFadeOut);
 }
 
 TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)
