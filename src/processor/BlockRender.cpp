@@ -1,3 +1,4 @@
+#include "BlockLoops.h"
 #include "Chunking.h"
 #include "OutputLimiter.h"
 #include "VellumineProcessor.h"
@@ -13,18 +14,6 @@ namespace vlmn
 namespace
 {
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
-// Leaves the full-scale range alone and bends what lies beyond it smoothly
-// toward 2, so the era stage never sees a runaway engine output.
-inline float softClip (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    const float a = std::abs (x);
-    if (a <= 1.0f)
-        return x;
-    return (x > 0.0f ? 1.0f : -1.0f) * (1.0f + std::tanh (a - 1.0f));
-}
 
 // A tempo beyond this is a broken host position, not music.
 constexpr double maxPlausibleBpm = 1.0e6;
@@ -189,11 +178,8 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         pushFlightEvent (flightAudioRearm, 0, 0);
     lastNeedsRearm = needsRearm;
 
-    for (int i = 0; i < n; ++i)
-    {
-        wetL[i] = softClip (wetL[i]);
-        wetR[i] = softClip (wetR[i]);
-    }
+    softClipBlock (wetL, n);
+    softClipBlock (wetR, n);
 
     // The era colouring, then the wet gain and the focus filters.
     float* const wetMix = wetMixGains.data();
@@ -270,14 +256,8 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            float inP = inPeak[ch], outP = outPeak[ch];
-            for (int j = 0; j < k; ++j)
-            {
-                inP = std::max (inP, std::abs (dry[ch][j]));
-                outP = std::max (outP, std::abs (out[ch][j]));
-            }
-            inPeak[ch] = inP;
-            outPeak[ch] = outP;
+            inPeak[ch] = peakOf (dry[ch], k, inPeak[ch]);
+            outPeak[ch] = peakOf (out[ch], k, outPeak[ch]);
         }
 
         if (outCh1 != nullptr)

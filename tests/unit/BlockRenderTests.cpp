@@ -1,3 +1,4 @@
+#include "processor/BlockLoops.h"
 #include "processor/Chunking.h"
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
@@ -224,6 +225,43 @@ TEST (BlockRender, HostWithoutChannelsIsHarmless)
 
 // Meters rise to a louder chunk at once and fall by e every 58 ms of audio,
 // whatever the chunk length.
+// The block loops give what their one-sample forms give, bit for bit, for
+// every block length around the four-sample groups and with the samples
+// that need clipping (beyond full scale, at it, non-finite) at each place.
+TEST (BlockRender, BlockLoopsMatchTheirOneSampleForms)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 1.0f, -1.0f, 1.0000001f, -1.5f, 7.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f };
+    for (int n = 0; n <= 11; ++n)
+        for (int at = 0; at < std::max (n, 1); ++at)
+            for (const float special : specials)
+            {
+                std::vector<float> x ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = 0.9f * std::sin (0.7f * (float) i) - 0.05f;
+                if (n > 0)
+                    x[(size_t) at] = special;
+
+                auto clipped = x;
+                vlmn::softClipBlock (clipped.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float want = vlmn::softClip (x[(size_t) i]);
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (clipped[(size_t) i]), std::bit_cast<std::uint32_t> (want))
+                        << n << " " << at << " " << special << " " << i;
+                }
+
+                // The meters see finite samples only.
+                for (const float start : { 0.0f, 0.95f })
+                {
+                    float want = start;
+                    for (const float v : clipped)
+                        want = std::max (want, std::abs (v));
+                    EXPECT_EQ (vlmn::peakOf (clipped.data(), n, start), want) << n << " " << at << " " << special;
+                }
+            }
+}
+
 TEST (BlockRender, MeterDecay)
 {
     VellumineProcessor processor;
