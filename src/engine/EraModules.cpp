@@ -488,11 +488,18 @@ void FocusModule::prepare (double newSampleRate, int)
     resetRamp (focusSmoother, sampleRate, 0.03, 50.0f);
 
     neutral = true;
+    appliedFocus = -1.0f;
 }
 
 void FocusModule::setFocus (float focus0to100) noexcept
 {
     const float x = clampFinite (focus0to100, 0.0f, 100.0f);
+
+    // Every chunk sets the focus; the targets (one of them a pow) are worked
+    // out again only when it moved.
+    if (std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (appliedFocus))
+        return;
+    appliedFocus = x;
     focusSmoother.setTargetValue (x);
 
     const float b = (x - 50.0f) / 50.0f;

@@ -306,6 +306,7 @@ private:
     // [channel][stage]: 3 kHz peak, 300 Hz peak, 8 kHz high shelf.
     std::array<std::array<Biquad, 3>, 2> biquads {};
     bool neutral = true;
+    float appliedFocus = -1.0f;  // the focus the targets come from; -1: none yet
     juce::SmoothedValue<float> widthSmoother, gainSmoother, focusSmoother;
 };
 

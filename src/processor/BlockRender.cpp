@@ -228,8 +228,7 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
             const float* d = dry[ch];
             const float* wet = wets[ch];
             float* o = out[ch];
-            for (int j = 0; j < k; ++j)
-                o[j] = limitToCeiling (output[j] * trim[j] * (dryMix[j] * d[j] + wet[j]));
+            limitMixToCeiling (output, trim, dryMix, d, wet, o, k);
             for (int j = 0; j < k; ++j)
                 o[j] = finiteOr0 ((1.0f - processed[j]) * d[j] + processed[j] * o[j]);
 

@@ -1,5 +1,6 @@
 #include "processor/BlockLoops.h"
 #include "processor/Chunking.h"
+#include "processor/OutputLimiter.h"
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
 #include "support/OwnTimer.h"
@@ -260,6 +261,37 @@ TEST (BlockRender, BlockLoopsMatchTheirOneSampleForms)
                     EXPECT_EQ (vlmn::peakOf (clipped.data(), n, start), want) << n << " " << at << " " << special;
                 }
             }
+}
+
+// The limited mix of the output stage, four samples at a time, gives what
+// its one-sample form gives, bit for bit, for every block length around the
+// four-sample groups, loud and non-finite mixes included.
+TEST (BlockRender, LimitedMixMatchesItsOneSampleForm)
+{
+    constexpr int length = 11;
+    float gain[length], trim[length], dryMix[length], dry[length], wet[length];
+    for (int j = 0; j < length; ++j)
+    {
+        gain[j] = 0.5f + 0.37f * (float) j;
+        trim[j] = 1.2f - 0.05f * (float) j;
+        dryMix[j] = 0.1f * (float) j;
+        dry[j] = 0.8f * std::sin (1.3f * (float) j);
+        wet[j] = 0.6f * std::cos (0.9f * (float) j);
+    }
+    wet[2] = std::numeric_limits<float>::quiet_NaN();
+    wet[5] = 40.0f;
+    dry[9] = -std::numeric_limits<float>::infinity();
+
+    for (int n = 0; n <= length; ++n)
+    {
+        float out[length];
+        vlmn::limitMixToCeiling (gain, trim, dryMix, dry, wet, out, n);
+        for (int j = 0; j < n; ++j)
+        {
+            const float want = vlmn::limitToCeiling (gain[j] * trim[j] * (dryMix[j] * dry[j] + wet[j]));
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (out[j]), std::bit_cast<std::uint32_t> (want)) << n << " " << j;
+        }
+    }
 }
 
 TEST (BlockRender, MeterDecay)

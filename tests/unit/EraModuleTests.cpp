@@ -711,6 +711,31 @@ TEST (FocusModule, WidthAndGainTargets)
     }
 }
 
+// A preparation starts the focus over at neutral: the focus it had before
+// applies again when the next chunk sets it, as on a fresh module.
+TEST (FocusModule, SameFocusAfterANewPreparationAppliesAgain)
+{
+    FocusModule reused;
+    reused.prepare (44100, 512);
+    reused.setFocus (90.0f);
+    Stereo warm (sine (440, 44100, 4096));
+    processInBlocks (reused, warm);
+
+    reused.prepare (96000, 512);
+    reused.setFocus (90.0f);
+    FocusModule fresh;
+    fresh.prepare (96000, 512);
+    fresh.setFocus (90.0f);
+
+    EXPECT_EQ (reused.getWidthTarget(), fresh.getWidthTarget());
+    EXPECT_EQ (reused.getGainTarget(), fresh.getGainTarget());
+    Stereo a (sine (440, 96000, 4096)), b = a;
+    processInBlocks (reused, a);
+    processInBlocks (fresh, b);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
 TEST (FocusModule, HighFocusBrightensAndLowFocusDarkens)
 {
     auto gainAt = [] (float focusValue, double frequency)
