@@ -228,12 +228,11 @@ void DamageModule::process (float* left, float* right, int n) noexcept
         const int count = std::min (subBlock, n - start);
 
         // Smoothers and the input low-pass.
+        fillFromSmoother (mixSmoother, mixes, count);
+        fillFromSmoother (driveSmoother, drives, count);
+        fillFromSmoother (gainSmoother, gains, count);
         for (int i = 0; i < count; ++i)
         {
-            mixes[i] = mixSmoother.getNextValue();
-            drives[i] = driveSmoother.getNextValue();
-            gains[i] = gainSmoother.getNextValue();
-
             const __m128 x = stereoSample (left[start + i], right[start + i]);
             state = onePoleLanes (state, x, inputCoefficients);
             filtered[0][i] = leftOf (state);
