@@ -135,6 +135,42 @@ void ToneFilterPair::processThrough (ToneFilterPair& next, float* left, float* r
     next.highPass = nextHigh;
 }
 
+void ToneFilterPair::processAlongside (float* left, float* right, int n, ToneFilterPair& other,
+                                       const ScaledStretch& s) noexcept
+{
+    auto low = lowPass, high = highPass, otherLow = other.lowPass, otherHigh = other.highPass;
+
+    auto own = [&] (int i) noexcept
+    {
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    };
+    auto others = [&] (int i) noexcept
+    {
+        const auto x = _mm_mul_ps (_mm_set1_ps (s.gains[i]), stereoSample (s.left[i], s.right[i]));
+        const auto y = filterBoth (otherLow, otherHigh, x);
+        s.outLeft[i] = leftOf (y);
+        s.outRight[i] = rightOf (y);
+    };
+
+    const int both = std::min (n, s.n);
+    for (int i = 0; i < both; ++i)
+    {
+        own (i);
+        others (i);
+    }
+    for (int i = both; i < n; ++i)
+        own (i);
+    for (int i = both; i < s.n; ++i)
+        others (i);
+
+    lowPass = low;
+    highPass = high;
+    other.lowPass = otherLow;
+    other.highPass = otherHigh;
+}
+
 //==============================================================================
 DamageModule::DamageModule() = default;
 

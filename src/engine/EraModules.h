@@ -124,6 +124,25 @@ public:
     void processThrough (ToneFilterPair& next, float* left, float* right, const float* gains, float* nextLeft,
                          float* nextRight, int n) noexcept;
 
+    // Both channels of a stretch that is scaled sample by sample on its way
+    // through a pair, and where the results go.
+    struct ScaledStretch
+    {
+        const float* left;
+        const float* right;
+        const float* gains;
+        float* outLeft;
+        float* outRight;
+        int n;
+    };
+
+    // Two stretches that do not depend on each other, in one loop: n
+    // samples of both channels through this pair, in place, and the stretch
+    // s, scaled, through `other`. The same results as process (left, right,
+    // n) and the scaling and other.process() on s, one after the other; side
+    // by side the processor overlaps the two recursions.
+    void processAlongside (float* left, float* right, int n, ToneFilterPair& other, const ScaledStretch& s) noexcept;
+
     float getLowPassCutoff() const noexcept { return lastLowPassCutoff; }
     float getHighPassCutoff() const noexcept { return lastHighPassCutoff; }
     float getMaxCutoff() const noexcept { return maxCutoff; }

@@ -90,13 +90,15 @@ void EraStage::processAndFocus (Era era, const DustSettings& dust, float* left, 
 {
     colourBeforeFixedFilters (era, left, right, n);
 
-    // Both filter pairs sit at their recursions' latency. Where dust is off
-    // and the focus module rests, nothing changes the signal between them,
-    // and they run in one loop, side by side. Dust fading out still changes
-    // it: the colouring's output is checked against the fixed filters', and
-    // where they differ the focus filters start over from where they stood.
-    const bool nothingBetween = ! dust.enabled && (era == Era::kv || focusModule.passesThrough());
-    if (nothingBetween && n <= (int) fixedLeft.size())
+    // Both filter pairs sit at their recursions' latency; where the focus
+    // module lets the chunk through, they run side by side in one loop.
+    //
+    // With dust off nothing changes the signal between them, except dust
+    // still fading out: the colouring's output is checked against the fixed
+    // filters', and where they differ the focus filters start over from
+    // where they stood.
+    const bool focusModuleRests = era == Era::kv || focusModule.passesThrough();
+    if (focusModuleRests && ! dust.enabled && n <= (int) fixedLeft.size())
     {
         const auto focusBefore = focusFilters;
         fixedFilters.processThrough (focusFilters, left, right, wetMix, focusedLeft, focusedRight, n);
@@ -109,6 +111,30 @@ void EraStage::processAndFocus (Era era, const DustSettings& dust, float* left, 
         if (std::memcmp (left, fixedLeft.data(), bytes) == 0 && std::memcmp (right, fixedRight.data(), bytes) == 0)
             return;
         focusFilters = focusBefore;
+    }
+    else if (focusModuleRests && dust.enabled)
+    {
+        // With dust on, dust alone stands between them, and it does not
+        // rest within the chunk. The chunk goes through the fixed filters,
+        // dust and the focus filters a sub-block at a time (dust works in
+        // sub-blocks of that size anyway), the fixed filters of each
+        // sub-block side by side with the focus filters of the one before.
+        dustModule.configure (dust);
+        const int first = std::min (subBlock, n);
+        fixedFilters.process (left, right, first);
+        dustModule.process (left, right, first);
+        for (int start = 0; start < n; start += subBlock)
+        {
+            const int count = std::min (subBlock, n - start);
+            const int next = start + count;
+            const int nextCount = std::min (subBlock, n - next);
+            fixedFilters.processAlongside (left + next, right + next, nextCount, focusFilters,
+                                           { left + start, right + start, wetMix + start, focusedLeft + start,
+                                             focusedRight + start, count });
+            if (nextCount > 0)
+                dustModule.process (left + next, right + next, nextCount);
+        }
+        return;
     }
     else
     {

@@ -248,6 +248,70 @@ TEST (ToneFilterPair, ChainedThroughASecondPairMatchesThePlainFormBitForBit)
     }
 }
 
+// Two independent stretches through two pairs in one loop give what each
+// pair gives on its own, bit for bit: the first stretch longer, shorter or
+// as long as the second, empty, over several calls (the states carry), with
+// non-finite samples reaching either pair.
+TEST (ToneFilterPair, AlongsideASecondPairMatchesThePlainFormBitForBit)
+{
+    ToneFilterPair first, second, plainFirst, plainSecond;
+    for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
+        pair->prepare (44100.0, 512);
+    for (auto* pair : { &first, &plainFirst })
+    {
+        pair->setLowPassCutoff (20000.0f);
+        pair->setHighPassCutoff (20.0f);
+    }
+    for (auto* pair : { &second, &plainSecond })
+    {
+        pair->setLowPassCutoff (5000.0f);
+        pair->setHighPassCutoff (90.0f);
+    }
+
+    juce::Random random (9);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<int, int> lengths[] = { { 64, 64 }, { 64, 40 }, { 17, 64 }, { 0, 30 }, { 25, 0 }, { 64, 64 } };
+    for (const auto& [n, m] : lengths)
+    {
+        std::vector<float> l ((size_t) n), r ((size_t) n), sl ((size_t) m), sr ((size_t) m), gains ((size_t) m);
+        for (auto* v : { &l, &r, &sl, &sr })
+            for (auto& x : *v)
+                x = random.nextFloat() * 2.0f - 1.0f;
+        for (auto& g : gains)
+            g = 0.3f + random.nextFloat();
+        if (n > 5)
+        {
+            l[3] = std::numeric_limits<float>::quiet_NaN();
+            r[(size_t) n - 1] = inf;
+        }
+        if (m > 9)
+        {
+            sr[0] = -inf;
+            gains[9] = 3.0e38f;  // only the second pair's input overflows
+        }
+
+        auto outL = l, outR = r;
+        std::vector<float> secondL ((size_t) m), secondR ((size_t) m);
+        first.processAlongside (outL.data(), outR.data(), n, second,
+                                { sl.data(), sr.data(), gains.data(), secondL.data(), secondR.data(), m });
+
+        auto wantL = l, wantR = r;
+        plainFirst.process (wantL.data(), wantR.data(), n);
+        std::vector<float> wantSecondL ((size_t) m), wantSecondR ((size_t) m);
+        for (size_t i = 0; i < (size_t) m; ++i)
+        {
+            wantSecondL[i] = gains[i] * sl[i];
+            wantSecondR[i] = gains[i] * sr[i];
+        }
+        plainSecond.process (wantSecondL.data(), wantSecondR.data(), m);
+
+        EXPECT_EQ (std::memcmp (outL.data(), wantL.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (outR.data(), wantR.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (secondL.data(), wantSecondL.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (secondR.data(), wantSecondR.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
+    }
+}
+
 //==============================================================================
 TEST (DamageModule, ZeroAmountIsIdentity)
 {
@@ -596,9 +660,10 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
 
 // The colouring with the focus filters after it gives, bit for bit, what the
 // colouring alone, the wet gain and the focus filters alone give: with dust
-// off (the two filter pairs then run together), on, and fading out (the
-// colouring then still changes the signal between them), with the focus
-// module resting, gliding and away from neutral, in both eras.
+// off (the two filter pairs then run together), on (they then run a
+// sub-block apart, the chunk not a whole number of sub-blocks), and fading
+// out (the colouring then still changes the signal between them), with the
+// focus module resting, gliding and away from neutral, in both eras.
 TEST (EraStage, FocusAfterTheColouringMatchesThePlainFormBitForBit)
 {
     constexpr double fs = 44100.0;
