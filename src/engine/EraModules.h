@@ -304,6 +304,11 @@ public:
     float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
     bool isNeutral() const noexcept { return neutral; }
 
+    // True while the focus rests away from neutral: process() then runs its
+    // settled form on every sample, and a chunk in pieces comes out as it
+    // does whole.
+    bool restsAwayFromNeutral() const noexcept { return ! focusSmoother.isSmoothing() && ! neutral; }
+
     // True while process() would leave the signal untouched: the focus rests
     // at neutral and the width and gain have settled at 1.
     bool passesThrough() const noexcept

@@ -112,17 +112,26 @@ void EraStage::processAndFocus (Era era, const DustSettings& dust, float* left, 
             return;
         focusFilters = focusBefore;
     }
-    else if (focusModuleRests && dust.enabled)
+    else if (dust.enabled && (focusModuleRests || focusModule.restsAwayFromNeutral()))
     {
-        // With dust on, dust alone stands between them, and it does not
-        // rest within the chunk. The chunk goes through the fixed filters,
-        // dust and the focus filters a sub-block at a time (dust works in
-        // sub-blocks of that size anyway), the fixed filters of each
-        // sub-block side by side with the focus filters of the one before.
+        // With dust on, it does not rest within the chunk, and the focus
+        // module either lets the chunk through or stays on its settled form:
+        // both give a chunk in pieces what they give it whole (dust works in
+        // sub-blocks of that size anyway). The chunk goes through the fixed
+        // filters, the colouring after them and the focus filters a
+        // sub-block at a time, the fixed filters of each sub-block side by
+        // side with the focus filters of the one before.
         dustModule.configure (dust);
+        auto colourAfter = [&] (int start, int count) noexcept
+        {
+            dustModule.process (left + start, right + start, count);
+            if (era != Era::kv)
+                focusModule.process (left + start, right + start, count);
+        };
+
         const int first = std::min (subBlock, n);
         fixedFilters.process (left, right, first);
-        dustModule.process (left, right, first);
+        colourAfter (0, first);
         for (int start = 0; start < n; start += subBlock)
         {
             const int count = std::min (subBlock, n - start);
@@ -132,7 +141,7 @@ void EraStage::processAndFocus (Era era, const DustSettings& dust, float* left, 
                                            { left + start, right + start, wetMix + start, focusedLeft + start,
                                              focusedRight + start, count });
             if (nextCount > 0)
-                dustModule.process (left + next, right + next, nextCount);
+                colourAfter (next, nextCount);
         }
         return;
     }

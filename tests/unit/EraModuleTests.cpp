@@ -663,7 +663,8 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
 // off (the two filter pairs then run together), on (they then run a
 // sub-block apart, the chunk not a whole number of sub-blocks), and fading
 // out (the colouring then still changes the signal between them), with the
-// focus module resting, gliding and away from neutral, in both eras.
+// focus module resting at neutral, gliding and resting away from it, in
+// both eras.
 TEST (EraStage, FocusAfterTheColouringMatchesThePlainFormBitForBit)
 {
     constexpr double fs = 44100.0;
@@ -679,6 +680,9 @@ TEST (EraStage, FocusAfterTheColouringMatchesThePlainFormBitForBit)
         { Era::custom, 0, 80, 0 },  { Era::custom, 0, 50, 0 },    { Era::custom, 0, 50, 0 },
         { Era::kv, 0, 20, 0 },      { Era::kv, 60, 20, 0 },       { Era::kv, 0, 20, 0 },
         { Era::kv, 0, 20, 0 },      { Era::kv, 0, 20, 0 },        { Era::custom, 0, 50, 0 },
+        { Era::custom, 0, 85, 0 },  { Era::custom, 0, 85, 0 },    { Era::custom, 0, 85, 0 },
+        { Era::custom, 0, 85, 0 },  { Era::custom, 0, 85, 0 },    { Era::custom, 0, 85, 0 },
+        { Era::custom, 100, 85, 0 }, { Era::custom, 100, 85, 0 }, { Era::custom, 100, 30, 0 },
     };
 
     Stereo input (sine (330, fs, block * (int) std::size (chunks), 0.8f), sine (910, fs, block * (int) std::size (chunks), 0.6f));
