@@ -2,6 +2,8 @@
 
 #include "FreezeCore.h"
 #include "MuLawLanes.h"
+#include "StakeoutShaper.h"
+#include "StereoReads.h"
 #include "StereoSvf.h"
 
 #include <algorithm>
@@ -20,6 +22,11 @@ constexpr int pulseShape = 1;
 // The level each beat shape rests at between beats: "Pump" is a gain that
 // dips from 1, "Pulse" an accent that rises from 0.
 constexpr float restingLevel (int shape) noexcept { return shape == pulseShape ? 0.0f : 1.0f; }
+
+// Whether the chorus read at this delay takes a slot past its own sample's:
+// one sample back or less, the interpolation's last tap is the next
+// sample's slot, which must still hold what it held before this sample.
+constexpr bool readsSlotAhead (float delay) noexcept { return delay > 0.5f && delay <= 1.0f; }
 
 // Both beat shapes for one sample; returns the gain.
 float beatGain (EngineState& s) noexcept
@@ -111,40 +118,6 @@ __m128 textureLanes (const EngineState& s, __m128 x) noexcept
     return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
 }
 
-// The four-phase transient shaper for one sample of the mid level.
-float shaperGainFor (EngineState& s, float mid) noexcept
-{
-    s.shaperPeak = onePole (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
-    for (size_t k = 0; k < 4; ++k)
-        s.shaperEnv[k] = onePole (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
-
-    const auto& env = s.shaperEnv;
-    float phase[4] = { std::max (env[0] - env[1], 0.0f),   // attack
-                       std::max (env[1] - env[2], 0.0f),   // decay
-                       std::max (env[2] - env[3], 0.0f),   // sustain
-                       std::max (env[3] - env[0], 0.0f) }; // release: below the long-term level
-
-    // "freeze" sharpens the phase detection.
-    if (s.freezeAmount > 0.02f)
-    {
-        // A phase at 0 stays 0; at the default freeze (50) the power is a
-        // square, which a product gives exactly.
-        const float exponent = 1.0f + 2.0f * s.freezeAmount;
-        for (auto& p : phase)
-            if (p > 0.0f)
-                p = exponent == 2.0f ? p * p : std::pow (p, exponent);
-    }
-
-    float weighted = 0.0f;
-    float total = 0.0f;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        const float w = 2.0f * s.shaperWeights[k];
-        weighted += w * w * phase[k];
-        total += phase[k];
-    }
-    return std::min (8.0f, (weighted + 1.0e-6f) / (total + 1.0e-6f));
-}
 } // namespace
 
 void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) noexcept
@@ -183,12 +156,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
     float* ringL = s.inputRing[0].data();
     float* ringR = s.inputRing[1].data();
 
-    // In sub-blocks on the stack: the drift delay and the pitch shifter run
-    // sample by sample, the texture (which keeps no state) then takes four
+    // In sub-blocks on the stack: the drift delays, the input analysis and
+    // the chorus read with the pitch shifter each run sample by sample as a
+    // pass of their own, the texture (which keeps no state) then takes four
     // samples of a channel at once, the gain follows sample by sample, and
     // the mix runs over whole arrays. (Not cleared: each pass writes what
     // the next reads.)
-    alignas (16) float shapedL[subBlock], shapedR[subBlock], mids[subBlock], gains[subBlock];
+    alignas (16) float shapedL[subBlock], shapedR[subBlock], mids[subBlock], gains[subBlock], delays[subBlock];
 
     for (int start = 0; start < n; start += subBlock)
     {
@@ -196,41 +170,54 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         float* outL = left + start;
         float* outR = right + start;
 
+        // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept by
+        // the wobble or by the Breathe walk. Nothing here reads the input,
+        // so the whole pass runs ahead of it.
+        bool readsAhead = false;
         for (int i = 0; i < count; ++i)
         {
-            const float inL = outL[i];
-            const float inR = outR[i];
-
-            // Input analysis, shared with the freeze engine.
-            mids[i] = analyseInputSample (s, inL, inR, historySpan);
-
-            // Drift: a chorus delay of 30 ms +- 22 ms at full drift, swept
-            // by the wobble or by the Breathe walk.
             advanceDriftSources (s, breatheTargetMix, srf);
-
             advancePhase (s.stakeoutWobblePhase, wobbleStep);
 
             // Without drift the delay is 0 whatever the sweep: the sine is
             // spared.
-            const float delay = s.driftSmoothed == 0.0f
-                                  ? 0.0f
-                                  : ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
-                                      + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
-                                        * s.driftSmoothed * srf;
+            delays[i] = s.driftSmoothed == 0.0f
+                          ? 0.0f
+                          : ((std::sin (twoPi * s.stakeoutWobblePhase) * (1.0f - s.breatheMix)
+                              + s.breatheMix * s.breatheWalk) * 0.022f + 0.03f)
+                                * s.driftSmoothed * srf;
+            readsAhead = readsAhead || readsSlotAhead (delays[i]);
+        }
 
-            float a = inL;
-            float b = inR;
-            if (delay > 0.5f)
+        // Input analysis, shared with the freeze engine; it writes the ring
+        // the chorus reads. Unless a read reaches past its own sample, the
+        // whole pass is written first.
+        int slot = s.ringWritePos;  // where this pass's first sample goes
+        if (! readsAhead)
+            for (int i = 0; i < count; ++i)
+                mids[i] = analyseInputSample (s, outL[i], outR[i], historySpan);
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (readsAhead)
+                mids[i] = analyseInputSample (s, outL[i], outR[i], historySpan);
+            const int written = slot;  // the ring slot of this sample
+            if (++slot >= s.ringLength)
+                slot = 0;
+
+            // Both channels travel in one register from here: the chorus
+            // read and the shifter take them together.
+            StereoSample x = stereoSample (outL[i], outR[i]);
+            if (const float delay = delays[i]; delay > 0.5f)
             {
                 // In double, as the layer reads: a float position near the top
                 // of the eight-second ring keeps only 1/32 of a sample.
-                double p = (double) (s.ringWritePos - 1) - (double) delay;
+                double p = (double) written - (double) delay;
                 while (p < 0.0)
                     p += (double) s.ringLength;
                 const int index = (int) p;
                 const float fraction = (float) (p - (double) index);
-                a = cubicInterpolate (ringL, s.ringLength, index, fraction);
-                b = cubicInterpolate (ringR, s.ringLength, index, fraction);
+                x = cubicInterpolateStereo (ringL, ringR, s.ringLength, index, fraction);
             }
 
             // Pitch: a linear crossfade into the shifter, which fades out
@@ -239,17 +226,13 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
             if (s.stakeoutPitchMix > 1.0e-4f)
             {
                 const float ratio = s.pitchShifter.advance();
-                const auto shiftedL = s.pitchShifter.processChannel (0, a, ratio);
-                const auto shiftedR = s.pitchShifter.processChannel (1, b, ratio);
-                const float m = s.stakeoutPitchMix;
-                const float xL = a + (shiftedL.dry - a) * m;
-                a = xL + (shiftedL.shifted - xL) * m;
-                const float xR = b + (shiftedR.dry - b) * m;
-                b = xR + (shiftedR.shifted - xR) * m;
+                const auto shifted = s.pitchShifter.processStereo (x, ratio);
+                const StereoSample m = splat (s.stakeoutPitchMix);
+                x = onePoleLanes (onePoleLanes (x, shifted.dry, m), shifted.shifted, m);
             }
 
-            shapedL[i] = a;
-            shapedR[i] = b;
+            shapedL[i] = leftOf (x);
+            shapedR[i] = rightOf (x);
         }
 
         // Texture, as in the freeze engine; four samples at a time, the
@@ -266,15 +249,25 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         // The gain of the chosen trigger, smoothed and faded in by "arm";
         // into an array of its own, the two smoothers in locals (between
         // stores to the channels they would go through memory every sample).
-        const bool beat = s.stakeoutTrigger == beatTrigger;
         const float armedTarget = s.armed ? 1.0f : 0.0f;
         float gain = s.shaperGain, armed = s.shaperArmed;
-        for (int i = 0; i < count; ++i)
+        auto smoothInto = [&] (int i, float g) noexcept
         {
-            const float g = beat ? beatGain (s) : shaperGainFor (s, mids[i]);
             gain = onePole (gain, g, s.shaperGainCoef);
             armed = onePole (armed, armedTarget, s.shaperArmedCoef);
             gains[i] = (gain - 1.0f) * armed + 1.0f;
+        };
+        if (s.stakeoutTrigger == beatTrigger)
+        {
+            for (int i = 0; i < count; ++i)
+                smoothInto (i, beatGain (s));
+        }
+        else
+        {
+            ShaperPass shaper (s);
+            for (int i = 0; i < count; ++i)
+                smoothInto (i, shaper.gainFor (mids[i]));
+            shaper.storeTo (s);
         }
         s.shaperGain = gain;
         s.shaperArmed = armed;

@@ -7,6 +7,7 @@
 #include "engine/EngineMapping.h"
 #include "engine/FreezeCore.h"
 #include "engine/StakeoutEngine.h"
+#include "engine/StakeoutShaper.h"
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace vlmn;
@@ -261,6 +263,143 @@ TEST (StakeoutEngine, ChorusReadIsExactAnywhereInTheRing)
         difference[i] = outputs[1][i] - outputs[0][i];
     const size_t from = 3000;
     EXPECT_LT (test::rms (difference, from, x.size()), 1.0e-5 * test::rms (outputs[0], from, x.size()));
+}
+
+// The engine works a chunk in passes (the drift delays a pass ahead, the
+// input ring written ahead of the chorus reads where no read reaches past its
+// own sample): cut into any chunk sizes, down to single samples, the output
+// stays the same bit for bit. The drifts cover a chorus delay that keeps
+// crossing one sample (reads of the next sample's slot) and a wide one.
+TEST (StakeoutEngine, OutputDoesNotDependOnTheChunkSize)
+{
+    const auto left = bursts (6000);
+    auto right = test::sine (330.0, stakeoutRate, (int) left.size());
+    for (size_t i = 0; i < right.size(); ++i)
+        right[i] = 0.5f * right[i] + 0.5f * left[(i + 17) % left.size()];
+
+    const int chunks[] = { 1, 37, 200 };  // single samples, part of a pass, several passes
+    for (const float drift : { 0.05f, 60.0f })
+    {
+        std::vector<float> outputs[3][2];
+        int k = 0;
+        for (const int chunk : chunks)
+        {
+            StakeoutRig rig (0);
+            rig.block.drift = drift;
+            rig.block.texture = 60.0f;
+            rig.block.freeze = 80.0f;
+            rig.block.attack = 90.0f;
+            rig.update();
+            rig.state.armed = true;
+            rig.state.speedSemitones = 5.0f;
+            rig.state.pitchShifter.setTargetRatio (1.3f);
+
+            auto& [l, r] = outputs[k++];
+            l = left;
+            r = right;
+            for (size_t start = 0; start < l.size(); start += (size_t) chunk)
+                processStakeout (rig.state, l.data() + start, r.data() + start,
+                                 (int) std::min ((size_t) chunk, l.size() - start));
+        }
+        for (const int c : { 1, 2 })
+        {
+            EXPECT_TRUE (bitIdentical (outputs[0][0], outputs[c][0])) << "left, drift " << drift << ", chunks of " << chunks[c];
+            EXPECT_TRUE (bitIdentical (outputs[0][1], outputs[c][1])) << "right, drift " << drift << ", chunks of " << chunks[c];
+        }
+        EXPECT_FALSE (bitIdentical (outputs[0][0], left)) << "the path is not neutral, drift " << drift;
+    }
+}
+
+namespace
+{
+// The shaper's gain for one sample in its plain form: one envelope, one phase
+// and one weight at a time.
+float plainShaperGain (EngineState& s, float mid)
+{
+    s.shaperPeak = onePole (s.shaperPeak, mid, mid > s.shaperPeak ? s.shaperPeakAttackCoef : s.shaperPeakReleaseCoef);
+    for (size_t k = 0; k < 4; ++k)
+        s.shaperEnv[k] = onePole (s.shaperEnv[k], s.shaperPeak, s.shaperEnvCoefs[k]);
+
+    const auto& env = s.shaperEnv;
+    float phase[4] = { std::max (env[0] - env[1], 0.0f), std::max (env[1] - env[2], 0.0f),
+                       std::max (env[2] - env[3], 0.0f), std::max (env[3] - env[0], 0.0f) };
+    if (s.freezeAmount > 0.02f)
+    {
+        const float exponent = 1.0f + 2.0f * s.freezeAmount;
+        for (auto& p : phase)
+            if (p > 0.0f)
+                p = exponent == 2.0f ? p * p : std::pow (p, exponent);
+    }
+
+    float weighted = 0.0f;
+    float total = 0.0f;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float w = 2.0f * s.shaperWeights[k];
+        weighted += w * w * phase[k];
+        total += phase[k];
+    }
+    return std::min (8.0f, (weighted + 1.0e-6f) / (total + 1.0e-6f));
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+// The shaper runs its four envelopes side by side in one register: for every
+// freeze (no sharpening, the square at 50, the library's powers elsewhere)
+// and phase weighting its gains and its state are the plain form's bit for
+// bit, also through silence, denormal levels, huge levels, an infinity and a
+// NaN (which must stay where the plain form keeps it).
+TEST (StakeoutEngine, ShaperMatchesItsPlainFormBitForBit)
+{
+    auto mids = bursts (12000);
+    for (auto& m : mids)
+        m = std::abs (m);
+    mids.insert (mids.end(), 3000, 0.0f);
+    mids.insert (mids.end(), 500, 1.0e-39f);
+    mids.insert (mids.end(), 500, 3.0e30f);
+    mids.insert (mids.end(), 200, 0.5f);
+    mids.push_back (std::numeric_limits<float>::infinity());
+    mids.insert (mids.end(), 200, 0.5f);
+    mids.push_back (std::numeric_limits<float>::quiet_NaN());
+    mids.insert (mids.end(), 200, 0.5f);
+
+    struct Weights { float attack, decay, sustain, release; };
+    for (const float freeze : { 0.0f, 2.0f, 3.0f, 50.0f, 63.0f, 100.0f })
+        for (const auto& w : { Weights { 15, 40, 70, 45 }, Weights { 100, 0, 100, 0 }, Weights { 50, 50, 50, 50 } })
+        {
+            StakeoutRig rig (0);
+            rig.block.freeze = freeze;
+            rig.block.attack = w.attack;
+            rig.block.decay = w.decay;
+            rig.block.sustain = w.sustain;
+            rig.block.release = w.release;
+            rig.update();
+            EngineState& lanes = rig.state;
+            StakeoutRig plainRig (0);
+            plainRig.block = rig.block;
+            plainRig.update();
+            EngineState& plain = plainRig.state;
+
+            for (size_t start = 0; start < mids.size(); start += 64)
+            {
+                ShaperPass pass (lanes);
+                for (size_t i = start; i < std::min (start + 64, mids.size()); ++i)
+                {
+                    const float expected = plainShaperGain (plain, mids[i]);
+                    const float got = pass.gainFor (mids[i]);
+                    ASSERT_TRUE (sameBits (got, expected))
+                        << "freeze " << freeze << ", attack " << w.attack << ", sample " << i << ": " << got << " against " << expected;
+                }
+                pass.storeTo (lanes);
+                for (size_t k = 0; k < 4; ++k)
+                    ASSERT_TRUE (sameBits (lanes.shaperEnv[k], plain.shaperEnv[k])) << "envelope " << k << ", freeze " << freeze;
+                ASSERT_TRUE (sameBits (lanes.shaperPeak, plain.shaperPeak)) << "freeze " << freeze;
+            }
+        }
 }
 
 //==============================================================================
