@@ -32,6 +32,55 @@ void processInBlocks (Module& module, Stereo& s, int block = 512)
         module.process (s.left.data() + start, s.right.data() + start, std::min (block, s.size() - start));
 }
 
+// A module used, prepared again at another rate and given the same setting
+// renders as a freshly prepared one given it: a setter that skips a setting
+// that did not move must still apply it after a preparation.
+template <typename Module, typename Set, typename CompareSettings>
+void expectPreparedAgainRendersAsFresh (Set set, CompareSettings compareSettings)
+{
+    Module reused;
+    reused.prepare (44100, 512);
+    set (reused);
+    Stereo warm (sine (440, 44100, 4096));
+    processInBlocks (reused, warm);
+
+    reused.prepare (96000, 512);
+    set (reused);
+    Module fresh;
+    fresh.prepare (96000, 512);
+    set (fresh);
+
+    compareSettings (reused, fresh);
+    Stereo a (sine (440, 96000, 4096)), b = a;
+    processInBlocks (reused, a);
+    processInBlocks (fresh, b);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+// Two pairs that run together, and the same two that run plainly beside
+// them: the first at the era stage's fixed cutoffs, the second at its own.
+struct PairsTogetherAndPlain
+{
+    ToneFilterPair first, second, plainFirst, plainSecond;
+
+    PairsTogetherAndPlain (double fs, float secondLowPass, float secondHighPass)
+    {
+        for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
+            pair->prepare (fs, 512);
+        for (auto* pair : { &first, &plainFirst })
+        {
+            pair->setLowPassCutoff (20000.0f);
+            pair->setHighPassCutoff (20.0f);
+        }
+        for (auto* pair : { &second, &plainSecond })
+        {
+            pair->setLowPassCutoff (secondLowPass);
+            pair->setHighPassCutoff (secondHighPass);
+        }
+    }
+};
+
 float responseOfPair (ToneFilterPair& pair, double frequency, double fs)
 {
     auto x = sine (frequency, fs, (int) fs / 2);
@@ -189,19 +238,8 @@ TEST (ToneFilterPair, ChainedThroughASecondPairMatchesThePlainFormBitForBit)
     const int blocks[] = { 1, 2, 37, 512 };
     for (const int block : blocks)
     {
-        ToneFilterPair first, second, plainFirst, plainSecond;
-        for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
-            pair->prepare (48000.0, 512);
-        for (auto* pair : { &first, &plainFirst })
-        {
-            pair->setLowPassCutoff (20000.0f);
-            pair->setHighPassCutoff (20.0f);
-        }
-        for (auto* pair : { &second, &plainSecond })
-        {
-            pair->setLowPassCutoff (3000.0f);
-            pair->setHighPassCutoff (120.0f);
-        }
+        PairsTogetherAndPlain pairs (48000.0, 3000.0f, 120.0f);
+        auto& [first, second, plainFirst, plainSecond] = pairs;
 
         juce::Random random (5);
         constexpr size_t length = 1200;
@@ -254,19 +292,8 @@ TEST (ToneFilterPair, ChainedThroughASecondPairMatchesThePlainFormBitForBit)
 // non-finite samples reaching either pair.
 TEST (ToneFilterPair, AlongsideASecondPairMatchesThePlainFormBitForBit)
 {
-    ToneFilterPair first, second, plainFirst, plainSecond;
-    for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
-        pair->prepare (44100.0, 512);
-    for (auto* pair : { &first, &plainFirst })
-    {
-        pair->setLowPassCutoff (20000.0f);
-        pair->setHighPassCutoff (20.0f);
-    }
-    for (auto* pair : { &second, &plainSecond })
-    {
-        pair->setLowPassCutoff (5000.0f);
-        pair->setHighPassCutoff (90.0f);
-    }
+    PairsTogetherAndPlain pairs (44100.0, 5000.0f, 90.0f);
+    auto& [first, second, plainFirst, plainSecond] = pairs;
 
     juce::Random random (9);
     const float inf = std::numeric_limits<float>::infinity();
@@ -368,24 +395,11 @@ TEST (DamageModule, SettingsFollowTheAmount)
 // amount in full, and the module must then render as a fresh one does.
 TEST (DamageModule, SameAmountAfterANewPreparationAppliesAgain)
 {
-    DamageModule reused;
-    reused.prepare (44100, 512);
-    reused.setAmount (0.7f);
-    Stereo warm (sine (440, 44100, 4096));
-    processInBlocks (reused, warm);
-
-    reused.prepare (96000, 512);
-    reused.setAmount (0.7f);
-    DamageModule fresh;
-    fresh.prepare (96000, 512);
-    fresh.setAmount (0.7f);
-
-    EXPECT_EQ (reused.getInputLowPassCoefficient(), fresh.getInputLowPassCoefficient());
-    Stereo a (sine (440, 96000, 4096)), b = a;
-    processInBlocks (reused, a);
-    processInBlocks (fresh, b);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectPreparedAgainRendersAsFresh<DamageModule> ([] (DamageModule& m) { m.setAmount (0.7f); },
+                                                     [] (const DamageModule& reused, const DamageModule& fresh)
+    {
+        EXPECT_EQ (reused.getInputLowPassCoefficient(), fresh.getInputLowPassCoefficient());
+    });
 }
 
 TEST (DamageModule, MoreDamageMeansMoreDistortion)
@@ -784,25 +798,12 @@ TEST (FocusModule, WidthAndGainTargets)
 // applies again when the next chunk sets it, as on a fresh module.
 TEST (FocusModule, SameFocusAfterANewPreparationAppliesAgain)
 {
-    FocusModule reused;
-    reused.prepare (44100, 512);
-    reused.setFocus (90.0f);
-    Stereo warm (sine (440, 44100, 4096));
-    processInBlocks (reused, warm);
-
-    reused.prepare (96000, 512);
-    reused.setFocus (90.0f);
-    FocusModule fresh;
-    fresh.prepare (96000, 512);
-    fresh.setFocus (90.0f);
-
-    EXPECT_EQ (reused.getWidthTarget(), fresh.getWidthTarget());
-    EXPECT_EQ (reused.getGainTarget(), fresh.getGainTarget());
-    Stereo a (sine (440, 96000, 4096)), b = a;
-    processInBlocks (reused, a);
-    processInBlocks (fresh, b);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectPreparedAgainRendersAsFresh<FocusModule> ([] (FocusModule& m) { m.setFocus (90.0f); },
+                                                    [] (const FocusModule& reused, const FocusModule& fresh)
+    {
+        EXPECT_EQ (reused.getWidthTarget(), fresh.getWidthTarget());
+        EXPECT_EQ (reused.getGainTarget(), fresh.getGainTarget());
+    });
 }
 
 TEST (FocusModule, HighFocusBrightensAndLowFocusDarkens)
