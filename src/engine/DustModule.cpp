@@ -17,19 +17,27 @@ constexpr std::uint32_t jitterStartSeeds[2] = { 19088743u, 2309737967u };
 constexpr std::uint32_t noiseStartSeeds[2] = { 4096u, 4096u - 1640531527u }; // one golden-ratio step apart
 constexpr float dustAsymmetry = 0.18f;
 
-// Copies n samples into a ring of `size` from index `at` on (wrapping);
-// returns the index after the last one written.
-int writeToRing (float* ring, int size, int at, const float* x, int n) noexcept
+// Writes one stereo frame at `at` into a ring of `size` frames that keeps a
+// copy of its first frame behind its last.
+inline void writeFrame (float* ring, int size, int at, float left, float right) noexcept
 {
-    while (n > 0)
+    ring[2 * at] = left;
+    ring[2 * at + 1] = right;
+    if (at == 0)
     {
-        const int k = std::min (n, size - at);
-        std::copy (x, x + k, ring + at);
-        x += k;
-        n -= k;
-        at += k;
-        if (at >= size)
-            at = 0;
+        ring[2 * size] = left;
+        ring[2 * size + 1] = right;
+    }
+}
+
+// Writes n stereo frames into such a ring from frame `at` on (wrapping);
+// returns the frame after the last one written.
+int writeFrames (float* ring, int size, int at, const float* left, const float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        writeFrame (ring, size, at, left[i], right[i]);
+        at = at + 1 >= size ? 0 : at + 1;
     }
     return at;
 }
@@ -85,8 +93,9 @@ void JitterDelay::prepare (double newSampleRate)
     slowCoef = smoothingCoefficient (0.05f, srf);
     seed = { jitterStartSeeds[0], jitterStartSeeds[1] };
 
+    // One more sample: the copy of the first behind the last.
     for (auto& ring : rings)
-        ring.assign ((size_t) size, 0.0f);
+        ring.assign ((size_t) size + 1, 0.0f);
 
     reset();
 }
@@ -123,28 +132,28 @@ namespace
 // readLinear) in each lane, from a ring per lane; for finite delays of 1 up
 // to less than the ring's length, where one wrap either way is all ringPoint
 // does and the point lands in [0, length): its whole part is an index of
-// the ring as it stands.
+// the ring as it stands. Each ring carries a copy of its first sample behind
+// its last, so the two samples around the point sit side by side and come
+// in with one load, the wrap from the last sample to the first included.
 template <int lanes>
-[[gnu::always_inline]] inline __m128 readBehindLanes (float* const* ring, int size, __m128 written, __m128 delay) noexcept
+[[gnu::always_inline]] inline __m128 readBehindLanes (const float* const* ring, __m128 length, __m128 written, __m128 delay) noexcept
 {
-    const auto length = _mm_set1_ps ((float) size);
     auto p = _mm_sub_ps (written, delay);
     p = _mm_add_ps (p, _mm_and_ps (_mm_cmplt_ps (p, _mm_setzero_ps()), length));
     p = _mm_sub_ps (p, _mm_and_ps (_mm_cmpge_ps (p, length), length));
     const auto below = _mm_cvttps_epi32 (p);
     const auto f = _mm_sub_ps (p, _mm_cvtepi32_ps (below));
 
-    alignas (16) std::int32_t at[4];
-    _mm_store_si128 (reinterpret_cast<__m128i*> (at), below);
-    float a[2] = {}, b[2] = {};
-    for (int k = 0; k < lanes; ++k)
+    auto pairAt = [ring, below] (int k) noexcept
     {
-        const int i = at[k];
-        a[k] = ring[k][i];
-        b[k] = ring[k][i + 1 >= size ? 0 : i + 1];
-    }
-    return _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), stereoSample (a[0], a[1])),
-                       _mm_mul_ps (f, stereoSample (b[0], b[1])));
+        const int i = _mm_cvtsi128_si32 (k == 0 ? below : _mm_shuffle_epi32 (below, _MM_SHUFFLE (1, 1, 1, 1)));
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring[k] + i)));
+    };
+    const auto first = pairAt (0);
+    // (a of each lane, b of each lane) against (1 - f of each lane, f of each lane).
+    const auto pairs = _mm_unpacklo_ps (first, lanes == 2 ? pairAt (lanes - 1) : first);
+    const auto products = _mm_mul_ps (_mm_movelh_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), f), pairs);
+    return _mm_add_ps (products, _mm_movehl_ps (products, products));
 }
 } // namespace
 
@@ -181,7 +190,8 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     auto transient = _mm_setzero_ps();
 
     const auto target = _mm_set1_ps (mixTarget);
-    const bool mixMoves = _mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) != 0;
+    // Only the lanes of the channels count: the others hold no mix.
+    const bool mixMoves = (_mm_movemask_ps (_mm_cmpneq_ps (channelMix, target)) & ((1 << channels) - 1)) != 0;
     // With the mix settled at the drifting tap the fixed tap is weighted by
     // zero: it is not read at all then.
     const bool fixedTapHeard = mixTarget != 1.0f || mixMoves;
@@ -198,16 +208,20 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
     auto step = [&] (int i, auto insideStretch) noexcept
     {
         constexpr bool plain = decltype (insideStretch)::value;
-        float v[2] = {};
+        // A bad sample goes in as silence (x - x is 0 only where x is finite).
+        auto v = stereoSample (in[0][i], channels == 2 ? in[channels - 1][i] : 0.0f);
+        v = _mm_and_ps (v, _mm_cmpeq_ps (_mm_sub_ps (v, v), _mm_setzero_ps()));
         for (int k = 0; k < channels; ++k)
         {
-            v[k] = in[k][i];
-            if (! std::isfinite (v[k]))
-                v[k] = 0.0f;
-            ring[k][w[k]++] = v[k];
+            const float taken = k == 0 ? leftOf (v) : rightOf (v);
+            // The first sample's copy behind the last (stretches never
+            // start with it).
+            if (! plain && w[k] == 0)
+                ring[k][ringSize] = taken;
+            ring[k][w[k]++] = taken;
         }
 
-        const auto magnitude = absLanes (stereoSample (v[0], v[1]));
+        const auto magnitude = absLanes (v);
         fast = onePoleLanes (fast, magnitude, fastPole);
         slow = onePoleLanes (slow, magnitude, slowPole);
         transient = clampFiniteLanes (_mm_mul_ps (_mm_sub_ps (fast, slow), _mm_set1_ps (6.0f)), 0.0f, 1.0f);
@@ -243,10 +257,10 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
         {
             const auto swing = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (transient, depth), _mm_set1_ps (3.0f)), one);
             const auto d = clampFiniteLanes (_mm_add_ps (fixed, _mm_mul_ps (swing, channelDrift)), 1.0f, longest);
-            auto y = readBehindLanes<channels> (ring, ringSize, written, d);
+            auto y = readBehindLanes<channels> (ring, length, written, d);
             if (fixedTapHeard)
             {
-                const auto tap1 = readBehindLanes<channels> (ring, ringSize, written, fixed);
+                const auto tap1 = readBehindLanes<channels> (ring, length, written, fixed);
                 y = _mm_add_ps (_mm_mul_ps (y, channelMix), _mm_mul_ps (tap1, _mm_sub_ps (one, channelMix)));
             }
             out[0][i] = leftOf (y);
@@ -259,15 +273,16 @@ void JitterDelay::run (size_t first, const float* const* in, float* const* out, 
 
     // The samples go in stretches that end before the write index wraps and
     // before a drift countdown runs out; the sample that ends a countdown,
-    // and every sample while the channels' write indices differ (which only
-    // single-channel steps can make), goes alone with every check.
+    // the one written first in the ring, and every sample while the
+    // channels' write indices differ (which only single-channel steps can
+    // make), goes alone with every check.
     bool inStep = true;
     for (int k = 1; k < channels; ++k)
         inStep = inStep && w[k] == w[0];
 
     for (int i = 0; i < n;)
     {
-        int stretch = inStep ? std::min (n - i, ringSize - w[0]) : 0;
+        int stretch = inStep && w[0] != 0 ? std::min (n - i, ringSize - w[0]) : 0;
         for (int k = 0; k < channels && drifting; ++k)
             stretch = std::min (stretch, count[k] - 1);
 
@@ -417,54 +432,116 @@ namespace
 }
 } // namespace
 
-void NoiseSource::fill (float* left, float* right, int n) noexcept
+namespace
+{
+// A click starts where the generator's second draw of a sample, scaled to
+// [0, 1) from its top 23 bits, lands below 0.0006: below this many in the
+// top 23 bits (worked out with the same float comparison, so the whole
+// numbers pick the very draws it picks).
+// Two steps of the generator at once: lcgNext (lcgNext (s)).
+constexpr std::uint32_t lcgTwoSteps (std::uint32_t s)
+{
+    return s * (1664525u * 1664525u) + (1013904223u * 1664525u + 1013904223u);
+}
+static_assert (lcgTwoSteps (12345u) == lcgNext (lcgNext (12345u)) && lcgTwoSteps (4096u) == lcgNext (lcgNext (4096u)));
+
+constexpr std::uint32_t firstDrawWithoutClick()
+{
+    std::uint32_t u = 0;
+    while ((float) u * (1.0f / 8388608.0f) < 0.0006f)
+        ++u;
+    return u;
+}
+
+// The generator's steps of each channel for n samples (n at most subBlock),
+// three a sample: the white draw, the one that decides whether a click
+// starts, and the click's. draws[i] holds the white draws of the left and
+// right channel in lanes 0 and 1 and the click draws in lanes 2 and 3, as
+// signed numbers; starts[i] holds -1 in lane 0 (left) and 1 (right) where a
+// click starts. The generator is the one chain of the noise that cannot run
+// in a register: its steps go first, in a loop of their own.
+void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::int32_t (*starts)[4], int n) noexcept
+{
+    constexpr std::uint32_t clickBelow = firstDrawWithoutClick();
+    std::uint32_t state[2] = { seed[0], seed[1] };
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::uint32_t white = lcgNext (state[c]);
+            const std::uint32_t decides = lcgNext (white);
+            state[c] = lcgTwoSteps (white);  // lcgNext (decides), without waiting for it
+            draws[i][c] = static_cast<std::int32_t> (white);
+            draws[i][c + 2] = static_cast<std::int32_t> (state[c]);
+            starts[i][c] = (decides >> 9) < clickBelow ? -1 : 0;
+        }
+        starts[i][2] = starts[i][3] = 0;
+    }
+    seed[0] = state[0];
+    seed[1] = state[1];
+}
+} // namespace
+
+template <typename Use>
+void NoiseSource::generate (int n, Use&& use) noexcept
 {
     __m128 b[7];
     for (size_t k = 0; k < 7; ++k)
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
-    float crack[2] = { crackle[0], crackle[1] };
-    // The filters as locals, so their states stay in registers: the stores to
-    // left and right could otherwise touch the members.
+    auto crack = stereoSample (crackle[0], crackle[1]);
+    // The filters as locals, so their states stay in registers: the stores
+    // that use makes could otherwise touch the members.
     auto low = lowCut, high = highCut;
 
-    for (int i = 0; i < n; ++i)
+    const auto channels = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
+    const auto toUnit = _mm_set1_ps (1.0f / 2147483648.0f);  // randomValue's scale
+    const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
+
+    alignas (16) std::int32_t draws[subBlock][4], starts[subBlock][4];
+    for (int done = 0; done < n;)
     {
-        float white[2], click[2];
-        for (int c = 0; c < 2; ++c)
-            white[c] = nextRandom (s[c]);
+        const int k = std::min (subBlock, n - done);
+        drawNoiseSteps (s, draws, starts, k);
 
-        const auto pinkValue = pinkStepLanes (b, stereoSample (white[0], white[1]));
-
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < k; ++i)
         {
-            // A new click when the generator's next draw lands in the lowest 0.06 %.
-            if ((float) (lcgNext (s[c]) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
-                crack[c] = 1.0f;
+            const auto drawn = _mm_load_si128 (reinterpret_cast<const __m128i*> (draws[i]));
+            const auto value = _mm_mul_ps (_mm_cvtepi32_ps (drawn), toUnit);  // randomValue of each draw
+            const auto pinkValue = pinkStepLanes (b, _mm_and_ps (value, channels));
 
             // A click dies away to nothing, as it does where the render
             // flushes denormals; elsewhere it would sit at the smallest
             // denormal for good (0.55 of it rounds back up), and every
             // product with it would take the processor's slow path.
-            crack[c] *= 0.55f;
-            if (crack[c] < std::numeric_limits<float>::min())
-                crack[c] = 0.0f;
-            s[c] = s[c] * 389569705u + 1196435762u;
-            click[c] = randomValue (s[c]) * crack[c] * 1.1f;
-        }
+            const auto clicks = _mm_load_ps (reinterpret_cast<const float*> (starts[i]));
+            crack = _mm_mul_ps (_mm_or_ps (_mm_and_ps (clicks, _mm_set1_ps (1.0f)), _mm_andnot_ps (clicks, crack)),
+                                _mm_set1_ps (0.55f));
+            crack = _mm_and_ps (crack, _mm_cmpge_ps (crack, smallest));
+            const auto click = _mm_mul_ps (_mm_mul_ps (_mm_movehl_ps (value, value), crack), _mm_set1_ps (1.1f));
 
-        const auto x = _mm_add_ps (stereoSample (click[0], click[1]), _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-        const auto y = high.process (low.process (x));
-        left[i] = leftOf (y);
-        right[i] = rightOf (y);
+            const auto x = _mm_add_ps (click, _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
+            const auto y = high.processAs<StereoSvf::Type::lowPass> (low.processAs<StereoSvf::Type::highPass> (x));
+            use (done + i, y);
+        }
+        done += k;
     }
 
     for (size_t k = 0; k < 7; ++k)
         _mm_store_ps (pink[k].data(), b[k]);
     seed = { s[0], s[1] };
-    crackle = { crack[0], crack[1] };
+    crackle = { leftOf (crack), rightOf (crack) };
     lowCut = low;
     highCut = high;
+}
+
+void NoiseSource::fill (float* left, float* right, int n) noexcept
+{
+    generate (n, [left, right] (int i, StereoSample y) noexcept
+    {
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    });
 }
 
 StereoSample NoiseSource::next() noexcept
@@ -505,11 +582,8 @@ void DustModule::prepare (double newSampleRate, int maxBlockSize)
     followerAttack = smoothingCoefficient (0.005f, srf);
     followerRelease = smoothingCoefficient (0.3f, srf);
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        wowRings[c].assign ((size_t) ringSize, 0.0f);
-        toneState[c] = 0.0f;
-    }
+    wowRing.assign (2 * ((size_t) ringSize + 1), 0.0f);
+    toneState = {};
     wowWriteIndex = 0;
     wowDepth = flutterDepth = 0.0f;
     wowPhase = flutterPhase = 0.0f;
@@ -603,8 +677,7 @@ void DustModule::rest (const float* left, const float* right, int n) noexcept
     for (int i = 0; i < n && flutterDepth != flutterDepthTarget; ++i)
         flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
 
-    writeToRing (wowRings[0].data(), ringSize, wowWriteIndex, left, n);
-    wowWriteIndex = writeToRing (wowRings[1].data(), ringSize, wowWriteIndex, right, n);
+    wowWriteIndex = writeFrames (wowRing.data(), ringSize, wowWriteIndex, left, right, n);
     jitterDelay.takeIn (left, right, n);
 
     mixSmoother.skip (n);
@@ -616,19 +689,39 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     const float wowStep = twoPi * wowRate / (float) sampleRate;
     const float flutterStep = twoPi * flutterRate / (float) sampleRate;
 
+    // The phases and depths of the pass first, then the library's sines of
+    // those phases in a loop of their own: a call inside the first loop
+    // would make it keep the state in memory across every call.
+    float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
+    float wow = wowPhase, flutter = flutterPhase, wowGlide = wowDepth, flutterGlide = flutterDepth;
     for (int i = 0; i < n; ++i)
     {
-        advancePhase (wowPhase, wowStep, twoPi);
-        advancePhase (flutterPhase, flutterStep, twoPi);
+        advancePhase (wow, wowStep, twoPi);
+        advancePhase (flutter, flutterStep, twoPi);
+        wowAt[i] = wow;
+        flutterAt[i] = flutter;
 
         // Linear glides: a jump of the dust amount must not sweep the delay
         // fast enough to be heard as a chirp.
-        wowDepth = stepToward (wowDepth, wowDepthTarget, 0.0015f);
-        flutterDepth = stepToward (flutterDepth, flutterDepthTarget, 0.0015f);
-
-        d[i] = clampFinite (std::sin (wowPhase) * wowDepth + baseDelay + std::sin (flutterPhase) * flutterDepth,
-                            1.0f, maxDelay);
+        wowGlide = stepToward (wowGlide, wowDepthTarget, 0.0015f);
+        flutterGlide = stepToward (flutterGlide, flutterDepthTarget, 0.0015f);
+        wowGain[i] = wowGlide;
+        flutterGain[i] = flutterGlide;
     }
+    wowPhase = wow;
+    flutterPhase = flutter;
+    wowDepth = wowGlide;
+    flutterDepth = flutterGlide;
+
+    float wowSine[subBlock], flutterSine[subBlock];
+    for (int i = 0; i < n; ++i)
+    {
+        wowSine[i] = std::sin (wowAt[i]);
+        flutterSine[i] = std::sin (flutterAt[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+        d[i] = clampFinite (wowSine[i] * wowGain[i] + baseDelay + flutterSine[i] * flutterGain[i], 1.0f, maxDelay);
 }
 
 float DustModule::crushExactly (const TakenDrive& taken) const noexcept
@@ -639,27 +732,112 @@ float DustModule::crushExactly (const TakenDrive& taken) const noexcept
     return muLawCrush (clampFinite (exact, -1.0f, 1.0f), crushLevels[0], crushStep[0]);
 }
 
-void DustModule::crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept
+namespace
 {
-    // Which samples each decimator takes depends on its counter alone: find
-    // them first, then drive and crush all the taken samples of both
-    // channels four at a time.
+// Finds the samples a decimator takes, one sample at a time: the same steps
+// as takes() on each, without a branch that the counter's pattern would
+// mislead. Each pick's index goes into takenAt.
+class PickFinder
+{
+public:
+    PickFinder (const Decimator& decimator, int* picks) noexcept
+        : counter (_mm_set_ss (decimator.counter)), period (_mm_set_ss (decimator.period)), takenAt (picks) {}
+
+    void next (int j) noexcept
+    {
+        counter = _mm_add_ss (counter, _mm_set_ss (1.0f));
+        const auto takes = _mm_cmpge_ss (counter, period);
+        counter = _mm_sub_ss (counter, _mm_and_ps (takes, period));  // less 0 when it does not take
+        takenAt[taken] = j;
+        taken -= _mm_cvtsi128_si32 (_mm_castps_si128 (takes));  // the mask is -1 where it takes
+    }
+
+    int count() const noexcept { return taken; }
+    float counterValue() const noexcept { return _mm_cvtss_f32 (counter); }
+
+private:
+    __m128 counter, period;
+    int* takenAt;
+    int taken = 0;
+};
+
+// The programme level that opens the noise: a one-pole follower of the
+// louder channel's magnitude, fast up and slow down, without a branch on
+// which way it goes.
+class LevelFollower
+{
+public:
+    LevelFollower (float start, float attack, float release) noexcept
+        : level (_mm_set_ss (start)), up (_mm_set_ss (attack)), down (_mm_set_ss (release)) {}
+
+    // The level after the samples of both channels; a bad sample counts as
+    // silence, so it cannot stall the follower for good.
+    float next (const float& left, const float& right) noexcept
+    {
+        // std::max (a, b) is _mm_max_ss (b, a), NaN included.
+        auto peak = _mm_max_ss (absLanes (_mm_load_ss (&right)), absLanes (_mm_load_ss (&left)));
+        peak = _mm_and_ps (peak, _mm_cmpeq_ss (_mm_sub_ss (peak, peak), _mm_setzero_ps()));  // finite, else 0
+        const auto rising = _mm_cmpgt_ss (peak, level);
+        const auto coef = _mm_or_ps (_mm_and_ps (rising, up), _mm_andnot_ps (rising, down));
+        level = _mm_add_ss (level, _mm_mul_ss (_mm_sub_ss (peak, level), coef));  // onePole
+        return value();
+    }
+
+    float value() const noexcept { return _mm_cvtss_f32 (level); }
+
+private:
+    __m128 level, up, down;
+};
+
+// The wet path's tone low-pass and DC blocker, both channels in one
+// register: the same steps as onePole and DcBlocker::process, lane for lane
+// (both blockers have the one pole their rate gives).
+struct ToneAndDc
+{
+    __m128 coef, pole, tone, x1, y1;
+
+    StereoSample step (StereoSample in) noexcept
+    {
+        tone = onePoleLanes (tone, in, coef);
+        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
+        x1 = tone;
+        return y1;
+    }
+};
+} // namespace
+
+void DustModule::crushTaken (const float* const* y, const int* at, int count, const Picks& firstPicks,
+                             float* const* crushed) noexcept
+{
+    // Which samples each decimator takes depends on its counter alone: the
+    // second one's picks are the first one's while the two count alike (as
+    // they do from their common start); then drive and crush all the taken
+    // samples of both channels four at a time.
     constexpr int most = 2 * subBlock;
     alignas (16) float input[most + 3], held[most + 3], output[most + 3];
-    int takenAt[2][subBlock], taken[2] = {};
+    int secondTakenAt[subBlock];
+    const int* takenAt[2] = { firstPicks.at, firstPicks.at };
+    int taken[2] = { firstPicks.count, firstPicks.count };
+    if (decimators[1].counter == decimators[0].counter && decimators[1].period == decimators[0].period)
+    {
+        decimators[1].counter = firstPicks.counterAfter;
+    }
+    else
+    {
+        PickFinder picks (decimators[1], secondTakenAt);
+        for (int j = 0; j < count; ++j)
+            picks.next (j);
+        decimators[1].counter = picks.counterValue();
+        takenAt[1] = secondTakenAt;
+        taken[1] = picks.count();
+    }
+    decimators[0].counter = firstPicks.counterAfter;
+
     for (size_t c = 0; c < 2; ++c)
     {
-        auto decimator = decimators[c];  // a local, which the stores below cannot touch
         float* in = input + (c == 0 ? 0 : taken[0]);
-        for (int j = 0; j < count; ++j)
-        {
-            if (decimator.takes())
-            {
-                takenAt[c][taken[c]] = j;
-                in[taken[c]++] = y[c][at[j]];
-            }
-        }
-        decimators[c].counter = decimator.counter;
+        for (int t = 0; t < taken[c]; ++t)
+            in[t] = y[c][at[takenAt[c][t]]];
     }
 
     const int total = taken[0] + taken[1];
@@ -667,19 +845,23 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
     const float norm = normaliseDrive ? driveNorm : 1.0f;
     const float tolerance = scaledTolerance (driveShape.approximationError(), norm);
     const float levels = crushLevels[0];
+    // Only the samples the decimator holds reach the output: the drive is
+    // worked out for those alone. Drive and crusher each go through all the
+    // taken samples in a loop of their own: four samples are one long chain
+    // of dependent steps, and short loop bodies let the processor work on
+    // the next four before the last are done.
     for (int k = 0; k < total; k += 4)
     {
-        // Only the samples the decimator holds reach the output: the drive
-        // is worked out for those alone.
         __m128 h = driveShape.approximateLanes (_mm_load_ps (input + k), _mm_set1_ps (drive));
         if (normaliseDrive)
             h = _mm_mul_ps (h, _mm_set1_ps (driveNorm));
         _mm_store_ps (held + k, h);
-        // The crusher decides from the fast tanh where every input within its
-        // error rounds to one step, else from the exact drive, so the result
-        // is the exact form's bit for bit.
-        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), levels, tolerance));
     }
+    // The crusher decides from the fast tanh where every input within its
+    // error rounds to one step, else from the exact drive, so the result is
+    // the exact form's bit for bit.
+    for (int k = 0; k < total; k += 4)
+        _mm_store_ps (output + k, muLawCrushWithinLanes (clampFiniteLanes (_mm_load_ps (held + k), -1.0f, 1.0f), levels, tolerance));
     for (int k = 0; k < total; ++k)
         if (output[k] != output[k])
             output[k] = crushExactly ({ input[k], drive, norm, tolerance });
@@ -698,12 +880,20 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
                 crushedOutput[c] = crushExactly (heldDrive[c]);
         }
 
-        float current = crushedOutput[c];
-        for (int t = 0, j = 0; j < count; ++j)
+        // Each sample holds the crush of the last value taken at or before
+        // it: number the values (0 the one held coming in, t + 1 the t-th
+        // taken here) and count them up along the pass.
+        float value[subBlock + 1];
+        int valueAt[subBlock];
+        value[0] = crushedOutput[c];
+        std::copy (output + first, output + first + taken[c], value + 1);
+        std::fill (valueAt, valueAt + count, 0);
+        for (int t = 0; t < taken[c]; ++t)
+            valueAt[takenAt[c][t]] = 1;
+        for (int j = 0, v = 0; j < count; ++j)
         {
-            if (t < taken[c] && takenAt[c][t] == j)
-                current = output[first + t++];
-            crushed[c][j] = current;
+            v += valueAt[j];
+            crushed[c][j] = value[v];
         }
 
         if (taken[c] > 0)
@@ -716,30 +906,6 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, fl
     }
 }
 
-void DustModule::filterWet (float* left, float* right, int n) noexcept
-{
-    // The same steps as onePole and DcBlocker::process, lane for lane (both
-    // blockers have the one pole their rate gives).
-    const auto coef = _mm_set1_ps (toneCoef);
-    const auto pole = _mm_set1_ps (dcBlockers[0].R);
-    auto tone = stereoSample (toneState[0], toneState[1]);
-    auto x1 = stereoSample (dcBlockers[0].x1, dcBlockers[1].x1);
-    auto y1 = stereoSample (dcBlockers[0].y1, dcBlockers[1].y1);
-    for (int j = 0; j < n; ++j)
-    {
-        tone = onePoleLanes (tone, stereoSample (left[j], right[j]), coef);
-        y1 = _mm_add_ps (_mm_sub_ps (tone, x1), _mm_mul_ps (y1, pole));
-        x1 = tone;
-        left[j] = leftOf (y1);
-        right[j] = rightOf (y1);
-    }
-    toneState = { leftOf (tone), rightOf (tone) };
-    dcBlockers[0].x1 = leftOf (x1);
-    dcBlockers[1].x1 = rightOf (x1);
-    dcBlockers[0].y1 = leftOf (y1);
-    dcBlockers[1].y1 = rightOf (y1);
-}
-
 void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
 {
     float on[subBlock], mix[subBlock], level[subBlock];
@@ -747,41 +913,51 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     fillFromSmoother (mixSmoother, mix, n);
     fillFromSmoother (noiseSmoother, level, n);
 
-    // The programme level that opens the noise, and the noise itself, move
-    // on only while the module is on; the wet path works on the samples that
-    // are on, gathered (j counts them, onAt[j] is the sample).
-    int onAt[subBlock];
+    // The programme level that opens the noise, the decimators' picks and
+    // the noise itself move on only while the module is on; the wet path
+    // works on the samples that are on, gathered (j counts them, onAt[j] is
+    // the sample). The follower and the first decimator's counter are two
+    // recursions of their own: they go side by side in one loop.
+    int onAt[subBlock], takenAt[subBlock];
     float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
-    float follower = levelFollower;
+    LevelFollower follower (levelFollower, followerAttack, followerRelease);
+    PickFinder picks (decimators[0], takenAt);
     for (int i = 0; i < n; ++i)
     {
         if (! (on[i] > 2.0e-4f))
             continue;
 
-        float peak = std::max (std::abs (x[0][i]), std::abs (x[1][i]));
-        if (! std::isfinite (peak))
-            peak = 0.0f; // one bad sample must not stall the follower for good
-        follower = onePole (follower, peak, peak > follower ? followerAttack : followerRelease);
+        const float opened = follower.next (x[0][i], x[1][i]);
         levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * follower, 0.0f, 1.0f);
+        gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
+        picks.next (onCount);
         onAt[onCount++] = i;
     }
-    levelFollower = follower;
+    levelFollower = follower.value();
 
-    float noiseL[subBlock], noiseR[subBlock], wetL[subBlock], wetR[subBlock];
+    float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
-    noise.fill (noiseL, noiseR, onCount);
-    crushTaken (y, onAt, onCount, wet);
+    crushTaken (y, onAt, onCount, { takenAt, picks.count(), picks.counterValue() }, wet);
 
     // The noise goes in after the crusher; then the tone low-pass and the DC
-    // blocker, both channels in one register.
-    for (int j = 0; j < onCount; ++j)
+    // blocker, both channels in one register. They run in the noise's own
+    // loop: its band filters and these are recursions of their own, and
+    // side by side neither waits for the other.
+    ToneAndDc filters { _mm_set1_ps (toneCoef), _mm_set1_ps (dcBlockers[0].R), stereoSample (toneState[0], toneState[1]),
+                        stereoSample (dcBlockers[0].x1, dcBlockers[1].x1), stereoSample (dcBlockers[0].y1, dcBlockers[1].y1) };
+    noise.generate (onCount, [&] (int j, StereoSample hiss) noexcept
     {
-        wetL[j] = wetL[j] + noiseL[j] * levelOn[j] * gate[j];
-        wetR[j] = wetR[j] + noiseR[j] * levelOn[j] * gate[j];
-    }
-    filterWet (wetL, wetR, onCount);
+        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (levelOn[j])), _mm_set1_ps (gate[j]));
+        const auto z = filters.step (_mm_add_ps (stereoSample (wetL[j], wetR[j]), opened));
+        wetL[j] = leftOf (z);
+        wetR[j] = rightOf (z);
+    });
+    toneState = { leftOf (filters.tone), rightOf (filters.tone) };
+    dcBlockers[0].x1 = leftOf (filters.x1);
+    dcBlockers[1].x1 = rightOf (filters.x1);
+    dcBlockers[0].y1 = leftOf (filters.y1);
+    dcBlockers[1].y1 = rightOf (filters.y1);
 
     // The wet mix, and the crossfade with the input; a sample that is off
     // fades to the delayed signal.
@@ -813,7 +989,7 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
 
 void DustModule::process (float* left, float* right, int n) noexcept
 {
-    if (ringSize <= 0 || wowRings[0].empty())
+    if (ringSize <= 0 || wowRing.empty())
         return;
 
     // Off and settled: the crossfade would give the input back unchanged.
@@ -828,19 +1004,29 @@ void DustModule::process (float* left, float* right, int n) noexcept
         const int k = std::min (subBlock, n - base);
         float* x[2] = { left + base, right + base };
 
-        // The wow and flutter delay: one read point for both channels.
+        // The wow and flutter delay: one read point for both channels, the
+        // two frames around it read and blended in one register (readLinear
+        // in each lane).
         float delay[subBlock], delayedL[subBlock], delayedR[subBlock];
         advanceWowAndFlutter (delay, k);
-        float* const ringL = wowRings[0].data();
-        float* const ringR = wowRings[1].data();
+        float* const ring = wowRing.data();
+        const float length = (float) ringSize;
         for (int i = 0; i < k; ++i)
         {
             const int written = wowWriteIndex;
-            ringL[written] = x[0][i];
-            ringR[written] = x[1][i];
-            const auto point = ringPoint ((float) written - delay[i], ringSize);
-            delayedL[i] = readLinear (ringL, point);
-            delayedR[i] = readLinear (ringR, point);
+            writeFrame (ring, ringSize, written, x[0][i], x[1][i]);
+            // ringPoint for a delay of 1 up to less than the ring's length:
+            // one wrap either way at most.
+            float p = (float) written - delay[i];
+            p += p < 0.0f ? length : 0.0f;
+            p -= p >= length ? length : 0.0f;
+            const int at = (int) p;
+            const auto f = _mm_set1_ps (p - (float) at);
+            const auto a = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + 2 * at)));
+            const auto b = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + 2 * at + 2)));
+            const auto y = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), f), a), _mm_mul_ps (f, b));
+            delayedL[i] = leftOf (y);
+            delayedR[i] = rightOf (y);
             wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
         }
 

@@ -67,6 +67,7 @@ public:
     std::array<float, 2> mix { 1.0f, 1.0f };
     float mixTarget = 1.0f;
     float fastCoef = 0.02f, slowCoef = 0.001f;
+    // A ring per channel: size samples and a copy of the first behind them.
     std::array<std::vector<float>, 2> rings;
     std::array<int, 2> writeIndex {}, countdown { 1, 51 };
     std::array<std::uint32_t, 2> seed { 19088743u, 2309737967u };
@@ -93,6 +94,11 @@ public:
     StereoSample next() noexcept;
     // next() for n samples, into left and right.
     void fill (float* left, float* right, int n) noexcept;
+    // next() for n samples, each handed to use (index, both channels) as it
+    // leaves the band filters (for the module's own source file, which
+    // holds the definition).
+    template <typename Use>
+    void generate (int n, Use&& use) noexcept;
 
     float getLowCut() const noexcept { return lowCutHz; }
     float getHighCut() const noexcept { return highCutHz; }
@@ -171,8 +177,11 @@ private:
     float wowRate = 0.5f, flutterRate = 6.0f;
     float wowDepthTarget = 0.0f, flutterDepthTarget = 0.0f;
     float wowDepth = 0.0f, flutterDepth = 0.0f;
-    std::array<std::vector<float>, 2> wowRings;
-    int wowWriteIndex = 0;  // both rings are written in step
+    // Frames of the two channels side by side (left, right): ringSize of
+    // them and a copy of the first behind the last, so the two frames around
+    // any read point sit next to each other.
+    std::vector<float> wowRing;
+    int wowWriteIndex = 0;
     float wowPhase = 0.0f, flutterPhase = 0.0f;
 
     JitterDelay jitterDelay;
@@ -214,11 +223,18 @@ private:
     void forgetHeld() noexcept;
     // The crusher's output for a taken drive input through the exact drive.
     float crushExactly (const TakenDrive& taken) const noexcept;
+    // The samples of a pass that a decimator takes (their indices among the
+    // samples that are on) and its counter after the pass.
+    struct Picks
+    {
+        const int* at = nullptr;
+        int count = 0;
+        float counterAfter = 0.0f;
+    };
     // The decimators over the `count` samples y[c][at[j]] and the crusher of
-    // what they hold: crushed[c][j] for each.
-    void crushTaken (const float* const* y, const int* at, int count, float* const* crushed) noexcept;
-    // The tone low-pass and the DC blocker over n samples, in place.
-    void filterWet (float* left, float* right, int n) noexcept;
+    // what they hold: crushed[c][j] for each. The first decimator's picks
+    // are found already.
+    void crushTaken (const float* const* y, const int* at, int count, const Picks& firstPicks, float* const* crushed) noexcept;
 
     // The settings the derived values were last worked out from.
     DustSettings configured;

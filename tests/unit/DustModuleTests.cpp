@@ -23,6 +23,41 @@ void processInBlocks (DustModule& dust, std::vector<float>& left, std::vector<fl
     for (int start = 0; start < (int) left.size(); start += block)
         dust.process (left.data() + start, right.data() + start, std::min (block, (int) left.size() - start));
 }
+
+// Holds the module to a plain model of it, bit for bit, over a list of
+// steps (each with a length and a chunk size): each step configures both
+// (configure (step)) and makes its input (signal (step, at, left, right));
+// the model takes it sample by sample (modelSample (left, right, resting)),
+// the module in chunks. The module rests from a chunk that starts with its
+// fade out over, which the model's on/off smoother `on` tells.
+template <typename Steps, typename Configure, typename Signal, typename ModelSample>
+void expectModelFollowed (DustModule& dust, const Steps& steps, const juce::SmoothedValue<float>& on, Configure&& configure,
+                          Signal&& signal, ModelSample&& modelSample)
+{
+    int at = 0;
+    bool resting = false;
+    for (const auto& step : steps)
+    {
+        configure (step);
+        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
+        signal (step, at, l, r);
+        auto wantL = l, wantR = r;
+        for (size_t i = 0; i < wantL.size(); ++i)
+        {
+            if (i % (size_t) step.chunk == 0)
+                resting = ! on.isSmoothing() && on.getTargetValue() == 0.0f;
+            modelSample (wantL[i], wantR[i], resting);
+        }
+        processInBlocks (dust, l, r, step.chunk);
+
+        for (int i = 0; i < step.length; ++i)
+        {
+            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
+            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
+        }
+        at += step.length;
+    }
+}
 } // namespace
 
 TEST (DustSettings, EraMappings)
@@ -260,6 +295,87 @@ TEST (NoiseSource, RunsOfAnyLengthContinueEachOther)
         ASSERT_EQ (gotR[(size_t) i], wantR[(size_t) i]) << i;
     }
     EXPECT_NE (wantL, wantR);  // the channels have noises of their own
+}
+
+// The noise draws its random numbers for a pass first and works the pink
+// filter, the clicks and both band filters of the two channels in one
+// register; this holds it to the plain form, one channel and one sample at
+// a time through the framework's own state-variable filters, bit for bit,
+// through clicks, band changes and runs of any length.
+TEST (NoiseSource, FollowsTheSampleBySampleForm)
+{
+    constexpr double fs = 48000.0;
+    NoiseSource noise;
+    noise.prepare (fs, 512);
+
+    struct Channel
+    {
+        std::uint32_t seed = 0;
+        float crackle = 0.0f;
+        juce::dsp::StateVariableTPTFilter<float> lowCut, highCut;
+    };
+    std::array<Channel, 2> model;
+    NoiseSource pinkOnly;  // its scalar pink filter, one channel at a time
+    pinkOnly.prepare (fs, 512);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto& ch = model[c];
+        ch.seed = noise.seed[c];
+        for (auto* f : { &ch.lowCut, &ch.highCut })
+        {
+            f->prepare ({ fs, 512, 1 });
+            f->setResonance (0.707f);
+        }
+        ch.lowCut.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+        ch.highCut.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    }
+    auto setBand = [&] (float low, float high)
+    {
+        noise.setBand (low, high);
+        for (auto& ch : model)
+        {
+            ch.lowCut.setCutoffFrequency (noise.getLowCut());
+            ch.highCut.setCutoffFrequency (noise.getHighCut());
+        }
+    };
+    auto modelSample = [&] (size_t c)
+    {
+        auto& ch = model[c];
+        const float white = nextRandom (ch.seed);
+        const float pinkValue = pinkOnly.pinkStep ((int) c, white);
+        if ((float) (lcgNext (ch.seed) >> 9) * (1.0f / 8388608.0f) < 0.0006f)
+            ch.crackle = 1.0f;
+        ch.crackle *= 0.55f;
+        if (ch.crackle < std::numeric_limits<float>::min())
+            ch.crackle = 0.0f;
+        ch.seed = lcgNext (lcgNext (ch.seed));
+        const float click = randomValue (ch.seed) * ch.crackle * 1.1f;
+        return ch.highCut.processSample (0, ch.lowCut.processSample (0, click + 0.8f * pinkValue));
+    };
+
+    setBand (60.0f, 5000.0f);
+    const int runs[] = { 64, 1, 200, 17, 0, 64, 333 };
+    int at = 0, clicks = 0;
+    for (size_t r = 0; r < 90; ++r)
+    {
+        if (r == 30)
+            setBand (300.0f, 1200.0f);
+        if (r == 60)
+            setBand (20.0f, 20000.0f);
+        const int k = runs[r % std::size (runs)];
+        std::vector<float> left ((size_t) k), right ((size_t) k);
+        noise.fill (left.data(), right.data(), k);
+        for (int i = 0; i < k; ++i)
+        {
+            ASSERT_EQ (left[(size_t) i], modelSample (0)) << "left, sample " << at + i;
+            ASSERT_EQ (right[(size_t) i], modelSample (1)) << "right, sample " << at + i;
+            clicks += model[0].crackle > 0.5f ? 1 : 0;
+        }
+        at += k;
+    }
+    EXPECT_GT (clicks, 3);
+    EXPECT_EQ (noise.seed[0], model[0].seed);
+    EXPECT_EQ (noise.crackle[1], model[1].crackle);
 }
 
 // A click decays to exactly nothing, never to a denormal that stays: the
@@ -574,6 +690,90 @@ TEST (DustModule, ChunkSizeDoesNotChangeTheOutput)
         EXPECT_EQ (render (chunk), reference) << chunk;
 }
 
+// The wow and flutter delay keeps the two channels' frames side by side, with
+// a copy of the first frame behind the last, and blends the two frames
+// around its read point in one register; this holds it to the plain form,
+// ringPoint and readLinear on a ring per channel, bit for bit, through read
+// points all round the ring, depth glides, a fade out, a resting stretch
+// (which still writes the ring) and a fade in with new depths. Without
+// jitter the jitter delay is a whole 72 samples, and with the wet mix at 0
+// the module's output is its input crossfaded with the delayed signal.
+TEST (DustModule, WowDelayFollowsTheSampleBySampleForm)
+{
+    constexpr double fs = 48000.0;
+    constexpr size_t jitterLag = 72;
+    DustModule dust;
+    dust.prepare (fs, 512);
+
+    auto settings = [] (float drive, float wow, bool enabled)
+    {
+        return DustSettings { .enabled = enabled, .drive = drive, .crush = 40.0f, .noise = 30.0f, .wow = wow, .mix = 0.0f };
+    };
+
+    const int size = dust.getRingSize();
+    const float maxDelay = (float) (0.011 * fs), wowStep = twoPi * 0.9f / (float) fs, flutterStep = twoPi * 6.6f / (float) fs;
+    std::array<std::vector<float>, 2> ring { std::vector<float> ((size_t) size), std::vector<float> ((size_t) size) };
+    std::array<std::vector<float>, 2> jitterIn;
+    int written = 0;
+    float wowPhase = 0.0f, flutterPhase = 0.0f, wowDepth = 0.0f, flutterDepth = 0.0f;
+    juce::SmoothedValue<float> on;
+    on.reset (fs, 0.03);
+
+    auto modelSample = [&] (float& left, float& right, bool resting)
+    {
+        float* io[2] = { &left, &right };
+        advancePhase (wowPhase, wowStep, twoPi);
+        advancePhase (flutterPhase, flutterStep, twoPi);
+        wowDepth = stepToward (wowDepth, dust.getWowDepthTarget(), 0.0015f);
+        flutterDepth = stepToward (flutterDepth, dust.getFlutterDepthTarget(), 0.0015f);
+        const float d = clampFinite (std::sin (wowPhase) * wowDepth + dust.getBaseDelay() + std::sin (flutterPhase) * flutterDepth,
+                                     1.0f, maxDelay);
+        const auto point = ringPoint ((float) written - d, size);
+        const size_t t = jitterIn[0].size();
+        for (size_t c = 0; c < 2; ++c)
+        {
+            ring[c][(size_t) written] = *io[c];
+            jitterIn[c].push_back (resting ? *io[c] : readLinear (ring[c].data(), point));
+        }
+        written = written + 1 >= size ? 0 : written + 1;
+        if (resting)
+            return;
+        const float o = on.getNextValue();
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const float delayed = t >= jitterLag ? jitterIn[c][t - jitterLag] : 0.0f;
+            *io[c] = *io[c] + (delayed - *io[c]) * o;
+        }
+    };
+
+    struct Step { DustSettings settings; int length, chunk; };
+    const Step steps[] = {
+        { settings (85.0f, 58.0f, true), 30000, 512 },  // fade in, then the depths glide up
+        { settings (85.0f, 58.0f, false), 1500, 100 },  // fade out...
+        { settings (85.0f, 58.0f, false), 3000, 64 },   // ...and rest
+        { settings (60.0f, 40.0f, true), 8000, 77 },    // fade in, the depths glide down
+        { settings (100.0f, 100.0f, true), 2000, 1 },
+    };
+
+    WhiteNoise source;
+    source.amplitude = 0.3f;
+    auto configure = [&] (const Step& step)
+    {
+        dust.configure (step.settings);
+        on.setTargetValue (step.settings.enabled ? 1.0f : 0.0f);
+    };
+    auto signal = [&source] (const Step&, int at, std::vector<float>& l, std::vector<float>& r)
+    {
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = 0.5f * std::sin (0.013f * (float) (at + (int) i)) + source.next();
+            r[i] = 0.4f * std::sin (0.029f * (float) (at + (int) i)) + source.next();
+        }
+    };
+    expectModelFollowed (dust, steps, on, configure, signal, modelSample);
+    EXPECT_GT (wowDepth, 30.0f);  // the read point swings over many samples
+}
+
 // Without wow and jitter the delays ahead of the wet path are whole samples
 // (240 and then 72 at 48 kHz; a resting module feeds its input to the second
 // one), so the module's output can be followed sample by sample: the decimator's held sample through the exact drive and crusher,
@@ -692,10 +892,16 @@ TEST (DustModule, WetPathFollowsTheSampleBySampleForm)
     auto plain = dry (60.0f, 30.0f, 100.0f);
     plain.normaliseDrive = false;
     plain.decimate = 0.0f;
+    // A decimator period of exactly 2 (drive 50 leaves the decimation as it
+    // is) from the counter's fresh start: the counter meets the period
+    // exactly every other sample, where taking or not is decided by >=.
+    auto even = dry (50.0f, 52.0f, 100.0f);
+    even.decimate = 58.3430557f;
 
     struct Step { DustSettings settings; int length, chunk; float gain; };
     const Step steps[] = {
-        { dry (85.0f, 52.0f, 100.0f), 3000, 512, 1.0f },  // fade in, then settled
+        { even, 1000, 512, 1.0f },                        // fade in, every other sample taken
+        { dry (85.0f, 52.0f, 100.0f), 3000, 512, 1.0f },  // settled
         { dry (85.0f, 80.0f, 100.0f), 700, 37, 1.0f },    // a coarser crusher on the held value
         { dry (85.0f, 80.0f, 100.0f), 3000, 64, 0.02f },  // quiet: the noise gate half open
         { dry (40.0f, 80.0f, 40.0f), 1600, 100, 1.0f },   // mix and drive glide
@@ -707,32 +913,13 @@ TEST (DustModule, WetPathFollowsTheSampleBySampleForm)
 
     WhiteNoise source;
     source.amplitude = 0.4f;
-    int at = 0;
-    bool resting = false;
-    for (const auto& step : steps)
+    auto signal = [&source] (const Step& step, int at, std::vector<float>& l, std::vector<float>& r)
     {
-        configure (step.settings);
-        std::vector<float> l ((size_t) step.length), r ((size_t) step.length);
-        for (int i = 0; i < step.length; ++i)
+        for (size_t i = 0; i < l.size(); ++i)
         {
-            l[(size_t) i] = step.gain * (0.5f * std::sin (0.021f * (float) (at + i)) + source.next());
-            r[(size_t) i] = step.gain * (0.6f * std::sin (0.033f * (float) (at + i)) + source.next() * 0.5f);
+            l[i] = step.gain * (0.5f * std::sin (0.021f * (float) (at + (int) i)) + source.next());
+            r[i] = step.gain * (0.6f * std::sin (0.033f * (float) (at + (int) i)) + source.next() * 0.5f);
         }
-        auto wantL = l, wantR = r;
-        for (size_t i = 0; i < wantL.size(); ++i)
-        {
-            // The module rests from a chunk that starts with its fade out over.
-            const bool chunkStart = i % (size_t) step.chunk == 0;
-            resting = chunkStart ? ! on.isSmoothing() && on.getTargetValue() == 0.0f : resting;
-            modelSample (wantL[i], wantR[i], resting);
-        }
-        processInBlocks (dust, l, r, step.chunk);
-
-        for (int i = 0; i < step.length; ++i)
-        {
-            ASSERT_EQ (l[(size_t) i], wantL[(size_t) i]) << "left, sample " << at + i;
-            ASSERT_EQ (r[(size_t) i], wantR[(size_t) i]) << "right, sample " << at + i;
-        }
-        at += step.length;
-    }
+    };
+    expectModelFollowed (dust, steps, on, [&configure] (const Step& step) { configure (step.settings); }, signal, modelSample);
 }
