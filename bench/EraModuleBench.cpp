@@ -117,6 +117,46 @@ void BM_ToneFilterPairStereo (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * chunk);
 }
 
+// The era stage's fixed pair, then the wet gain and the focus pair (at the
+// default focus), on both channels of a chunk: one pair after the other
+// (Arg 0), or the two in one loop (Arg 1), as the stage runs them where
+// nothing changes the signal between them.
+void BM_ToneFilterPairThenFocusPair (benchmark::State& state)
+{
+    const bool together = state.range (0) != 0;
+    vlmn::ToneFilterPair fixed, focus;
+    for (auto* pair : { &fixed, &focus })
+        pair->prepare (sampleRate, chunk);
+    fixed.setHighPassCutoff (20.0f);
+    fixed.setLowPassCutoff (20000.0f);
+    focus.setHighPassCutoff (55.0f);
+    focus.setLowPassCutoff (16000.0f);
+    const std::vector<float> gains (chunk, 0.8f);
+    Chunk source, work, focused;
+
+    for (auto _ : state)
+    {
+        work = source;
+        if (together)
+        {
+            fixed.processThrough (focus, work.left.data(), work.right.data(), gains.data(), focused.left.data(),
+                                  focused.right.data(), chunk);
+        }
+        else
+        {
+            fixed.process (work.left.data(), work.right.data(), chunk);
+            for (int i = 0; i < chunk; ++i)
+            {
+                focused.left[(size_t) i] = gains[(size_t) i] * work.left[(size_t) i];
+                focused.right[(size_t) i] = gains[(size_t) i] * work.right[(size_t) i];
+            }
+            focus.process (focused.left.data(), focused.right.data(), chunk);
+        }
+        benchmark::DoNotOptimize (focused.left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * chunk);
+}
+
 void BM_PitchShifter (benchmark::State& state)
 {
     vlmn::PitchShifter shifter;
@@ -146,4 +186,5 @@ BENCHMARK (BM_FocusRamping);
 BENCHMARK (BM_Dust);
 BENCHMARK (BM_ToneFilterPairs);
 BENCHMARK (BM_ToneFilterPairStereo);
+BENCHMARK (BM_ToneFilterPairThenFocusPair)->Arg (0)->Arg (1);
 BENCHMARK (BM_PitchShifter);

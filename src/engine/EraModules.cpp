@@ -89,42 +89,86 @@ void ToneFilterPair::setHighPassCutoff (float hz)
     }
 }
 
-StereoSample ToneFilterPair::forgetLanes (StereoSample y, int lanes) noexcept
-{
-    // A non-finite sample would stay in the filter states for good: clear
-    // them and let this one sample be silent.
-    lowPass.resetLanes (lanes);
-    highPass.resetLanes (lanes);
-    return zeroLanes (y, lanes);
-}
-
 float ToneFilterPair::process (float x) noexcept
 {
     return leftOf (process (_mm_set_ss (x)));
 }
 
+// The loops run on copies of the filters: writing the output through the
+// block pointers would otherwise make the compiler store and reload their
+// states on every sample, in the middle of the recursion.
+
 void ToneFilterPair::process (float* left, float* right, int n) noexcept
 {
-    // The loop runs on copies of the filters: writing the output through
-    // left and right would otherwise make the compiler store and reload
-    // their states on every sample, in the middle of the recursion.
     auto low = lowPass, high = highPass;
 
     for (int i = 0; i < n; ++i)
     {
-        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (stereoSample (left[i], right[i])));
-        if (const int bad = nonFiniteLanes (y); bad != 0)
-        {
-            low.resetLanes (bad);
-            high.resetLanes (bad);
-            y = zeroLanes (y, bad);
-        }
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
         left[i] = leftOf (y);
         right[i] = rightOf (y);
     }
 
     lowPass = low;
     highPass = high;
+}
+
+void ToneFilterPair::processThrough (ToneFilterPair& next, float* left, float* right, const float* gains,
+                                     float* nextLeft, float* nextRight, int n) noexcept
+{
+    auto low = lowPass, high = highPass, nextLow = next.lowPass, nextHigh = next.highPass;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+
+        const auto z = filterBoth (nextLow, nextHigh, _mm_mul_ps (_mm_set1_ps (gains[i]), y));
+        nextLeft[i] = leftOf (z);
+        nextRight[i] = rightOf (z);
+    }
+
+    lowPass = low;
+    highPass = high;
+    next.lowPass = nextLow;
+    next.highPass = nextHigh;
+}
+
+void ToneFilterPair::processAlongside (float* left, float* right, int n, ToneFilterPair& other,
+                                       const ScaledStretch& s) noexcept
+{
+    auto low = lowPass, high = highPass, otherLow = other.lowPass, otherHigh = other.highPass;
+
+    auto own = [&] (int i) noexcept
+    {
+        const auto y = filterBoth (low, high, stereoSample (left[i], right[i]));
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
+    };
+    auto others = [&] (int i) noexcept
+    {
+        const auto x = _mm_mul_ps (_mm_set1_ps (s.gains[i]), stereoSample (s.left[i], s.right[i]));
+        const auto y = filterBoth (otherLow, otherHigh, x);
+        s.outLeft[i] = leftOf (y);
+        s.outRight[i] = rightOf (y);
+    };
+
+    const int both = std::min (n, s.n);
+    for (int i = 0; i < both; ++i)
+    {
+        own (i);
+        others (i);
+    }
+    for (int i = both; i < n; ++i)
+        own (i);
+    for (int i = both; i < s.n; ++i)
+        others (i);
+
+    lowPass = low;
+    highPass = high;
+    other.lowPass = otherLow;
+    other.highPass = otherHigh;
 }
 
 //==============================================================================
@@ -220,12 +264,11 @@ void DamageModule::process (float* left, float* right, int n) noexcept
         const int count = std::min (subBlock, n - start);
 
         // Smoothers and the input low-pass.
+        fillFromSmoother (mixSmoother, mixes, count);
+        fillFromSmoother (driveSmoother, drives, count);
+        fillFromSmoother (gainSmoother, gains, count);
         for (int i = 0; i < count; ++i)
         {
-            mixes[i] = mixSmoother.getNextValue();
-            drives[i] = driveSmoother.getNextValue();
-            gains[i] = gainSmoother.getNextValue();
-
             const __m128 x = stereoSample (left[start + i], right[start + i]);
             state = onePoleLanes (state, x, inputCoefficients);
             filtered[0][i] = leftOf (state);
@@ -480,11 +523,18 @@ void FocusModule::prepare (double newSampleRate, int)
     resetRamp (focusSmoother, sampleRate, 0.03, 50.0f);
 
     neutral = true;
+    appliedFocus = -1.0f;
 }
 
 void FocusModule::setFocus (float focus0to100) noexcept
 {
     const float x = clampFinite (focus0to100, 0.0f, 100.0f);
+
+    // Every chunk sets the focus; the targets (one of them a pow) are worked
+    // out again only when it moved.
+    if (std::bit_cast<std::uint32_t> (x) == std::bit_cast<std::uint32_t> (appliedFocus))
+        return;
+    appliedFocus = x;
     focusSmoother.setTargetValue (x);
 
     const float b = (x - 50.0f) / 50.0f;
@@ -566,9 +616,7 @@ void FocusModule::processSample (float& left, float& right) noexcept
 
 void FocusModule::process (float* left, float* right, int n) noexcept
 {
-    if (! focusSmoother.isSmoothing() && neutral
-        && std::abs (widthSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f
-        && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f)
+    if (passesThrough())
         return;
 
     // While the focus glides, the coefficients follow it sample by sample.

@@ -110,23 +110,59 @@ public:
 
     // One sample of each channel; a channel whose output is not finite is
     // silenced for that sample and its filter states cleared.
-    StereoSample process (StereoSample x) noexcept
-    {
-        auto y = highPass.process (lowPass.process (x));
-        if (const int bad = nonFiniteLanes (y); bad != 0)
-            y = forgetLanes (y, bad);
-        return y;
-    }
+    StereoSample process (StereoSample x) noexcept { return filterBoth (lowPass, highPass, x); }
 
     // Both channels of a block, in place.
     void process (float* left, float* right, int n) noexcept;
+
+    // Both channels of a block through this pair, in place, and on through
+    // `next`: each output sample, scaled by gains[i], goes through `next`
+    // into nextLeft and nextRight. The same results as process() on the
+    // block, the scaling, then next.process(). Each pair's recursion is at
+    // its latency and neither waits for the other's, so in one loop the
+    // processor runs the two side by side instead of one after the other.
+    void processThrough (ToneFilterPair& next, float* left, float* right, const float* gains, float* nextLeft,
+                         float* nextRight, int n) noexcept;
+
+    // Both channels of a stretch that is scaled sample by sample on its way
+    // through a pair, and where the results go.
+    struct ScaledStretch
+    {
+        const float* left;
+        const float* right;
+        const float* gains;
+        float* outLeft;
+        float* outRight;
+        int n;
+    };
+
+    // Two stretches that do not depend on each other, in one loop: n
+    // samples of both channels through this pair, in place, and the stretch
+    // s, scaled, through `other`. The same results as process (left, right,
+    // n) and the scaling and other.process() on s, one after the other; side
+    // by side the processor overlaps the two recursions.
+    void processAlongside (float* left, float* right, int n, ToneFilterPair& other, const ScaledStretch& s) noexcept;
 
     float getLowPassCutoff() const noexcept { return lastLowPassCutoff; }
     float getHighPassCutoff() const noexcept { return lastHighPassCutoff; }
     float getMaxCutoff() const noexcept { return maxCutoff; }
 
 private:
-    StereoSample forgetLanes (StereoSample y, int lanes) noexcept;
+    // One sample of each channel through `low`, then `high`. A non-finite
+    // sample would stay in the filter states for good: a channel whose
+    // output is not finite has both filters' states cleared and is silent
+    // for this one sample.
+    static StereoSample filterBoth (StereoSvf& low, StereoSvf& high, StereoSample x) noexcept
+    {
+        auto y = high.processAs<StereoSvf::Type::highPass> (low.processAs<StereoSvf::Type::lowPass> (x));
+        if (const int bad = nonFiniteLanes (y); bad != 0)
+        {
+            low.resetLanes (bad);
+            high.resetLanes (bad);
+            y = zeroLanes (y, bad);
+        }
+        return y;
+    }
 
     static constexpr float resonance = 0.65f;
     double sampleRate = 44100.0;
@@ -268,6 +304,19 @@ public:
     float getGainTarget() const noexcept { return gainSmoother.getTargetValue(); }
     bool isNeutral() const noexcept { return neutral; }
 
+    // True while the focus rests away from neutral: process() then runs its
+    // settled form on every sample, and a chunk in pieces comes out as it
+    // does whole.
+    bool restsAwayFromNeutral() const noexcept { return ! focusSmoother.isSmoothing() && ! neutral; }
+
+    // True while process() would leave the signal untouched: the focus rests
+    // at neutral and the width and gain have settled at 1.
+    bool passesThrough() const noexcept
+    {
+        return ! focusSmoother.isSmoothing() && neutral && std::abs (widthSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f
+            && std::abs (gainSmoother.getCurrentValue() - 1.0f) <= 1.0e-5f;
+    }
+
     // One sample in the plain form, the coefficients worked out again from
     // the focus first; process() runs this while the focus glides and gives
     // the same results as it at any other time, except at the neutral focus,
@@ -281,6 +330,7 @@ private:
     // [channel][stage]: 3 kHz peak, 300 Hz peak, 8 kHz high shelf.
     std::array<std::array<Biquad, 3>, 2> biquads {};
     bool neutral = true;
+    float appliedFocus = -1.0f;  // the focus the targets come from; -1: none yet
     juce::SmoothedValue<float> widthSmoother, gainSmoother, focusSmoother;
 };
 

@@ -10,6 +10,7 @@
 #include "EraModules.h"
 
 #include <array>
+#include <vector>
 
 namespace vlmn
 {
@@ -36,6 +37,21 @@ struct EraStage
 
     // The era colouring, in place on the soft-clipped wet signal.
     void process (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept;
+
+    // process(), then the coloured signal scaled by wetMix[i] through the
+    // focus filters into focusedLeft and focusedRight (n at most the
+    // prepared block size).
+    void processAndFocus (Era era, const DustSettings& dust, float* left, float* right, const float* wetMix,
+                          float* focusedLeft, float* focusedRight, int n) noexcept;
+
+private:
+    // The colouring ahead of the fixed filters, and after them.
+    void colourBeforeFixedFilters (Era era, float* left, float* right, int n) noexcept;
+    void colourAfterFixedFilters (Era era, const DustSettings& dust, float* left, float* right, int n) noexcept;
+
+    // The fixed filters' output of the chunk, to tell whether the colouring
+    // after them changed it.
+    std::vector<float> fixedLeft, fixedRight;
 };
 
 } // namespace vlmn

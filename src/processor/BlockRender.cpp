@@ -1,3 +1,4 @@
+#include "BlockLoops.h"
 #include "Chunking.h"
 #include "OutputLimiter.h"
 #include "VellumineProcessor.h"
@@ -13,18 +14,6 @@ namespace vlmn
 namespace
 {
 inline float finiteOr0 (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
-
-// Leaves the full-scale range alone and bends what lies beyond it smoothly
-// toward 2, so the era stage never sees a runaway engine output.
-inline float softClip (float x) noexcept
-{
-    if (! std::isfinite (x))
-        return 0.0f;
-    const float a = std::abs (x);
-    if (a <= 1.0f)
-        return x;
-    return (x > 0.0f ? 1.0f : -1.0f) * (1.0f + std::tanh (a - 1.0f));
-}
 
 // A tempo beyond this is a broken host position, not music.
 constexpr double maxPlausibleBpm = 1.0e6;
@@ -189,13 +178,16 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         pushFlightEvent (flightAudioRearm, 0, 0);
     lastNeedsRearm = needsRearm;
 
-    for (int i = 0; i < n; ++i)
-    {
-        wetL[i] = softClip (wetL[i]);
-        wetR[i] = softClip (wetR[i]);
-    }
+    softClipBlock (wetL, n);
+    softClipBlock (wetR, n);
 
-    eraStage.process (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR, n);
+    // The era colouring, then the wet gain and the focus filters.
+    float* const wetMix = wetMixGains.data();
+    fillFromSmoother (wetGain, wetMix, n);
+    auto* focusedL = focusedBuffer.getWritePointer (0);
+    auto* focusedR = focusedBuffer.getWritePointer (1);
+    eraStage.processAndFocus (era.era, dustSettingsForEra (era.era == Era::kv ? 1 : 0, params[Param::macDust]), wetL, wetR,
+                              wetMix, focusedL, focusedR, n);
 
     // What an open take records: the wet signal (source 0) or the full output.
     const bool takeOpen = takeRecorder.isOpen();
@@ -221,22 +213,13 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
         const int k = std::min (subBlock, n - base);
         const float* dry[2] = { dryL + base, dryR + base };
 
-        float trim[subBlock], processed[subBlock], wetMix[subBlock],
-              dryMix[subBlock], output[subBlock];
+        float trim[subBlock], processed[subBlock], dryMix[subBlock], output[subBlock];
         fillFromSmoother (trimGain, trim, k);
         fillFromSmoother (bypassMix, processed, k);
-        fillFromSmoother (wetGain, wetMix, k);
         fillFromSmoother (dryGain, dryMix, k);
         fillFromSmoother (outputGain, output, k);
 
-        float focusedL[subBlock], focusedR[subBlock];
-        for (int j = 0; j < k; ++j)
-        {
-            focusedL[j] = wetMix[j] * wetL[base + j];
-            focusedR[j] = wetMix[j] * wetR[base + j];
-        }
-        eraStage.focusFilters.process (focusedL, focusedR, k);
-        const float* wets[2] = { focusedL, focusedR };
+        const float* wets[2] = { focusedL + base, focusedR + base };
 
         float outL[subBlock], outR[subBlock];
         float* out[2] = { outL, outR };
@@ -245,8 +228,7 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
             const float* d = dry[ch];
             const float* wet = wets[ch];
             float* o = out[ch];
-            for (int j = 0; j < k; ++j)
-                o[j] = limitToCeiling (output[j] * trim[j] * (dryMix[j] * d[j] + wet[j]));
+            limitMixToCeiling (output, trim, dryMix, d, wet, o, k);
             for (int j = 0; j < k; ++j)
                 o[j] = finiteOr0 ((1.0f - processed[j]) * d[j] + processed[j] * o[j]);
 
@@ -273,14 +255,8 @@ void VellumineProcessor::renderBlock (juce::AudioBuffer<float>& chunk, int chunk
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            float inP = inPeak[ch], outP = outPeak[ch];
-            for (int j = 0; j < k; ++j)
-            {
-                inP = std::max (inP, std::abs (dry[ch][j]));
-                outP = std::max (outP, std::abs (out[ch][j]));
-            }
-            inPeak[ch] = inP;
-            outPeak[ch] = outP;
+            inPeak[ch] = peakOf (dry[ch], k, inPeak[ch]);
+            outPeak[ch] = peakOf (out[ch], k, outPeak[ch]);
         }
 
         if (outCh1 != nullptr)

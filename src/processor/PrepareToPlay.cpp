@@ -23,6 +23,8 @@ void VellumineProcessor::prepareBuffers (double sampleRate, int preparedSize)
     takeRecorder.prepare (sampleRate, vaultThread);
     ensureStereo (captureBuffer, preparedSize);
     ensureStereo (wetBuffer, preparedSize);
+    ensureStereo (focusedBuffer, preparedSize);
+    wetMixGains.resize ((size_t) preparedSize);
 
     // Last: its length is the prepared block size the render goes by, so it
     // is only set once every other buffer is in place.

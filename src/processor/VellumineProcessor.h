@@ -248,6 +248,10 @@ private:
     juce::SmoothedValue<float> wetGain, dryGain, outputGain, trimGain, bypassMix;
     juce::AudioBuffer<float> wetBuffer;
     juce::AudioBuffer<float> dryBuffer;
+    // The wet gain of each sample of a chunk, and the wet signal it scales
+    // after the focus filters.
+    std::vector<float> wetMixGains;
+    juce::AudioBuffer<float> focusedBuffer;
 
     // The vault's background thread; it tells its priority, so the
     // preparation that starts it can be checked.

@@ -7,6 +7,7 @@
 #include "engine/Approximations.h"
 #include "engine/DspHelpers.h"
 #include "engine/EraModules.h"
+#include "processor/OutputLimiter.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,8 @@ TEST (Approximations, FourLaneFormsMatchTheScalarFormsBitForBit)
     expectLanesMatchScalar (withEdges (-130.0f, 130.0f, { 126.0f, -126.0f, 0.5f, -0.5f }),
                             exp2ApproxLanes, exp2Approx, "exp2");
     expectLanesMatchScalar (withEdges (-12.0f, 12.0f, { 9.0f, -9.0f }), tanhApproxLanes, tanhApprox, "tanh");
+    expectLanesMatchScalar (withEdges (-12.0f, 12.0f, { 8.793f, -8.793f, 0.977f }), limitToCeilingLanes,
+                            limitToCeiling, "limit");
     expectLanesMatchScalar (withEdges (0.0f, 300.0f, { 1.0f, 1.41421356f, 1.41421368f, 256.0f, -1.0f, 1.0e-37f, 3.0e38f }),
                             logApproxLanes, logApprox, "log");
     expectLanesMatchScalar (withEdges (-9000.0f, 9000.0f, { 8192.0f, -8192.0f, 1.5707964f }),

@@ -1,4 +1,6 @@
+#include "processor/BlockLoops.h"
 #include "processor/Chunking.h"
+#include "processor/OutputLimiter.h"
 #include "processor/VellumineProcessor.h"
 #include "support/TestSupport.h"
 #include "support/OwnTimer.h"
@@ -224,6 +226,74 @@ TEST (BlockRender, HostWithoutChannelsIsHarmless)
 
 // Meters rise to a louder chunk at once and fall by e every 58 ms of audio,
 // whatever the chunk length.
+// The block loops give what their one-sample forms give, bit for bit, for
+// every block length around the four-sample groups and with the samples
+// that need clipping (beyond full scale, at it, non-finite) at each place.
+TEST (BlockRender, BlockLoopsMatchTheirOneSampleForms)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 1.0f, -1.0f, 1.0000001f, -1.5f, 7.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f };
+    for (int n = 0; n <= 11; ++n)
+        for (int at = 0; at < std::max (n, 1); ++at)
+            for (const float special : specials)
+            {
+                std::vector<float> x ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = 0.9f * std::sin (0.7f * (float) i) - 0.05f;
+                if (n > 0)
+                    x[(size_t) at] = special;
+
+                auto clipped = x;
+                vlmn::softClipBlock (clipped.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float want = vlmn::softClip (x[(size_t) i]);
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (clipped[(size_t) i]), std::bit_cast<std::uint32_t> (want))
+                        << n << " " << at << " " << special << " " << i;
+                }
+
+                // The meters see finite samples only.
+                for (const float start : { 0.0f, 0.95f })
+                {
+                    float want = start;
+                    for (const float v : clipped)
+                        want = std::max (want, std::abs (v));
+                    EXPECT_EQ (vlmn::peakOf (clipped.data(), n, start), want) << n << " " << at << " " << special;
+                }
+            }
+}
+
+// The limited mix of the output stage, four samples at a time, gives what
+// its one-sample form gives, bit for bit, for every block length around the
+// four-sample groups, loud and non-finite mixes included.
+TEST (BlockRender, LimitedMixMatchesItsOneSampleForm)
+{
+    constexpr int length = 11;
+    float gain[length], trim[length], dryMix[length], dry[length], wet[length];
+    for (int j = 0; j < length; ++j)
+    {
+        gain[j] = 0.5f + 0.37f * (float) j;
+        trim[j] = 1.2f - 0.05f * (float) j;
+        dryMix[j] = 0.1f * (float) j;
+        dry[j] = 0.8f * std::sin (1.3f * (float) j);
+        wet[j] = 0.6f * std::cos (0.9f * (float) j);
+    }
+    wet[2] = std::numeric_limits<float>::quiet_NaN();
+    wet[5] = 40.0f;
+    dry[9] = -std::numeric_limits<float>::infinity();
+
+    for (int n = 0; n <= length; ++n)
+    {
+        float out[length];
+        vlmn::limitMixToCeiling (gain, trim, dryMix, dry, wet, out, n);
+        for (int j = 0; j < n; ++j)
+        {
+            const float want = vlmn::limitToCeiling (gain[j] * trim[j] * (dryMix[j] * dry[j] + wet[j]));
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (out[j]), std::bit_cast<std::uint32_t> (want)) << n << " " << j;
+        }
+    }
+}
+
 TEST (BlockRender, MeterDecay)
 {
     VellumineProcessor processor;

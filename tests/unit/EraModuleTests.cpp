@@ -32,6 +32,55 @@ void processInBlocks (Module& module, Stereo& s, int block = 512)
         module.process (s.left.data() + start, s.right.data() + start, std::min (block, s.size() - start));
 }
 
+// A module used, prepared again at another rate and given the same setting
+// renders as a freshly prepared one given it: a setter that skips a setting
+// that did not move must still apply it after a preparation.
+template <typename Module, typename Set, typename CompareSettings>
+void expectPreparedAgainRendersAsFresh (Set set, CompareSettings compareSettings)
+{
+    Module reused;
+    reused.prepare (44100, 512);
+    set (reused);
+    Stereo warm (sine (440, 44100, 4096));
+    processInBlocks (reused, warm);
+
+    reused.prepare (96000, 512);
+    set (reused);
+    Module fresh;
+    fresh.prepare (96000, 512);
+    set (fresh);
+
+    compareSettings (reused, fresh);
+    Stereo a (sine (440, 96000, 4096)), b = a;
+    processInBlocks (reused, a);
+    processInBlocks (fresh, b);
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+}
+
+// Two pairs that run together, and the same two that run plainly beside
+// them: the first at the era stage's fixed cutoffs, the second at its own.
+struct PairsTogetherAndPlain
+{
+    ToneFilterPair first, second, plainFirst, plainSecond;
+
+    PairsTogetherAndPlain (double fs, float secondLowPass, float secondHighPass)
+    {
+        for (auto* pair : { &first, &second, &plainFirst, &plainSecond })
+            pair->prepare (fs, 512);
+        for (auto* pair : { &first, &plainFirst })
+        {
+            pair->setLowPassCutoff (20000.0f);
+            pair->setHighPassCutoff (20.0f);
+        }
+        for (auto* pair : { &second, &plainSecond })
+        {
+            pair->setLowPassCutoff (secondLowPass);
+            pair->setHighPassCutoff (secondHighPass);
+        }
+    }
+};
+
 float responseOfPair (ToneFilterPair& pair, double frequency, double fs)
 {
     auto x = sine (frequency, fs, (int) fs / 2);
@@ -180,6 +229,116 @@ TEST (ToneFilterPair, BothChannelsAtOnceMatchTheFrameworkFiltersBitForBit)
     }
 }
 
+// A pair run on through a second pair in one loop gives, on both outputs,
+// what the pair alone, the scaling and the second pair alone give, bit for
+// bit: across blocks of any length, and with non-finite samples reaching
+// either pair (a huge gain overflows only the second one's input).
+TEST (ToneFilterPair, ChainedThroughASecondPairMatchesThePlainFormBitForBit)
+{
+    const int blocks[] = { 1, 2, 37, 512 };
+    for (const int block : blocks)
+    {
+        PairsTogetherAndPlain pairs (48000.0, 3000.0f, 120.0f);
+        auto& [first, second, plainFirst, plainSecond] = pairs;
+
+        juce::Random random (5);
+        constexpr size_t length = 1200;
+        std::vector<float> l (length), r (length), gains (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            l[i] = random.nextFloat() * 2.0f - 1.0f;
+            r[i] = 0.7f * std::sin (0.02f * (float) i);
+            gains[i] = 0.5f + 0.001f * (float) i;
+        }
+        const float inf = std::numeric_limits<float>::infinity();
+        l[0] = std::numeric_limits<float>::quiet_NaN();  // the first sample of a block
+        r[36] = inf;                                     // the last of a 37-sample block
+        l[511] = -inf;
+        r[512] = std::numeric_limits<float>::quiet_NaN();
+        l[700] = r[700] = inf;
+        gains[900] = 3.0e38f;                            // the second pair's input overflows
+        gains[1199] = -3.0e38f;
+
+        auto outL = l, outR = r;
+        std::vector<float> chainedL (length), chainedR (length);
+        for (size_t start = 0; start < length; start += (size_t) block)
+            first.processThrough (second, outL.data() + start, outR.data() + start, gains.data() + start,
+                                  chainedL.data() + start, chainedR.data() + start,
+                                  std::min (block, (int) (length - start)));
+
+        auto wantL = l, wantR = r;
+        plainFirst.process (wantL.data(), wantR.data(), (int) length);
+        std::vector<float> wantChainedL (length), wantChainedR (length);
+        for (size_t i = 0; i < length; ++i)
+        {
+            wantChainedL[i] = gains[i] * wantL[i];
+            wantChainedR[i] = gains[i] * wantR[i];
+        }
+        plainSecond.process (wantChainedL.data(), wantChainedR.data(), (int) length);
+
+        const std::pair<const std::vector<float>*, const std::vector<float>*> outputs[] = {
+            { &outL, &wantL }, { &outR, &wantR }, { &chainedL, &wantChainedL }, { &chainedR, &wantChainedR }
+        };
+        for (const auto& [got, want] : outputs)
+            ASSERT_EQ (std::memcmp (got->data(), want->data(), sizeof (float) * length), 0) << "block " << block;
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_TRUE (std::isfinite (chainedL[i]) && std::isfinite (chainedR[i])) << i;
+    }
+}
+
+// Two independent stretches through two pairs in one loop give what each
+// pair gives on its own, bit for bit: the first stretch longer, shorter or
+// as long as the second, empty, over several calls (the states carry), with
+// non-finite samples reaching either pair.
+TEST (ToneFilterPair, AlongsideASecondPairMatchesThePlainFormBitForBit)
+{
+    PairsTogetherAndPlain pairs (44100.0, 5000.0f, 90.0f);
+    auto& [first, second, plainFirst, plainSecond] = pairs;
+
+    juce::Random random (9);
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<int, int> lengths[] = { { 64, 64 }, { 64, 40 }, { 17, 64 }, { 0, 30 }, { 25, 0 }, { 64, 64 } };
+    for (const auto& [n, m] : lengths)
+    {
+        std::vector<float> l ((size_t) n), r ((size_t) n), sl ((size_t) m), sr ((size_t) m), gains ((size_t) m);
+        for (auto* v : { &l, &r, &sl, &sr })
+            for (auto& x : *v)
+                x = random.nextFloat() * 2.0f - 1.0f;
+        for (auto& g : gains)
+            g = 0.3f + random.nextFloat();
+        if (n > 5)
+        {
+            l[3] = std::numeric_limits<float>::quiet_NaN();
+            r[(size_t) n - 1] = inf;
+        }
+        if (m > 9)
+        {
+            sr[0] = -inf;
+            gains[9] = 3.0e38f;  // only the second pair's input overflows
+        }
+
+        auto outL = l, outR = r;
+        std::vector<float> secondL ((size_t) m), secondR ((size_t) m);
+        first.processAlongside (outL.data(), outR.data(), n, second,
+                                { sl.data(), sr.data(), gains.data(), secondL.data(), secondR.data(), m });
+
+        auto wantL = l, wantR = r;
+        plainFirst.process (wantL.data(), wantR.data(), n);
+        std::vector<float> wantSecondL ((size_t) m), wantSecondR ((size_t) m);
+        for (size_t i = 0; i < (size_t) m; ++i)
+        {
+            wantSecondL[i] = gains[i] * sl[i];
+            wantSecondR[i] = gains[i] * sr[i];
+        }
+        plainSecond.process (wantSecondL.data(), wantSecondR.data(), m);
+
+        EXPECT_EQ (std::memcmp (outL.data(), wantL.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (outR.data(), wantR.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (secondL.data(), wantSecondL.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
+        EXPECT_EQ (std::memcmp (secondR.data(), wantSecondR.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
+    }
+}
+
 //==============================================================================
 TEST (DamageModule, ZeroAmountIsIdentity)
 {
@@ -236,24 +395,11 @@ TEST (DamageModule, SettingsFollowTheAmount)
 // amount in full, and the module must then render as a fresh one does.
 TEST (DamageModule, SameAmountAfterANewPreparationAppliesAgain)
 {
-    DamageModule reused;
-    reused.prepare (44100, 512);
-    reused.setAmount (0.7f);
-    Stereo warm (sine (440, 44100, 4096));
-    processInBlocks (reused, warm);
-
-    reused.prepare (96000, 512);
-    reused.setAmount (0.7f);
-    DamageModule fresh;
-    fresh.prepare (96000, 512);
-    fresh.setAmount (0.7f);
-
-    EXPECT_EQ (reused.getInputLowPassCoefficient(), fresh.getInputLowPassCoefficient());
-    Stereo a (sine (440, 96000, 4096)), b = a;
-    processInBlocks (reused, a);
-    processInBlocks (fresh, b);
-    EXPECT_EQ (a.left, b.left);
-    EXPECT_EQ (a.right, b.right);
+    expectPreparedAgainRendersAsFresh<DamageModule> ([] (DamageModule& m) { m.setAmount (0.7f); },
+                                                     [] (const DamageModule& reused, const DamageModule& fresh)
+    {
+        EXPECT_EQ (reused.getInputLowPassCoefficient(), fresh.getInputLowPassCoefficient());
+    });
 }
 
 TEST (DamageModule, MoreDamageMeansMoreDistortion)
@@ -526,6 +672,74 @@ TEST (EraStage, BackFromKvMotionReplaysNothing)
     EXPECT_LT (peak, 1.0e-6f);
 }
 
+// The colouring with the focus filters after it gives, bit for bit, what the
+// colouring alone, the wet gain and the focus filters alone give: with dust
+// off (the two filter pairs then run together), on (they then run a
+// sub-block apart, the chunk not a whole number of sub-blocks), and fading
+// out (the colouring then still changes the signal between them), with the
+// focus module resting at neutral, gliding and resting away from it, in
+// both eras.
+TEST (EraStage, FocusAfterTheColouringMatchesThePlainFormBitForBit)
+{
+    constexpr double fs = 44100.0;
+    constexpr int block = 300;
+    EraStage stage, plain;
+    for (auto* s : { &stage, &plain })
+        s->prepare (fs, block);
+
+    struct Chunk { Era era; float dust; float focus; float motion; };
+    const Chunk chunks[] = {
+        { Era::custom, 0, 50, 0 },  { Era::custom, 0, 50, 0.4f }, { Era::custom, 100, 50, 0 },
+        { Era::custom, 0, 50, 0 },  { Era::custom, 0, 50, 0 },    { Era::custom, 0, 80, 0 },
+        { Era::custom, 0, 80, 0 },  { Era::custom, 0, 50, 0 },    { Era::custom, 0, 50, 0 },
+        { Era::kv, 0, 20, 0 },      { Era::kv, 60, 20, 0 },       { Era::kv, 0, 20, 0 },
+        { Era::kv, 0, 20, 0 },      { Era::kv, 0, 20, 0 },        { Era::custom, 0, 50, 0 },
+        { Era::custom, 0, 85, 0 },  { Era::custom, 0, 85, 0 },    { Era::custom, 0, 85, 0 },
+        { Era::custom, 0, 85, 0 },  { Era::custom, 0, 85, 0 },    { Era::custom, 0, 85, 0 },
+        { Era::custom, 100, 85, 0 }, { Era::custom, 100, 85, 0 }, { Era::custom, 100, 30, 0 },
+    };
+
+    Stereo input (sine (330, fs, block * (int) std::size (chunks), 0.8f), sine (910, fs, block * (int) std::size (chunks), 0.6f));
+    Stereo coloured = input, plainColoured = input;
+    std::vector<float> wetMix (block), focusedL (block), focusedR (block), wantL (block), wantR (block);
+    bool sawDustFadeOut = false;
+    for (size_t c = 0; c < std::size (chunks); ++c)
+    {
+        const auto& chunk = chunks[c];
+        EraSettings settings;
+        settings.era = chunk.era;
+        settings.focus = chunk.focus;
+        settings.motionAmount = chunk.motion;
+        settings.lowPassHz = focusLowPassHz (chunk.era, chunk.focus);
+        settings.highPassHz = 20.0f + 0.5f * chunk.focus;
+        const auto dust = dustSettingsForEra (chunk.era == Era::kv ? 1 : 0, chunk.dust);
+        sawDustFadeOut = sawDustFadeOut || (c > 0 && chunks[c - 1].dust > 0 && chunk.dust == 0);
+        for (int i = 0; i < block; ++i)
+            wetMix[(size_t) i] = 0.9f - 0.001f * (float) i;
+
+        const size_t at = c * block;
+        stage.applySettings (settings);
+        stage.processAndFocus (chunk.era, dust, coloured.left.data() + at, coloured.right.data() + at, wetMix.data(),
+                               focusedL.data(), focusedR.data(), block);
+
+        plain.applySettings (settings);
+        plain.process (chunk.era, dust, plainColoured.left.data() + at, plainColoured.right.data() + at, block);
+        for (int i = 0; i < block; ++i)
+        {
+            wantL[(size_t) i] = wetMix[(size_t) i] * plainColoured.left[at + (size_t) i];
+            wantR[(size_t) i] = wetMix[(size_t) i] * plainColoured.right[at + (size_t) i];
+        }
+        plain.focusFilters.process (wantL.data(), wantR.data(), block);
+
+        const auto bytes = sizeof (float) * block;
+        ASSERT_EQ (std::memcmp (coloured.left.data() + at, plainColoured.left.data() + at, bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (coloured.right.data() + at, plainColoured.right.data() + at, bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (focusedL.data(), wantL.data(), bytes), 0) << c;
+        ASSERT_EQ (std::memcmp (focusedR.data(), wantR.data(), bytes), 0) << c;
+    }
+    EXPECT_TRUE (sawDustFadeOut);
+}
+
 TEST (MotionModule, FullAmountDelaysAroundEightMilliseconds)
 {
     MotionModule motion;
@@ -578,6 +792,18 @@ TEST (FocusModule, WidthAndGainTargets)
         EXPECT_NEAR (focus.getWidthTarget(), c.width, 1e-5f) << c.focus;
         EXPECT_NEAR (20 * std::log10 (focus.getGainTarget()), c.gainDb, 1e-4f) << c.focus;
     }
+}
+
+// A preparation starts the focus over at neutral: the focus it had before
+// applies again when the next chunk sets it, as on a fresh module.
+TEST (FocusModule, SameFocusAfterANewPreparationAppliesAgain)
+{
+    expectPreparedAgainRendersAsFresh<FocusModule> ([] (FocusModule& m) { m.setFocus (90.0f); },
+                                                    [] (const FocusModule& reused, const FocusModule& fresh)
+    {
+        EXPECT_EQ (reused.getWidthTarget(), fresh.getWidthTarget());
+        EXPECT_EQ (reused.getGainTarget(), fresh.getGainTarget());
+    });
 }
 
 TEST (FocusModule, HighFocusBrightensAndLowFocusDarkens)
