@@ -22,8 +22,10 @@ constexpr double maxPlausibleBpm = 1.0e6;
 ParameterSnapshot VellumineProcessor::readParameters() const noexcept
 {
     ParameterSnapshot snapshot;
-    for (int i = 0; i < numCachedParameters; ++i)
-        snapshot.values[(size_t) i] = rawValue (static_cast<Param> (i));
+    for (size_t i = 0; i < (size_t) numCachedParameters; ++i)
+        snapshot.values[i] = rawParameterValues[i]->load (std::memory_order_relaxed);
+    sanitiseParameterLanes (snapshot.values.data(), parameterLowest.data(), parameterHighest.data(),
+                            parameterDefault.data(), numCachedParameters);
     return snapshot;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
+#include <limits>
 
 namespace vlmn
 {
@@ -30,6 +32,28 @@ inline float sanitiseParameter (float raw, const ParameterLimits& limits) noexce
     if (! std::isfinite (raw))
         return limits.defaultValue;
     return std::clamp (raw, limits.lowest, limits.highest);
+}
+
+// sanitiseParameter over a whole snapshot, four values at a time, with the
+// ranges laid out side by side: the audio thread reads every parameter once
+// per chunk, so at short blocks this read is a visible share of the chunk's
+// fixed cost. The result equals the one-value form bit for bit: max(lowest,
+// raw) then min(highest, ...) in this operand order pick the same side as
+// std::clamp on ties (a -0 raw at a 0 bound stays -0).
+inline void sanitiseParameterLanes (float* values, const float* lowest, const float* highest, const float* defaults,
+                                    int count) noexcept
+{
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    for (int i = 0; i + 4 <= count; i += 4)
+    {
+        const __m128 raw = _mm_loadu_ps (values + i);
+        const __m128 finite = _mm_cmple_ps (_mm_andnot_ps (signBit, raw), largest);
+        const __m128 clamped = _mm_min_ps (_mm_loadu_ps (highest + i), _mm_max_ps (_mm_loadu_ps (lowest + i), raw));
+        _mm_storeu_ps (values + i, _mm_or_ps (_mm_and_ps (finite, clamped), _mm_andnot_ps (finite, _mm_loadu_ps (defaults + i))));
+    }
+    for (int i = count - count % 4; i < count; ++i)
+        values[i] = sanitiseParameter (values[i], { lowest[i], highest[i], defaults[i] });
 }
 
 } // namespace vlmn

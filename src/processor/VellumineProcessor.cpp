@@ -53,7 +53,10 @@ VellumineProcessor::VellumineProcessor()
     for (int i = 0; i < numCachedParameters; ++i)
     {
         rawParameterValues[(size_t) i] = parameters.getRawParameterValue (parameterId (static_cast<Param> (i)));
-        parameterLimits[(size_t) i] = limitsOf (static_cast<Param> (i));
+        const auto limits = limitsOf (static_cast<Param> (i));
+        parameterLowest[(size_t) i] = limits.lowest;
+        parameterHighest[(size_t) i] = limits.highest;
+        parameterDefault[(size_t) i] = limits.defaultValue;
     }
     bypassParameter = parameters.getParameter (parameterId (Param::bypass));
 

@@ -90,7 +90,8 @@ public:
     float rawValue (Param p) const noexcept
     {
         const auto i = (size_t) indexOf (p);
-        return sanitiseParameter (rawParameterValues[i]->load (std::memory_order_relaxed), parameterLimits[i]);
+        return sanitiseParameter (rawParameterValues[i]->load (std::memory_order_relaxed),
+                                  { parameterLowest[i], parameterHighest[i], parameterDefault[i] });
     }
 
     juce::String getHostTrackName() const { return hostTrackName.get(); }
@@ -235,7 +236,9 @@ private:
     void adoptPreviewSlot() noexcept;
 
     std::array<std::atomic<float>*, numCachedParameters> rawParameterValues {};
-    std::array<ParameterLimits, numCachedParameters> parameterLimits {};
+    // Each parameter's range and default, one array per field so a chunk's
+    // read sanitises four parameters in one step.
+    std::array<float, numCachedParameters> parameterLowest {}, parameterHighest {}, parameterDefault {};
     // Looked up once: the VST3 wrapper asks for it on the audio thread every
     // block, and a lookup by identifier builds a string.
     juce::AudioProcessorParameter* bypassParameter = nullptr;

@@ -201,6 +201,32 @@ TEST (BlockRender, DamagedParameterValuesAreReadSafely)
 
 // A block without channels or without samples leaves nothing behind: the
 // next real block comes out as from a processor that never saw them.
+// The chunk's read sanitises every parameter four at a time; it must give
+// each parameter exactly what the one-value guard gives, sign of zero and
+// all: a -0 against a 0 bound, values on and past both bounds, non-finite.
+TEST (BlockRender, ParameterReadMatchesTheOneValueGuardBitForBit)
+{
+    VellumineProcessor processor;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    for (int i = 0; i < numCachedParameters; ++i)
+    {
+        const auto param = static_cast<Param> (i);
+        const auto limits = limitsOf (param);
+        auto* raw = processor.parameters.getRawParameterValue (parameterId (param));
+        for (const float stored : { nan, inf, -inf, -0.0f, 0.0f, limits.lowest, limits.highest, limits.lowest - 1.0f,
+                                    limits.highest + 1.0f, 0.5f * (limits.lowest + limits.highest) })
+        {
+            raw->store (stored);
+            EXPECT_EQ (std::bit_cast<std::uint32_t> (processor.readParameters()[param]),
+                       std::bit_cast<std::uint32_t> (sanitiseParameter (stored, limits)))
+                << parameterId (param) << " " << stored;
+        }
+        raw->store (limits.defaultValue);
+    }
+}
+
 TEST (BlockRender, HostWithoutChannelsIsHarmless)
 {
     VellumineProcessor processor, untouched;
