@@ -213,11 +213,11 @@ TEST_F (RealTimeSafety, PreviewPlaybackAllocatesNothingAndLocksNothing)
 {
     const auto vault = getVaultFolder();
     vault.createDirectory();
-    for (const auto& [name, rate] : { std::pair { "a.wav", 48000.0 }, std::pair { "b.wav", 22050.0 } })
+    for (const auto& [name, fileRate] : { std::pair { "a.wav", 48000.0 }, std::pair { "b.wav", 22050.0 } })
     {
         const auto file = vault.getChildFile (name);
         std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            new juce::FileOutputStream (file), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+            new juce::FileOutputStream (file), fileRate, juce::AudioChannelSet::stereo(), 24, {}, 0));
         ASSERT_NE (writer, nullptr);
         juce::AudioBuffer<float> take (2, 6000);
         for (int i = 0; i < take.getNumSamples(); ++i)

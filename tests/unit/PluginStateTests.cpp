@@ -543,7 +543,9 @@ TEST (PluginState, MutatedBlocksRestoreAValidStateOrNothing)
         ASSERT_EQ (tree.getType().toString(), "PARAMS") << iteration;
         ASSERT_GE ((double) tree.getProperty ("vlmn_version"), 2.0) << iteration;
         if (tree.hasProperty ("guiScale2"))
+        {
             ASSERT_TRUE (state::finiteNumberOf (tree.getProperty ("guiScale2"))) << iteration;
+        }
         for (const auto& spec : parameterTable)
         {
             const auto& range = parameterOf (target, spec.param).getNormalisableRange();

@@ -72,9 +72,13 @@ TEST (Randomiser, DrawsStayInTheirRangesAndNothingElseMoves)
             p.randomiseParameters();
 
             for (const auto& spec : parameterTable)
+            {
                 if (! isDrawn (spec.param))
+                {
                     ASSERT_EQ (valueOf (p, spec.param), before[(size_t) indexOf (spec.param)])
                         << parameterId (spec.param) << " moved, shuffle " << n;
+                }
+            }
 
             for (size_t i = 0; i < std::size (drawn); ++i)
             {
@@ -103,7 +107,9 @@ TEST (Randomiser, DrawsStayInTheirRangesAndNothingElseMoves)
             ASSERT_EQ (log.events.size() / 3, 10u + (size_t) modeEvents);
             modeWrites += modeEvents;
             if (modeEvents == 0)
+            {
                 ASSERT_EQ (valueOf (p, Param::advMode), modeBefore);
+            }
             modesSeen.insert ((int) valueOf (p, Param::advMode));
         }
 
