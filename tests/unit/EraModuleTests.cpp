@@ -332,10 +332,15 @@ TEST (ToneFilterPair, AlongsideASecondPairMatchesThePlainFormBitForBit)
         }
         plainSecond.process (wantSecondL.data(), wantSecondR.data(), m);
 
-        EXPECT_EQ (std::memcmp (outL.data(), wantL.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
-        EXPECT_EQ (std::memcmp (outR.data(), wantR.data(), sizeof (float) * (size_t) n), 0) << n << "/" << m;
-        EXPECT_EQ (std::memcmp (secondL.data(), wantSecondL.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
-        EXPECT_EQ (std::memcmp (secondR.data(), wantSecondR.data(), sizeof (float) * (size_t) m), 0) << n << "/" << m;
+        // An empty stretch has no data to compare (and memcmp takes no null).
+        const auto sameSamples = [] (const std::vector<float>& a, const std::vector<float>& b, int count)
+        {
+            return count == 0 || std::memcmp (a.data(), b.data(), sizeof (float) * (size_t) count) == 0;
+        };
+        EXPECT_TRUE (sameSamples (outL, wantL, n)) << n << "/" << m;
+        EXPECT_TRUE (sameSamples (outR, wantR, n)) << n << "/" << m;
+        EXPECT_TRUE (sameSamples (secondL, wantSecondL, m)) << n << "/" << m;
+        EXPECT_TRUE (sameSamples (secondR, wantSecondR, m)) << n << "/" << m;
     }
 }
 

@@ -342,9 +342,12 @@ float plainShaperGain (EngineState& s, float mid)
     return std::min (8.0f, (weighted + 1.0e-6f) / (total + 1.0e-6f));
 }
 
+// Bit for bit, except that any two NaNs are the same: a NaN's sign and
+// payload follow the operand order the compiler picks for the plain form,
+// which changes with the optimisation level.
 bool sameBits (float a, float b)
 {
-    return std::memcmp (&a, &b, sizeof a) == 0;
+    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
 }
 } // namespace
 
