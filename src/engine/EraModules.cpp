@@ -254,6 +254,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // lie from the exact one: the drive's error, and as much again for the
     // squash follower, which has taken in the fast values too.
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
+    const MuLawLaneCrusher crusher (crushLevels, tolerance);
 
     alignas (16) float mixes[subBlock] {}, drives[subBlock] {}, gains[subBlock] {};
     alignas (16) float filtered[2][subBlock] {}, shaped[2][subBlock] {}, squashes[2][subBlock] {};
@@ -306,7 +307,7 @@ void DamageModule::process (float* left, float* right, int n) noexcept
                 __m128 h = _mm_load_ps (shaped[c] + i);
                 if (crushing)
                 {
-                    __m128 decoded = muLawCrushWithinLanes (clampFiniteLanes (h, -1.0f, 1.0f), crushLevels, tolerance);
+                    __m128 decoded = crusher.crush (clampFiniteLanes (h, -1.0f, 1.0f));
                     if (const int uncertain = nanLanes (decoded); uncertain != 0)
                     {
                         // Near a step boundary the exact drive decides.
