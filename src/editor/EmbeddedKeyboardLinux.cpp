@@ -195,9 +195,19 @@ private:
             field->giveAwayKeyboardFocus();
             field = nullptr;
         }
-        holder = field;
+        // A field that lost the focus only because the X focus left the
+        // window keeps the keyboard: a host that keeps the X focus forwards
+        // keys to the window, and they go to it. A click elsewhere, return,
+        // escape or the field's hiding end that.
         if (field != nullptr)
+        {
+            holder = field;
             listenTo (*field);
+        }
+        else if (holder != nullptr && ! holder->isShowing())
+        {
+            holder = nullptr;
+        }
         if (auto* top = editor.getTopLevelComponent(); top != nullptr && top != &editor)
             listenTo (*top);
 
@@ -214,6 +224,7 @@ private:
         }
         else if (field == nullptr && ours)
         {
+            holder = nullptr;
             xfocus::giveBack (display, window);
         }
     }
