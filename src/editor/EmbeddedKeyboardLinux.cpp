@@ -35,7 +35,8 @@ void giveBack (void* display, unsigned long window);
 class EmbeddedKeyboard::Keeper final : private juce::MouseListener,
                                        private juce::FocusChangeListener,
                                        private juce::KeyListener,
-                                       private juce::AsyncUpdater
+                                       private juce::AsyncUpdater,
+                                       private juce::Timer
 {
 public:
     explicit Keeper (juce::Component& e) : editor (e), display (xfocus::open())
@@ -46,6 +47,7 @@ public:
 
     ~Keeper() override
     {
+        stopTimer();
         cancelPendingUpdate();
         juce::Desktop::getInstance().removeFocusChangeListener (this);
         juce::Desktop::getInstance().removeGlobalMouseListener (this);
@@ -170,6 +172,7 @@ private:
     void handleAsyncUpdate() override
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const bool wasHolding = holder != nullptr;
 
         if (releasePending)
         {
@@ -222,11 +225,28 @@ private:
             xfocus::focus (display, window);
             triggerAsyncUpdate();
         }
-        else if (field == nullptr && ours)
+        else if (field == nullptr && ours && wasHolding)
         {
+            // Only a field that lets go hands the keyboard on: after a click
+            // on any other control the X focus stays where the click put it.
+            // It goes a moment later, so that a window the click opens (a
+            // file chooser, a question) comes first and keeps it.
             holder = nullptr;
-            xfocus::giveBack (display, window);
+            startTimer (200);
         }
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        const auto window = embeddedWindow();
+        if (holder != nullptr || window == 0 || ! xfocus::isInside (display, window))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != editor.getTopLevelComponent() && c->isShowing())
+                return;
+        xfocus::giveBack (display, window);
     }
 };
 

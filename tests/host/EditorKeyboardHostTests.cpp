@@ -250,7 +250,6 @@ TEST (EditorHost, TextFieldsOfAnEmbeddedWindowTakeTypedKeysAndGiveTheKeyboardBac
     letMessageThreadRun (300);
     x.click (hostTop, at (535, 906));       // the take's row
     letMessageThreadRun (300);
-    EXPECT_FALSE (x.focusInside (plugin)) << "a click on the list keeps the keyboard from the host";
 
     // The take-name box: the click gives it the keyboard.
     x.click (hostTop, at (576, 1012));
