@@ -9,6 +9,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
+#include <algorithm>
 #include <vector>
 
 namespace vlmn
