@@ -22,7 +22,7 @@
 #
 # Usage: scripts/check-in-ardour.sh [path/to/Vellumine.vst3]
 #        (default: the bundle of build/, the Release build)
-# Set VELLUMINE_KEEP=1 to keep the temporary HOME (session, screenshots none).
+# Set VELLUMINE_KEEP=1 to keep the temporary folder (the session, the vault, the logs).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
