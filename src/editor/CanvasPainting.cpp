@@ -118,10 +118,18 @@ SliderPosition sliderPositionOf (const juce::Slider& slider)
     };
 }
 
-void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks)
+void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks,
+                        juce::Rectangle<float> keepClear)
 {
     for (const auto& m : marks)
     {
+        if (! keepClear.isEmpty())
+        {
+            const auto line = juce::Rectangle<float> (m.line.getStart(), m.line.getEnd()).expanded (m.thickness / 2.0f);
+            if (line.intersects (keepClear) || (m.label.text.isNotEmpty() && m.label.box.intersects (keepClear))
+                || (! m.dot.isEmpty() && m.dot.intersects (keepClear)))
+                continue;
+        }
         g.setColour (m.colour);
         g.drawLine (m.line, m.thickness);
         drawCanvasText (g, m.label);

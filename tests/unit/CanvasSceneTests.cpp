@@ -245,3 +245,38 @@ TEST (CanvasScene, EveryViewAtEveryScaleWithOddInput)
                     EXPECT_EQ (image.getWidth(), juce::roundToInt (1180 * scale));
                 }
 }
+
+TEST (CanvasScene, TheMusicalScaleLeavesTheSpeedReadoutBoxClear)
+{
+    // Over the picture the readout box sits at (195, 152, 112, 36) in pitch
+    // mode and (195, 152, 112, 30) otherwise, over the top of the speed
+    // slider (202, 166, 98, 270), whose track starts 14 below its top: the
+    // scale's "+2Oct" mark (y 180, its label from x 272) falls inside the box.
+    const auto art = syntheticPicture (1180, 659, 3);
+    for (const int pitchMode : { 0, 1, 2 })
+        for (const float speed : { 75.0f, 100.0f })
+        {
+            auto s = canvasScene (CanvasView::closed, art, {});
+            s.musical = true;
+            s.pitchMode = pitchMode;
+            s.displaySpeed = speed;
+            s.speedPosition = [] (double value) { return (float) (14.0 + (100.0 - value) * 2.07); };
+
+            const auto withScale = paintUncached (s);
+            juce::Image withoutScale (juce::Image::RGB, 1180, viewHeight (s), true);
+            {
+                juce::Graphics g (withoutScale);
+                g.fillAll (editorGround);
+                paintCanvasScene (g, s);
+            }
+
+            const juce::Rectangle<int> box (195, 152, 112, pitchMode >= 1 ? 36 : 30);
+            int inside = 0, outside = 0;
+            for (int y = 140; y < 260; ++y)
+                for (int x = 190; x < 310; ++x)
+                    if (withScale.getPixelAt (x, y) != withoutScale.getPixelAt (x, y))
+                        ++(box.contains (x, y) ? inside : outside);
+            EXPECT_EQ (inside, 0) << "pitch mode " << pitchMode << " speed " << speed;
+            EXPECT_GT (outside, 0) << "pitch mode " << pitchMode << " speed " << speed;  // the other marks show
+        }
+}
