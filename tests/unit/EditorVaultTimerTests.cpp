@@ -226,6 +226,42 @@ TEST_F (EditorVaultTimer, ATakeStartedButNotYetRenderedShowsAsRecording)
     });
 }
 
+TEST_F (EditorVaultTimer, TheVaultButtonStaysInSightAfterATakeOverTheArt)
+{
+    onMessageThread ([&]
+    {
+        // The art ends above the bottom strip, which the canvas paints itself:
+        // nothing of the picture stands in for the button there, so the
+        // button keeps drawing itself at rest after a take as before it.
+        VaultEditorRig rig (48000.0, 256, true);
+        auto& e = rig.openVault();
+        ASSERT_TRUE (e.wantedCard.artFlag);
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (20);
+        rig.tick (2);
+        ASSERT_EQ (e.vaultButton.getButtonText(), "REC 00:00");
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.renderUntilClosed();
+        rig.tick (3);
+        e.setVaultOpen (false, true);
+        rig.tick();
+        ASSERT_EQ (e.vaultButton.getButtonText(), "VAULT");
+        ASSERT_FALSE (e.vaultButton.getToggleState());
+        ASSERT_FALSE (e.vaultButton.isOver());
+
+        juce::Image image (juce::Image::ARGB, e.vaultButton.getWidth(), e.vaultButton.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            e.vaultButton.paintEntireComponent (g, false);
+        }
+        // The middle of its body, left of the caption: 0xff16293d at the top
+        // to 0xff0a1422 at the bottom.
+        const auto body = image.getPixelAt (8, e.vaultButton.getHeight() / 2);
+        EXPECT_EQ (body.getAlpha(), 0xff) << body.toString();
+        EXPECT_NEAR (body.getBlue(), (0x3d + 0x22) / 2, 12) << body.toString();
+    });
+}
+
 TEST_F (EditorVaultTimer, ATakeFinishedWhileTheVaultWasClosedIsShownWhenItOpens)
 {
     onMessageThread ([&]
