@@ -156,3 +156,107 @@ TEST_F (EditorTimer, DrawerControlsFollowTheModesAndTheHostTempo)
         }
     });
 }
+
+namespace
+{
+// What the audio thread publishes for the card, written by hand: no block is
+// rendered between these ticks, so nothing overwrites it.
+EngineDisplay& published (VellumineProcessor& p)
+{
+    return const_cast<EngineDisplay&> (p.getEngineDisplay());
+}
+} // namespace
+
+TEST_F (EditorTimer, TheCardsCaptureDisplayFollowsTheEngineOverTheArt)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig (48000.0, 256, true);
+        auto& e = rig.openVault();
+        auto& card = e.wantedCard;
+        auto& shown = published (rig.p());
+        ASSERT_TRUE (card.artFlag);
+
+        // Nothing held, not armed: nothing to show.
+        rig.tick();
+        EXPECT_EQ (card.shapeMode, 0);
+        EXPECT_EQ (card.shapeSerial, -2);
+
+        // Armed without a layer: the input history, oldest first. With the
+        // write index at 10, value i is history[(i + 10) mod 96].
+        for (int i = 0; i < 96; ++i)
+            shown.inputHistory[(size_t) i].store ((float) i / 100.0f);
+        shown.inputHistoryWriteIndex.store (10);
+        set (rig.p(), "arm", 1.0f);
+        rig.tick();
+        EXPECT_EQ (card.shapeMode, 1);
+        EXPECT_EQ (card.shapeSerial, 10);
+        EXPECT_FLOAT_EQ (card.shapeValues[0], 0.10f);
+        EXPECT_FLOAT_EQ (card.shapeValues[85], 0.95f);
+        EXPECT_FLOAT_EQ (card.shapeValues[86], 0.0f);
+        EXPECT_FLOAT_EQ (card.shapeValues[95], 0.09f);
+        EXPECT_EQ (card.shapeDirection, 1.0f);
+        EXPECT_EQ (card.shapePosition, 0.0f);
+
+        // A held layer: its shape, generation, position and direction.
+        for (auto& v : shown.heldShape)
+            v.store (0.5f);
+        shown.shapeGeneration.store (7);
+        shown.layerPosition.store (0.3f);
+        shown.directionDisplay.store (-1.0f);
+        shown.layerAvailable.store (true);
+        rig.tick();
+        EXPECT_EQ (card.shapeMode, 2);
+        EXPECT_EQ (card.shapeSerial, 7);
+        EXPECT_FLOAT_EQ (card.shapePosition, 0.3f);
+        EXPECT_EQ (card.shapeDirection, -1.0f);
+        EXPECT_FLOAT_EQ (card.shapeValues[40], 0.5f);
+
+        // The same generation moved by 0.003: nothing is copied; by 0.005:
+        // everything is.
+        for (auto& v : shown.heldShape)
+            v.store (0.8f);
+        shown.layerPosition.store (0.303f);
+        rig.tick();
+        EXPECT_FLOAT_EQ (card.shapePosition, 0.3f);
+        EXPECT_FLOAT_EQ (card.shapeValues[40], 0.5f);
+        shown.layerPosition.store (0.305f);
+        rig.tick();
+        EXPECT_FLOAT_EQ (card.shapePosition, 0.305f);
+        EXPECT_FLOAT_EQ (card.shapeValues[40], 0.8f);
+
+        // A new generation at the same position is copied too.
+        for (auto& v : shown.heldShape)
+            v.store (0.2f);
+        shown.shapeGeneration.store (8);
+        rig.tick();
+        EXPECT_EQ (card.shapeSerial, 8);
+        EXPECT_FLOAT_EQ (card.shapeValues[40], 0.2f);
+
+        // Layer gone and ARM off: back to nothing, forwards.
+        shown.layerAvailable.store (false);
+        set (rig.p(), "arm", 0.0f);
+        rig.tick();
+        EXPECT_EQ (card.shapeMode, 0);
+        EXPECT_EQ (card.shapeSerial, -2);
+        EXPECT_EQ (card.shapeDirection, 1.0f);
+        EXPECT_EQ (card.shapePosition, 0.0f);
+    });
+}
+
+TEST_F (EditorTimer, WithoutTheArtTheCardShowsNoCaptureDisplay)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_FALSE (e.wantedCard.artFlag);
+        auto& shown = published (rig.p());
+        shown.layerAvailable.store (true);
+        shown.shapeGeneration.store (3);
+        rig.tick();
+        EXPECT_EQ (e.wantedCard.shapeMode, 0);
+        EXPECT_EQ (e.wantedCard.shapeSerial, -1);
+        shown.layerAvailable.store (false);
+    });
+}
