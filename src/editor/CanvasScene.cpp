@@ -282,8 +282,14 @@ void paintCanvasScene (juce::Graphics& g, const CanvasScene& scene)
 
 void paintCanvasOverChildren (juce::Graphics& g, const CanvasScene& s)
 {
-    if (s.musical && ! s.vaultFull)
-        paintMusicalScale (g, musicalScaleMarks (s.speedSlider, s.displaySpeed, s.speedPosition));
+    if (! s.musical || s.vaultFull)
+        return;
+
+    // Over the picture the readout box lies across the top of the slider,
+    // where the highest marks fall: those are left out rather than printed
+    // over the box's texts (which name the interval in use anyway).
+    const auto readout = speedReadoutBox (s.speedSlider, hasArt (s), s.pitchMode, speedToSemitones (s.displaySpeed));
+    paintMusicalScale (g, musicalScaleMarks (s.speedSlider, s.displaySpeed, s.speedPosition), readout.box);
 }
 
 bool sameStaticLayer (const CanvasScene& a, const CanvasScene& b)

@@ -155,8 +155,9 @@ void VellumineEditor::tickLiveDisplay (bool recording)
     }
     else if (wasRecording)
     {
-        if (wantedCard.artFlag)
-            vaultButton.getProperties().set (style::artRest, true);
+        // Not laid to rest over the art: the art ends above the bottom strip,
+        // which the canvas paints itself, so a resting button would leave a
+        // gap where VAULT belongs.
         vaultButton.setButtonText (vaultOpen ? "HIDE VAULT" : "VAULT");
         vaultButton.repaint();
     }

@@ -141,7 +141,8 @@ void WantedCard::paintCaptureDisplay (juce::Graphics& g)
     else if (shapeMode == 1)
     {
         g.setColour (juce::Colour (0xffff4633).withAlpha (0.9f));
-        g.fillEllipse (box.getX() + 5.0f - 3.0f, box.getY() + 5.0f - 3.0f, 6.0f, 6.0f);
+        // Placed by its top left corner, like every circle of the card.
+        g.fillEllipse (box.getX() + 5.0f, box.getY() + 5.0f, 6.0f, 6.0f);
     }
 }
 

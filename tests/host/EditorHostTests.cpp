@@ -118,13 +118,19 @@ TEST (EditorHost, OpensResizesRestoresAndClosesWhileAudioRuns)
             {
                 OpenWindow window (*instance);
                 ASSERT_NE (window.editor, nullptr);
-                EXPECT_EQ (window.editor->getWidth(), freshSize().x);
-                EXPECT_EQ (window.editor->getHeight(), freshSize().y);
-                // The screen scripts/test.sh gives the tests.
+                // On the screen scripts/test.sh gives the tests (1920 x 1080,
+                // nothing taken by panels) one open drawer of the drawn layout
+                // (1052 units) fits at (1080 - 96) / 1052 = 0.93536; times 0.8
+                // that is 0.74829, so 1180 x 800 units make 883 x 599 pixels.
+                const juce::Point<int> shown (window.editor->getWidth(), window.editor->getHeight());
                 const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
                 if (display != nullptr && display->userArea == juce::Rectangle<int> (0, 0, 1920, 1080))
                 {
-                    EXPECT_EQ (freshSize(), juce::Point<int> (883, 599));
+                    EXPECT_EQ (shown, juce::Point<int> (883, 599));
+                }
+                else
+                {
+                    EXPECT_EQ (shown, freshSize());
                 }
 
                 // The host asks for a square: the plug-in keeps its aspect. The
