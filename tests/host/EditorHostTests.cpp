@@ -160,13 +160,17 @@ TEST (EditorHost, OpensResizesRestoresAndClosesWhileAudioRuns)
         }
 
         // At scale 1 every view of the main layout: 713 high with the drawers
-        // closed, 252 more for each open drawer, 800 for the full vault.
+        // closed, 252 more for each open drawer, 800 for the full vault. The
+        // framework's VST3 wrapper checks a host's size against the aspect
+        // ratio in single precision and keeps the smallest whole height that
+        // holds it: 1180 / (float) (1180 / 965.0) is 965.00006, so a host sees
+        // the one-drawer views one pixel taller.
         AudioThread audio (*second);
         const struct
         {
             bool advanced, vault, full;
             int height;
-        } views[] { { false, false, false, 713 }, { true, false, false, 965 }, { false, true, false, 965 },
+        } views[] { { false, false, false, 713 }, { true, false, false, 966 }, { false, true, false, 966 },
                     { true, true, false, 1217 }, { false, false, true, 800 } };
         for (const auto& view : views)
         {
@@ -284,33 +288,44 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
     ASSERT_NE (window, nullptr);
     ASSERT_NE (window->editor, nullptr);
 
-    // The editor's timer copies the held shape into the card and paints it.
-    letMessageThreadRun (800);
-    const CaptureDisplayPixels shown (origin);
+    // What the screen shows once the editor has had time to get there: the
+    // last look within five seconds (a loaded machine paints late).
+    const auto settle = [&origin] (bool displayShown)
+    {
+        for (int waited = 0;; waited += 100)
+        {
+            letMessageThreadRun (100);
+            CaptureDisplayPixels now (origin);
+            const bool dark = now.topStripBrightness() < 0.32f, marker = now.markerColumn() >= 0;
+            if ((dark && marker) == displayShown || waited >= 5000)
+                return now;
+        }
+    };
+    const auto capDisplay = [&instance]
+    { return onMessageThread ([&instance] { return pluginStateOf (hostState (*instance)).getProperty ("capDisplay"); }); };
+
+    // The editor's timer copies the held shape into the card and paints it:
+    // the display's dark ground with the play-position marker down it.
+    const auto shown = settle (true);
     ASSERT_TRUE (shown.pixels.isValid());
     EXPECT_LT (shown.topStripBrightness(), 0.32f);
     EXPECT_GE (shown.markerColumn(), 0);
-
-    const auto capDisplay = [&instance]
-    { return onMessageThread ([&instance] { return pluginStateOf (hostState (*instance)).getProperty ("capDisplay"); }); };
 
     // A click in the box hides the display: the poster's photo shows, with
     // no marker over it, and the state says so.
     const juce::Point<int> boxCentre (origin.x + CaptureDisplayPixels::boxX + 52, origin.y + CaptureDisplayPixels::boxY + 48);
     ASSERT_TRUE (clickOnScreen (boxCentre));
-    letMessageThreadRun (400);
-    const CaptureDisplayPixels hidden (origin);
+    const auto hidden = settle (false);
     EXPECT_GT (hidden.topStripBrightness(), 0.5f);
     EXPECT_EQ (hidden.markerColumn(), -1);
-    EXPECT_FALSE ((bool) capDisplay());
+    EXPECT_EQ (capDisplay().toString(), "0");
 
     // A second click brings it back.
     ASSERT_TRUE (clickOnScreen (boxCentre));
-    letMessageThreadRun (400);
-    const CaptureDisplayPixels again (origin);
+    const auto again = settle (true);
     EXPECT_LT (again.topStripBrightness(), 0.32f);
     EXPECT_GE (again.markerColumn(), 0);
-    EXPECT_TRUE ((bool) capDisplay());
+    EXPECT_EQ (capDisplay().toString(), "1");
 
     onMessageThread ([&]
     {
