@@ -155,9 +155,10 @@ void VellumineEditor::tickLiveDisplay (bool recording)
     }
     else if (wasRecording)
     {
-        // Not laid to rest over the art: the art ends above the bottom strip,
-        // which the canvas paints itself, so a resting button would leave a
-        // gap where VAULT belongs.
+        // The button keeps drawing itself when the take ends: it sits in the
+        // bottom strip, which the canvas paints and the art does not cover,
+        // so a button resting on the art ("artRest") would leave no VAULT
+        // button to see until the pointer found it.
         vaultButton.setButtonText (vaultOpen ? "HIDE VAULT" : "VAULT");
         vaultButton.repaint();
     }
