@@ -165,7 +165,7 @@ public:
     {
     }
 
-    __m128 apply (__m128 x) const noexcept
+    [[gnu::always_inline]] __m128 apply (__m128 x) const noexcept
     {
         const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
         const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
