@@ -273,13 +273,16 @@ void scanHeldShape (EngineState& s) noexcept
 
 // What the back half of a freeze-core sample (after the texture) takes from
 // its front half.
+// (No initialisers: the front sets `held` and `dryGain` on every sample and
+// the rest whenever `held` is set, and a pass's array of them is on the stack
+// of every chunk.)
 struct AfterTexture
 {
     StereoSample toneCoef;  // the speed low-pass
-    float ghostWeight = 0.0f;
-    float gain = 0.0f;      // of the layer
-    float dryGain = 1.0f;
-    bool held = false;      // a layer sounds: the low-passes step
+    float ghostWeight;
+    float gain;             // of the layer
+    float dryGain;
+    bool held;              // a layer sounds: the low-passes step
 };
 
 // The per-chunk values the layer read needs, fixed for the chunk.
@@ -515,6 +518,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     // fronts of a pass run first, the texture then takes two samples of both
     // channels in one register, and the backs follow. (Without the texture
     // the passes measured no dearer than running each sample through whole.)
+    bool passHeld = false;  // a layer sounds somewhere in the pass
     const auto front = [&] (int i, AfterTexture& after) __attribute__ ((always_inline)) -> StereoSample
     {
         const float inL = outL[i];
@@ -684,6 +688,8 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         after.held = s.envelopeState != 0;
         if (after.held)
         {
+            passHeld = true;
+
             // Random sources.
             s.jitterCounter += 1.0f;
             if (s.jitterCounter >= jitterPeriod)
@@ -824,9 +830,10 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
     for (int start = 0; start < n; start += subBlock)
     {
         const int count = std::min (subBlock, n - start);
+        passHeld = false;
         for (int k = 0; k < count; ++k)
             _mm_storel_pi (reinterpret_cast<__m64*> (frames + 2 * k), front (start + k, afters[k]));
-        if (textureOn)
+        if (textureOn && passHeld)  // the backs take no layer signal where nothing is held
         {
             frames[2 * count] = frames[2 * count + 1] = 0.0f;  // an odd pass's last register
             for (int k = 0; k < count; k += 2)
