@@ -346,13 +346,14 @@ public:
         const auto at512 = find (sweepPrefix + worst + "/512");
         const auto at32 = find (worstAt32Name + "/32");
 
-        std::printf ("\n%-48s %10s %8s\n", "sweep goal", "measured", "goal");
+        std::printf ("\nCostliest setting of the sweep: %s\n", worst.c_str());
+        std::printf ("%-48s %10s %8s\n", "sweep goal", "measured", "goal");
         auto line = [] (const std::string& what, double measured, double goal)
         {
             if (measured > 0.0)
                 std::printf ("%-48s %10.2f %8.2f%s\n", what.c_str(), measured, goal, measured > goal ? "  over" : "");
         };
-        line ("costliest (" + worst + "), x reverb", at512 / reverb, 4.0);
+        line ("costliest, x reverb", at512 / reverb, 4.0);
         line ("held layer (HeldPlain), x reverb", held, 1.2);
         line ("texture on the held layer adds, x reverb", textureAdds, 0.5);
         line ("defaults, x reverb", ratio ("BM_VellumineDefaults/512"), 0.8);
