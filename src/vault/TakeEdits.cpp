@@ -97,6 +97,28 @@ juce::String takeNameProblem (const juce::String& name)
     return {};
 }
 
+juce::String takeNameLengthProblem (const juce::String& name)
+{
+    if ((int) name.getNumBytesAsUTF8() <= maxTakeNameBytes)
+        return {};
+
+    return "Name is too long: at most " + juce::String (maxTakeNameBytes) + " bytes (fewer letters in most scripts)";
+}
+
+namespace
+{
+// A take that came into the vault with a name too long for the names made
+// from it: it keeps its own file, and a render or export says why it fails
+// instead of blaming the disk or the folder.
+juce::String derivedNamesProblem (const TakeRecord& take)
+{
+    if (takeNameLengthProblem (take.name).isEmpty())
+        return {};
+
+    return "Take name is too long for its renders and copies; rename the take first";
+}
+} // namespace
+
 void saveTakeEdits (const std::vector<TakeRecord>& list)
 {
     const auto folder = getVaultFolder();
@@ -136,7 +158,11 @@ void saveTakeEdits (const std::vector<TakeRecord>& list)
     writeEditsFile (folder, rootVar);
 }
 
-bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error)
+namespace
+{
+// Renders take `index` straight into `target`, a file of our own that nobody
+// else reads until it is complete.
+bool renderInto (const std::vector<TakeRecord>& list, int index, const juce::File& target, juce::String& error)
 {
     if (! isInList (list, index))
     {
@@ -171,10 +197,7 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     const auto fadeIn = (juce::int64) ((double) editFraction (take.fadeIn, 0.0f) * (double) length);
     const auto fadeOut = (juce::int64) ((double) editFraction (take.fadeOut, 0.0f) * (double) length);
 
-    // The render goes to a hidden file beside `out` and takes its name only
-    // when it is complete, so `out` never holds half a render.
-    juce::TemporaryFile temp (out, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+    auto stream = std::make_unique<juce::FileOutputStream> (target, 32768);
     if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
     {
         error = "Could not open the render file";
@@ -231,9 +254,21 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     // Closing completes the header. The stream reports no failure of its last
     // writes, so the file is read back: it must hold every sample.
     writer.reset();
-    const auto written = probeWavFile (temp.getFile());
+    const auto written = probeWavFile (target);
     if (! written.readable || written.numChannels != 2 || written.lengthInSamples != length)
         return writeFailed();
+
+    return true;
+}
+} // namespace
+
+bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error)
+{
+    // The render goes to a hidden file beside `out` and takes its name only
+    // when it is complete, so `out` never holds half a render.
+    juce::TemporaryFile temp (out, juce::TemporaryFile::useHiddenFile);
+    if (! renderInto (list, index, temp.getFile(), error))
+        return false;
 
     if (! replaceWithTemporary (temp.getFile(), out))
     {
@@ -259,7 +294,7 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
         return error.isEmpty() ? take.file : juce::File();
     }
 
-    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (take.name); problem.isNotEmpty() || (problem = derivedNamesProblem (take)).isNotEmpty())
     {
         error = problem;
         return {};
@@ -281,7 +316,7 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     // changes once handed out: a new one takes the next free name, unless an
     // earlier render of the name holds the same audio.
     juce::TemporaryFile fresh (out, juce::TemporaryFile::useHiddenFile);
-    if (! renderTakeEdit (list, index, fresh.getFile(), error))
+    if (! renderInto (list, index, fresh.getFile(), error))
         return {};
 
     const auto placed = moveToFreeOrIdenticalName (fresh.getFile(), out);
@@ -308,7 +343,7 @@ bool renameTake (std::vector<TakeRecord>& list, int index, const juce::String& n
     }
 
     const auto name = juce::File::createLegalFileName (typed).trim();
-    if (const auto problem = takeNameProblem (name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (name); problem.isNotEmpty() || (problem = takeNameLengthProblem (name)).isNotEmpty())
     {
         error = problem;
         return false;
@@ -349,7 +384,7 @@ bool exportTakes (const std::vector<TakeRecord>& list, int index, const juce::Fi
     }
 
     const auto& take = list[(size_t) index];
-    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (take.name); problem.isNotEmpty() || (problem = derivedNamesProblem (take)).isNotEmpty())
     {
         error = problem;
         return false;
