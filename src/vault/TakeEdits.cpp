@@ -279,6 +279,71 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     return true;
 }
 
+namespace
+{
+// A render handed out, with what it was made from. Renders never change once
+// handed out, so the same edits of the same, unchanged take file are answered
+// with the same render without making it again.
+struct HandedRender
+{
+    juce::String takePath;
+    juce::int64 takeSize = 0, takeModified = 0;
+    float start = 0, end = 1, fadeIn = 0, fadeOut = 0;
+    juce::File render;
+    juce::int64 renderSize = 0, renderModified = 0;
+};
+
+// Per thread (renders are made on the message thread only); the newest few.
+std::vector<HandedRender>& handedRenders()
+{
+    thread_local std::vector<HandedRender> renders;
+    return renders;
+}
+
+constexpr size_t rememberedRenders = 32;
+
+HandedRender describe (const TakeRecord& take)
+{
+    HandedRender r;
+    r.takePath = take.file.getFullPathName();
+    r.takeSize = take.file.getSize();
+    r.takeModified = take.file.getLastModificationTime().toMilliseconds();
+    r.start = take.start, r.end = take.end, r.fadeIn = take.fadeIn, r.fadeOut = take.fadeOut;
+    return r;
+}
+
+bool sameSource (const HandedRender& a, const HandedRender& b) noexcept
+{
+    return a.takePath == b.takePath && a.takeSize == b.takeSize && a.takeModified == b.takeModified
+           && a.start == b.start && a.end == b.end && a.fadeIn == b.fadeIn && a.fadeOut == b.fadeOut;
+}
+
+// The render already handed out for these edits of this take file, when it
+// is still on disk as it was; an empty file otherwise.
+juce::File rememberedRender (const HandedRender& wanted)
+{
+    for (const auto& r : handedRenders())
+        if (sameSource (r, wanted) && platform::isRegularFile (r.render) && r.render.getSize() == r.renderSize
+            && r.render.getLastModificationTime().toMilliseconds() == r.renderModified)
+            return r.render;
+
+    return {};
+}
+
+void rememberRender (HandedRender made, const juce::File& render)
+{
+    auto& renders = handedRenders();
+    renders.erase (std::remove_if (renders.begin(), renders.end(), [&] (const HandedRender& r) { return sameSource (r, made); }),
+                   renders.end());
+    made.render = render;
+    made.renderSize = render.getSize();
+    made.renderModified = render.getLastModificationTime().toMilliseconds();
+    renders.push_back (std::move (made));
+    if (renders.size() > rememberedRenders)
+        renders.erase (renders.begin());
+}
+} // namespace
+
 juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce::String& error)
 {
     if (! isInList (list, index))
@@ -312,6 +377,10 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     }
     const auto out = edits.getChildFile (take.name + "_edit.wav");
 
+    const auto source = describe (take);
+    if (const auto earlier = rememberedRender (source); earlier.getParentDirectory() == edits)
+        return earlier;
+
     // A host may play a dropped render from where it lies, so a render never
     // changes once handed out: a new one takes the next free name, unless an
     // earlier render of the name holds the same audio.
@@ -322,6 +391,8 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     const auto placed = moveToFreeOrIdenticalName (fresh.getFile(), out);
     if (placed == juce::File())
         error = "Could not open the render file";
+    else
+        rememberRender (source, placed);
     return placed;
 }
 

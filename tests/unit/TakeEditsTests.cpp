@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 
@@ -499,6 +500,47 @@ TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(5).wav"));
 #endif
+}
+
+// Renders already handed out are remembered by what they were made from and
+// by a fingerprint of their bytes; neither may ever stand in for audio that
+// differs: a take file rewritten under the same edits gets a render of its
+// own, and an earlier render whose bytes changed behind a kept size and time
+// is passed by.
+TEST_F (TakeEditsTest, RememberedRendersNeverStandInForOtherAudio)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto edits = vault.getChildFile ("Edits");
+    juce::String error;
+
+    list[0].end = 0.5f;
+    const auto first = editedTakeFile (list, 0, error);
+    ASSERT_EQ (first, edits.getChildFile ("Vellumine_001_WET_edit.wav")) << error;
+    EXPECT_EQ (editedTakeFile (list, 0, error), first);
+
+    // The take file itself changes (same size, another time): its render too.
+    writeConstantTake (list[0].file, 1000, 0.25f);
+    setAge (list[0].file, 5000);
+    const auto second = editedTakeFile (list, 0, error);
+    ASSERT_EQ (second, edits.getChildFile ("Vellumine_001_WET_edit(2).wav")) << error;
+    EXPECT_NEAR (readWav (second).samples.getSample (0, 10), 0.25f, 1.0e-6f);
+
+    // The first render's bytes change behind its size and time; edits that
+    // make its original audio again must not be answered with it.
+    writeConstantTake (list[0].file, 1000, 0.5f);
+    setAge (list[0].file, 9000);
+    const auto firstTime = first.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (first.loadFileAsData (bytes));
+    for (size_t i = 100; i < bytes.getSize(); ++i)
+        bytes[i] = (char) 0x11;
+    ASSERT_TRUE (first.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (first.setLastModificationTime (firstTime));
+
+    list[0].end = std::nextafter (0.5f, 1.0f);  // the same 500 samples
+    const auto third = editedTakeFile (list, 0, error);
+    EXPECT_EQ (third, edits.getChildFile ("Vellumine_001_WET_edit(3).wav")) << error;
+    EXPECT_NEAR (readWav (third).samples.getSample (0, 10), 0.5f, 1.0e-6f);
 }
 
 // ---------------------------------------------------------------------------
