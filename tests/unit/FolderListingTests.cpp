@@ -26,6 +26,7 @@ TEST (FolderListing, StrictUtf8IsTheShortestFormOfAValidCodePoint)
         { "first after the surrogates", "\xee\x80\x80", true },
         { "four bytes, a note", "\xf0\x9f\x8e\xb5", true },
         { "U+10FFFF", "\xf4\x8f\xbf\xbf", true },
+        { "overlong zero in two bytes", "\xc0\x80", false },
         { "overlong slash in two bytes", "\xc0\xaf", false },
         { "overlong U+007F", "\xc1\xbf", false },
         { "overlong U+07FF in three bytes", "\xe0\x9f\xbf", false },

@@ -26,6 +26,7 @@ struct HostileNamePart
 };
 
 inline const HostileNamePart hostileNameParts[] = {
+    { "an overlong zero", "\xc0\x80" },
     { "an overlong slash", "\xc0\xaf" },
     { "an overlong A in two bytes", "\xc1\x81" },
     { "an overlong A in three bytes", "\xe0\x81\x81" },
@@ -38,7 +39,9 @@ inline const HostileNamePart hostileNameParts[] = {
     { "a code point past U+10FFFF", "\xf4\x90\x80\x80" },
 };
 
-// One file per hostile part, named prefix + part + suffix, in a folder.
+// One file per hostile part, named prefix + the part four times + a tail +
+// suffix, in a folder: long enough that a string sized by the characters the
+// bytes decode to is too short for the bytes themselves.
 // Windows names are UTF-16, which cannot carry these bytes: nothing is made
 // there.
 class RawNamedFiles
@@ -52,7 +55,9 @@ public:
 #if ! JUCE_WINDOWS
         for (const auto& part : hostileNameParts)
         {
-            const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + prefix + part.bytes + suffix;
+            const std::string bytes (part.bytes);
+            const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + prefix + bytes + bytes + bytes
+                              + bytes + " and a tail long enough to pass any rounding of a string" + suffix;
             const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0)
             {
