@@ -419,6 +419,13 @@ TEST_F (EditorVaultCommands, NameBoxRenamesTheSelectedTakeOrSaysWhyNot)
             }
         }
 
+        // 120 two-byte letters: the name fits a file, its renders and copies
+        // would not; the sentence says what is wrong, not the disk.
+        e.nameBox.setText (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), 120), juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressReturn (e.nameBox));
+        EXPECT_EQ (e.vaultStatus, "NAME IS TOO LONG: AT MOST 215 BYTES (FEWER LETTERS IN MOST SCRIPTS)");
+        EXPECT_EQ (rig.p().getTakes()[0].name, "Vellumine_001_WET(2)");
+
         EXPECT_TRUE (files[0].existsAsFile());
         EXPECT_FALSE (files[1].existsAsFile());
         auto wavs = getVaultFolder().findChildFiles (juce::File::findFiles, false, "*.wav");
