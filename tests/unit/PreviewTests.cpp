@@ -1135,7 +1135,7 @@ TEST_F (PreviewTest, AForgottenTakeReleasesItsSamplesAndDropsItsLoad)
 
 // Samples a float take holds that are NaN or infinite play as silence, and
 // nothing the preview hands the audio thread is anything but finite, even
-// when the rate conversion's filter overflows on huge finite samples.
+// when the rate conversion overflows between huge finite samples.
 TEST_F (PreviewTest, NonFiniteSamplesOfAFloatTakePlayAsSilence)
 {
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
@@ -1160,7 +1160,7 @@ TEST_F (PreviewTest, NonFiniteSamplesOfAFloatTakePlayAsSilence)
     const Case cases[] = {
         { "NaN and infinities at the session rate", 48000.0, &specials, true },
         { "NaN and infinities converted from 44.1 kHz", 44100.0, &specials, false },
-        { "huge finite samples converted from 96 kHz", 96000.0, &huge, false },
+        { "huge finite samples converted up from 24 kHz", 24000.0, &huge, false },
     };
 
     for (const auto& c : cases)
