@@ -21,6 +21,10 @@ int maxPreviewSamplesFor (double sampleRate) noexcept
 }
 
 constexpr int minimumRegion = 64;
+
+// The preview's memory bound holds the longest take the recorder makes at
+// 192 kHz.
+static_assert (TakeRecorder::maxTakeSeconds * 192000.0 <= (double) PreviewLoader::maxPreviewFrames);
 } // namespace
 
 int VellumineProcessor::indexOfTake (const juce::File& file) const
