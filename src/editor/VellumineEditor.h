@@ -8,6 +8,7 @@
 #include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
+#include "EmbeddedKeyboard.h"
 #include "VaultTick.h"
 
 #include "../processor/Parameters.h"
@@ -262,6 +263,10 @@ private:
     float choiceIndexOf (Param p) const;
     void rescanTakesWhenEmpty();
     void hideRenameBox();
+
+    // Last, so it goes first: the window's text fields keep the keyboard
+    // while a host embeds the window (Linux).
+    EmbeddedKeyboard embeddedKeyboard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumineEditor)
 };
