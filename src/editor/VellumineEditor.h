@@ -230,9 +230,14 @@ public:
     HostStallWatch hostStallWatch;
     // The host-stall watch's millisecond counter (tests set their own).
     std::function<std::uint32_t()> stallClock = [] { return juce::Time::getMillisecondCounter(); };
+    // What a tick runs in place of the processor's timer duties when set:
+    // tests wrap the duties to let the audio thread act at that point of the
+    // tick. Empty: the processor's timerCallback.
+    std::function<void()> processorDutiesOverride;
 
 private:
-    // The tick's steps, with the recorder state read once for the tick.
+    // The tick's steps; the live display and the vault block each read the
+    // recorder state once.
     void tickLiveDisplay (bool recording);
     void tickDrawerControls();
     void tickHostStall();

@@ -105,6 +105,57 @@ TEST_F (EditorVaultTimer, ANewTakeIsShownEvenWhenRowZeroWasSelected)
     });
 }
 
+// The audio thread may end a take at any point of a tick. One that ends
+// after the tick first looked at the recorder, but before the processor's
+// duties collect it, is selected by that same tick: the name box, the wave
+// lane and the trims then belong to the new take, not the one before it.
+TEST_F (EditorVaultTimer, ATakeEndingJustBeforeTheProcessorsDutiesIsSelected)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake());
+        ASSERT_EQ (e.nameBox.getText(), "Vellumine_001_WET");
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.3f));
+
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (20);
+        rig.tick();
+        ASSERT_TRUE (e.waveLane.live);
+        ASSERT_TRUE (click (e, e.recordButton));  // the take ends after its fade-out
+
+        // The fade-out ends right after the tick's first look.
+        e.processorDutiesOverride = [&]
+        {
+            rig.renderUntilClosed();
+            rig.p().timerCallback();
+        };
+        rig.tick();
+        e.processorDutiesOverride = nullptr;
+
+        ASSERT_EQ (e.getNumRows(), 2);
+        const auto shown = [&]
+        {
+            EXPECT_EQ (e.selectedTakeRow(), 0);
+            EXPECT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+            EXPECT_FALSE (e.waveLane.live);
+            EXPECT_FALSE (e.waveLane.peaks.empty());
+            EXPECT_EQ (e.waveLane.start, 0.0f);
+        };
+        shown();
+        rig.tick (3);
+        shown();
+
+        // A trim now goes to the new take; the first keeps its own.
+        const auto firstTrim = rig.p().getTakes()[1].start;
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.5f));
+        EXPECT_NEAR (rig.p().getTakes()[0].start, 0.5f, 0.01f);
+        EXPECT_EQ (rig.p().getTakes()[1].start, firstTrim);
+        EXPECT_NEAR (firstTrim, 0.3f, 0.01f);
+    });
+}
+
 TEST_F (EditorVaultTimer, EditsAreWrittenOnTheThirtyFirstTick)
 {
     onMessageThread ([&]

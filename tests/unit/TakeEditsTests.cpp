@@ -1,5 +1,7 @@
 #include "VaultFixtures.h"
 
+#include "editor/VaultBrowser.h"
+
 #include "processor/VellumineProcessor.h"
 #include "support/OwnTimer.h"
 #include "vault/TakeEdits.h"
@@ -318,6 +320,55 @@ TEST_F (TakeEditsTest, RenderOfATrimmedFadedTakeHasTheRegionLengthAndFadeShapes)
     EXPECT_NEAR (at (0, 1750), 0.5f * 250.0f / 500.0f, tolerance);
     EXPECT_NEAR (at (0, 1999), 0.5f / 500.0f, tolerance);
     EXPECT_NEAR (at (1, 1999), -0.5f / 500.0f, tolerance);
+}
+
+// NaN and infinite samples of a float take reach neither the take reader's
+// callers nor a file: each is read as 0, so the render holds silence there
+// and the overview measures only the finite samples around them.
+TEST_F (TakeEditsTest, NonFiniteSamplesOfAFloatTakeAreReadAsSilence)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const float pattern[] = { 0.5f, nan, inf, -inf, -0.25f };
+    constexpr int length = 5000;
+    const auto file = writeWavFile (vault.getChildFile ("odd.wav"), 48000.0, length, 2, 32,
+                                    [&] (int channel, int i) { return channel == 0 ? pattern[i % 5] : -pattern[i % 5]; });
+    ASSERT_TRUE (std::isnan (readWav (file).samples.getSample (0, 1)));
+
+    // The reader: finite samples as they are, the others 0.
+    const auto facts = probeWavFile (file);
+    const auto reader = openTakeReader (file, facts);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> read (2, length);
+    ASSERT_TRUE (reader->read (&read, 0, length, 0, true, true));
+    const float expected[] = { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f };
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (read.getSample (0, i), expected[i % 5]) << i;
+        ASSERT_EQ (read.getSample (1, i), -expected[i % 5]) << i;
+    }
+
+    // The overview: every window holds a 0.5 and nothing larger.
+    const auto peaks = readTakePeaks (file);
+    ASSERT_EQ (peaks.size(), (size_t) takeOverviewEntries);
+    for (size_t i = 0; i < peaks.size(); ++i)
+        ASSERT_EQ (peaks[i], 0.5f) << i;
+
+    // The render of an edit (24-bit): 0 where the take held no number.
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 1u);
+    list[0].start = 0.2f;  // the region starts at sample 1000
+    const auto out = vault.getChildFile ("render.wav");
+    juce::String error;
+    ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
+    const auto rendered = readWav (out).samples;
+    ASSERT_EQ (rendered.getNumSamples(), 4000);
+    const auto step = 1.0f / 8388608.0f;  // 24-bit
+    for (int i = 0; i < rendered.getNumSamples(); ++i)
+    {
+        ASSERT_NEAR (rendered.getSample (0, i), expected[i % 5], step) << i;
+        ASSERT_NEAR (rendered.getSample (1, i), -expected[i % 5], step) << i;
+    }
 }
 
 TEST_F (TakeEditsTest, RenderRegionLimits)
