@@ -535,6 +535,14 @@ TEST (PluginState, InstallingATreeDirectly)
     }
     const auto source = tree.toXmlString();
 
+    // A tree naming one parameter twice is refused, whatever the children's types.
+    auto twice = tree.createCopy();
+    juce::ValueTree again ("OTHER");
+    again.setProperty ("id", "mix", nullptr);
+    twice.appendChild (again, nullptr);
+    EXPECT_TRUE (target.installStateTree (twice).failed());
+    EXPECT_EQ (snapshot (target), before);
+
     ASSERT_TRUE (target.installStateTree (tree).wasOk());
     EXPECT_EQ (tree.toXmlString(), source);  // the caller's tree is left alone
     EXPECT_EQ (valueOf (target, Param::mix), 30.0f);
