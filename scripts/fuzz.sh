@@ -9,7 +9,8 @@
 #   scripts/fuzz.sh state casefile   only those targets
 #
 # The first inputs are written by the plug-in itself (fuzz/SeedWriter.cpp,
-# built with the plain build in build/); what a run finds is kept in
+# built with the plain build in build/), beside the inputs in
+# fuzz/regressions/<target> that once broke a rule; what a run finds is kept in
 # build-fuzz/corpus/<target>, and an input that breaks a rule or makes a
 # sanitizer report is written to build-fuzz/findings/<target>/ and fails the
 # run.
@@ -21,7 +22,7 @@ targets=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) seconds="$2"; shift 2 ;;
-        -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
         *) targets+=("$1"); shift ;;
     esac
 done
@@ -49,7 +50,9 @@ build() {
 run() {
     local target="$1" corpus="$fuzz_build/corpus/$1" findings="$fuzz_build/findings/$1"
     mkdir -p "$corpus" "$findings"
+    # The plug-in's own files, and the inputs that once broke a rule.
     cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
+    cp -n "$VELLUMINE_ROOT/fuzz/regressions/$target"/* "$corpus"/ 2>/dev/null || true
     # -timeout: one input taking seconds is a finding (a hang on the message
     # thread); -rss_limit_mb: so is one that needs gigabytes.
     "$fuzz_build/vellumine_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -50,7 +50,7 @@ bool isPlainXml (std::string_view text, int maxDepth = maxXmlDepth);
 // and one child per element below the root that has an "id", carrying its
 // "id" and "value" as text. Everything else (other attributes, other
 // elements, text) is left out. Invalid, with `error` set, when the text is
-// not UTF-8, not plain XML as above, holds a reference other than the five
+// not strict UTF-8 (no overlong forms, no surrogates), not plain XML as above, holds a reference other than the five
 // named ones and numeric ones, or two children with the same "id". Nothing
 // here checks the root's type or the values.
 juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error);

@@ -67,12 +67,56 @@ const juce::Identifier* keptRootProperty (std::string_view name)
     return nullptr;
 }
 
-// Appends the UTF-8 form of a code point; false for one XML cannot carry.
+bool isScalarValue (juce::uint32 c) noexcept
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF, no
+// zero byte. The framework's own check lets overlong forms through, and its
+// strings then miscount their bytes.
+bool isStrictUtf8 (std::string_view text) noexcept
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (text.data());
+    const auto* end = p + text.size();
+
+    while (p < end)
+    {
+        const auto lead = *p++;
+        if (lead == 0)
+            return false;
+        if (lead < 0x80)
+            continue;
+
+        int extra = 0;
+        juce::uint32 c = 0, least = 0;
+        if ((lead & 0xE0) == 0xC0)      { extra = 1; c = lead & 0x1Fu; least = 0x80; }
+        else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0Fu; least = 0x800; }
+        else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07u; least = 0x10000; }
+        else return false;
+
+        if (end - p < extra)
+            return false;
+        for (int i = 0; i < extra; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (p[i] & 0x3Fu);
+        }
+        p += extra;
+
+        if (c < least || ! isScalarValue (c))
+            return false;
+    }
+    return true;
+}
+
+// Appends the UTF-8 form of a code point. Every character a state's text may
+// carry counts, control characters included: the framework writes those as
+// numeric references, so a state it saved must read back.
 bool appendCodePoint (std::string& out, juce::uint32 c)
 {
-    const bool legal = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-                    || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    if (! legal)
+    if (c == 0 || ! isScalarValue (c))
         return false;
 
     if (c < 0x80)
@@ -553,8 +597,7 @@ juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error)
         return {};
     }
 
-    if (text.find ('\0') != std::string_view::npos
-        || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (! isStrictUtf8 (text))
     {
         error = "state text is not UTF-8";
         return {};

@@ -79,6 +79,8 @@ inline std::vector<HostileState> hostileStates()
         { "a reference to character zero", closed (" note=\"&#0;\"", ""), false },
         { "a reference to a lone surrogate", closed (" note=\"&#xD800;\"", ""), false },
         { "a bare ampersand", closed (" advOpen=\"1&2\"", ""), false },
+        { "an overlong UTF-8 form", closed (" note=\"\xC0\xAF\"", ""), false },
+        { "a UTF-8 encoded surrogate", closed (" note=\"\xED\xA0\x80\"", ""), false },
     };
 }
 

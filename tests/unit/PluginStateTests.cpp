@@ -223,7 +223,9 @@ TEST (PluginState, HostileStatesAreRefusedOrSaveBackSmall)
 // children came in and whatever text its values were written as.
 TEST (PluginState, SaveRestoreSaveIsByteIdentical)
 {
-    const auto exported = juce::String (juce::CharPointer_UTF8 ("/tmp/Gr\xc3\xbc\xc3\x9f" "e \"&<>' \xe6\x97\xa5"));
+    // Characters the framework writes as references, control characters
+    // among them (a folder name may hold any but '/').
+    const auto exported = juce::String (juce::CharPointer_UTF8 ("/tmp/Gr\xc3\xbc\xc3\x9f" "e \"&<>' \xe6\x97\xa5\x06\x1f\t\r\n\xf0\x9f\x8e\xb5"));
 
     struct Case
     {
