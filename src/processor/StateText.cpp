@@ -167,7 +167,10 @@ bool decodeAttribute (std::string_view raw, std::string& out)
             return false;
 
         const auto name = raw.substr (i + 1, end - i - 1);
-        const auto is = [&] (std::string_view n) { return juce::String (name.data(), name.size()).equalsIgnoreCase (juce::String (n.data(), n.size())); };
+        const auto is = [&] (std::string_view n) {
+            return name.size() == n.size()
+                && std::equal (name.begin(), name.end(), n.begin(), [] (char a, char b) { return (a | 0x20) == b; });
+        };
 
         if (name.size() >= 2 && name[0] == '#')
         {
