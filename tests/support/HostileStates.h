@@ -37,6 +37,10 @@ inline std::vector<HostileState> hostileStates()
     for (int i = 0; i < 105000; ++i)
         uniqueAttributes += " a" + std::to_string (i) + "=\"\"";
 
+    std::string rootAttributes400k;  // 41,000 root attributes in 400 KB
+    for (int i = 0; i < 41000; ++i)
+        rootAttributes400k += " v" + std::to_string (100000 + i) + "=\"\"";
+
     std::string wideChildren;  // 41 children of 1,000 attributes each
     for (int c = 0; c < 41; ++c)
     {
@@ -62,6 +66,7 @@ inline std::vector<HostileState> hostileStates()
         { "1 MiB of <a/>x", closed ("", filled ("<a/>x", 1040000)), false },
         { "105,000 unique root attributes", closed (uniqueAttributes, ""), false },
         { "41,000 attributes on the children", closed ("", wideChildren), false },
+        { "41,000 root attributes in 400 KB", closed (rootAttributes400k, ""), false },
         { "8,200 attributes on junk children", closed ("", allowedWidth), true },
         { "180 KB of quotes in an unknown attribute", closed (" note=\"" + quotes + "\"", ""), true },
         { "180 KB of quotes in the export folder", closed (" vaultExportDir=\"/" + quotes + "\"", ""), true },

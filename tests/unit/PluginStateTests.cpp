@@ -154,7 +154,7 @@ TEST (PluginState, NumbersAreReadWhateverTheirWrittenForm)
 TEST (PluginState, ForeignChildrenAndAttributesAreDropped)
 {
     VellumineProcessor target;
-    const std::string text = "<PARAMS vlmn_version=\"2\" note=\"x\" advOpen=\"1\" Advopen=\"0\">"
+    const std::string text = "<PARAMS vlmn_version=\"2\" note=\"x\" advOpen=\"1\" Advopen=\"0\" vaultFull=\"1\">"
                              "<PARAM id=\"mix\" value=\"10\" extra=\"&quot;\"/>"
                              "<LATER id=\"future_knob\" value=\"3\"/>"
                              "<NOTE text=\"dropped\"><INNER/></NOTE>"
@@ -170,9 +170,11 @@ TEST (PluginState, ForeignChildrenAndAttributesAreDropped)
         EXPECT_EQ (child.getType().toString(), "PARAM");
         EXPECT_EQ (child.getNumProperties(), 2) << child.getProperty ("id").toString();
     }
-    // Only the version and the editor's own property, in its exact spelling.
-    EXPECT_EQ (tree.getNumProperties(), 2);
+    // Only the version and the editor's own properties, in their exact
+    // spelling; the full-window flag no build writes is read, so it is kept.
+    EXPECT_EQ (tree.getNumProperties(), 3);
     EXPECT_TRUE ((bool) tree.getProperty ("advOpen"));
+    EXPECT_TRUE ((bool) tree.getProperty ("vaultFull"));
     EXPECT_FALSE (tree.hasProperty ("note"));
     EXPECT_FALSE (tree.hasProperty ("Advopen"));
 }
