@@ -4,6 +4,7 @@
 
 #include "processor/PluginState.h"
 #include "processor/VellumineProcessor.h"
+#include "support/HostileStates.h"
 #include "vault/CaseFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -63,4 +64,34 @@ void refuseOversizedCaseFile (benchmark::State& state)
         benchmark::DoNotOptimize (vlmn::loadCaseFile (processor, file));
 }
 BENCHMARK (refuseOversizedCaseFile)->Unit (benchmark::kMicrosecond);
+// The hostile texts of the state tests as case files: loading one (refused,
+// or taken without what it smuggles), then saving a case file of the state
+// it left.
+void loadHostileCaseFile (benchmark::State& state)
+{
+    const auto hostile = vlmn::test::hostileStates()[(size_t) state.range (0)];
+    state.SetLabel (hostile.what);
+    const auto file = benchFolder().getChildFile ("Hostile.vlmncase");
+    file.replaceWithData (hostile.text.data(), hostile.text.size());
+    vlmn::VellumineProcessor processor;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vlmn::loadCaseFile (processor, file));
+}
+BENCHMARK (loadHostileCaseFile)->DenseRange (0, (int) vlmn::test::hostileStates().size() - 1)->Unit (benchmark::kMillisecond);
+
+void saveAfterHostileCaseFile (benchmark::State& state)
+{
+    const auto hostile = vlmn::test::hostileStates()[(size_t) state.range (0)];
+    state.SetLabel (hostile.what);
+    const auto file = benchFolder().getChildFile ("Hostile.vlmncase");
+    file.replaceWithData (hostile.text.data(), hostile.text.size());
+    vlmn::VellumineProcessor processor;
+    vlmn::loadCaseFile (processor, file);
+    const auto target = benchFolder().getChildFile ("Saved.vlmncase");
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (vlmn::saveCaseFile (processor, target));
+}
+BENCHMARK (saveAfterHostileCaseFile)->DenseRange (0, (int) vlmn::test::hostileStates().size() - 1)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -3,6 +3,7 @@
 // preset and one shuffle.
 
 #include "processor/VellumineProcessor.h"
+#include "support/HostileStates.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,38 @@ void refuseNestingBomb (benchmark::State& state)
         benchmark::DoNotOptimize (processor.restoreState (block.getData(), (int) block.getSize()).failed());
 }
 BENCHMARK (refuseNestingBomb)->Unit (benchmark::kMicrosecond);
+
+// The hostile texts of the state tests, each near 1 MiB: restoring one (it is
+// refused, or taken without what it smuggles), then saving the state it left.
+// The framework's own reading once took minutes on the worst of them.
+void restoreHostileState (benchmark::State& state)
+{
+    const auto hostile = vlmn::test::hostileStates()[(size_t) state.range (0)];
+    state.SetLabel (hostile.what);
+    const auto block = vlmn::test::blockAround (hostile.text);
+    vlmn::VellumineProcessor processor;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (processor.restoreState (block.getData(), (int) block.getSize()).wasOk());
+}
+BENCHMARK (restoreHostileState)->DenseRange (0, (int) vlmn::test::hostileStates().size() - 1)->Unit (benchmark::kMillisecond);
+
+void saveAfterHostileState (benchmark::State& state)
+{
+    const auto hostile = vlmn::test::hostileStates()[(size_t) state.range (0)];
+    state.SetLabel (hostile.what);
+    const auto block = vlmn::test::blockAround (hostile.text);
+    vlmn::VellumineProcessor processor;
+    processor.restoreState (block.getData(), (int) block.getSize());
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        benchmark::DoNotOptimize (saved.getData());
+    }
+}
+BENCHMARK (saveAfterHostileState)->DenseRange (0, (int) vlmn::test::hostileStates().size() - 1)->Unit (benchmark::kMillisecond);
 
 void applyFactoryPreset (benchmark::State& state)
 {

@@ -13,6 +13,10 @@ VELLUMINE_PACKAGES=(
     fonts-dejavu-core
 )
 
+# What scripts/fuzz.sh needs besides: clang and its libFuzzer and sanitizer
+# runtimes.
+VELLUMINE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 vellumine_ensure_packages() {
     local missing=()
     for pkg in "${VELLUMINE_PACKAGES[@]}"; do

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vlmn::state
 {
@@ -25,20 +26,33 @@ inline constexpr int maxXmlDepth = 16;
 // Magic number of the framework's state block ("VC2!" in little-endian order).
 inline constexpr juce::uint32 blockMagic = 0x21324356;
 
+// Bounds that keep the work on outside text in proportion to its size and
+// far below what a host waits for: a real state has 42 elements, the root
+// carries at most nine attributes and a child two.
+inline constexpr int maxStateElements = 4096;
+inline constexpr int maxAttributesPerElement = 256;
+
+// The longest text a kept editor property may hold (the export folder, a
+// path): written back with its characters escaped, it stays far inside the
+// size a restore accepts.
+inline constexpr int maxPropertyBytes = 4096;
+
 // Checks that `text` is one plain XML element tree: an optional declaration,
 // comments, elements with quoted attributes, text and CDATA, no document type
-// (so no entity definitions), closing tags matching their opening tags, and
-// nesting no deeper than `maxDepth`. The framework's parser recurses once per
-// level, so a deeply nested document must be refused before it gets there.
+// (so no entity definitions), closing tags matching their opening tags,
+// nesting no deeper than `maxDepth`, no attribute repeated in an element, at
+// most maxStateElements elements of at most maxAttributesPerElement
+// attributes.
 bool isPlainXml (std::string_view text, int maxDepth = maxXmlDepth);
 
-// Parses the text of a state after the checks above; null with `error` set when
-// the text is refused or does not parse.
-std::unique_ptr<juce::XmlElement> parseStateXml (std::string_view text, juce::String& error);
-
-// The state tree of a state's XML text: parsed as above, with any text between
-// elements dropped (the tree has no place for it). Invalid, with `error` set,
-// when the text is refused. Nothing here checks the root's type or the values.
+// The tree of a state's XML text, read in one pass: the root's type, those of
+// its attributes that are state properties (`vlmn_version` and the editor's),
+// and one child per element below the root that has an "id", carrying its
+// "id" and "value" as text. Everything else (other attributes, other
+// elements, text) is left out. Invalid, with `error` set, when the text is
+// not strict UTF-8 (no overlong forms, no surrogates), not plain XML as above, holds a reference other than the five
+// named ones and numeric ones, or two children with the same "id". Nothing
+// here checks the root's type or the values.
 juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error);
 
 // Takes the XML text out of a framework state block: magic number, a length
@@ -50,5 +64,35 @@ std::optional<std::string_view> xmlTextOfBlock (const void* data, int sizeInByte
 // Anything else (no value, other text, "nan", "inf", a number too large for a
 // double) gives nothing.
 std::optional<double> finiteNumberOf (const juce::var& value);
+
+// Brings a tree written by an older build up to currentVersion in place: a
+// version-1 tree has the sync length of the child whose "id" is
+// `syncDivisionId` moved from the seven old lengths to the current list.
+void migrateToCurrentVersion (juce::ValueTree& tree, const juce::String& syncDivisionId);
+
+// What the state of one parameter may hold: its identifier, its range in its
+// own units and its default.
+struct ParameterRule
+{
+    juce::String id;
+    double start = 0.0;
+    double end = 1.0;
+    double defaultValue = 0.0;
+};
+
+// The tree to install for a migrated tree: of type `type`, with the state
+// properties it carries (in its order; the version as currentVersion, a
+// property longer than maxPropertyBytes or a scale that is not a number
+// dropped) and one "PARAM" child per parameter of `parameters`, in the order
+// the tree holds them and then the missing ones at their defaults. A value
+// that is not a finite number gives the default. Invalid, with `error` set,
+// when a value lies outside its range or two children name one parameter.
+juce::ValueTree keptStateTree (const juce::ValueTree& migrated, const juce::Identifier& type,
+                               const std::vector<ParameterRule>& parameters, juce::String& error);
+
+// The tree of a case file's text: as stateTreeOfText after an optional
+// byte-order mark, with a root of exactly `type`, and without the export
+// folder, which never comes from a file.
+juce::ValueTree caseFileTreeOfText (std::string_view text, const juce::Identifier& type, juce::String& error);
 
 } // namespace vlmn::state

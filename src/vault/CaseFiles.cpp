@@ -85,12 +85,6 @@ juce::Result readBoundedFile (const juce::File& file, size_t maxBytes, std::stri
     return juce::Result::ok();
 }
 
-// Editors on some systems put a byte-order mark before the text.
-std::string_view withoutByteOrderMark (std::string_view text)
-{
-    constexpr std::string_view mark ("\xEF\xBB\xBF");
-    return text.substr (0, mark.size()) == mark ? text.substr (mark.size()) : text;
-}
 } // namespace
 
 juce::File caseFileFolder()
@@ -152,19 +146,12 @@ juce::Result installCaseFile (VellumineProcessor& processor, const juce::File& f
     if (const auto read = readBoundedFile (file, state::maxXmlBytes, bytes); read.failed())
         return juce::Result::fail ("case file " + read.getErrorMessage());
 
+    // The export folder never comes from the file: the live one is kept.
     juce::String error;
-    auto tree = state::stateTreeOfText (withoutByteOrderMark (bytes), error);
+    auto tree = state::caseFileTreeOfText (bytes, processor.parameters.state.getType(), error);
     if (! tree.isValid())
         return juce::Result::fail (error);
 
-    // Exactly the state's type: a host restore forgives the letter case, a
-    // file that merely looks like a state does not get that far.
-    const auto stateType = processor.parameters.state.getType();
-    if (tree.getType() != stateType)
-        return juce::Result::fail ("case file root is not " + stateType.toString());
-
-    // The export folder is this machine's business, never a shared file's.
-    tree.removeProperty (exportDirProperty, nullptr);
     const auto& live = processor.parameters.state;
     if (live.hasProperty (exportDirProperty))
         tree.setProperty (exportDirProperty, live.getProperty (exportDirProperty), nullptr);

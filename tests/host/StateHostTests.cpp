@@ -162,6 +162,43 @@ TEST (StateHost, DamagedStatesChangeNothing)
     }
 }
 
+// Hosts compare state chunks to tell whether a project changed, and the next
+// save must fit in what a restore reads: a project saved and reopened saves
+// the same chunk again, and one reopened from a state stuffed with what the
+// format does not have saves back as small as a fresh one.
+TEST (StateHost, ReopenedProjectsSaveTheSameChunkAndNothingSmuggled)
+{
+    auto original = test::loadBuiltModule();
+    ASSERT_NE (original, nullptr);
+    setHost (*original, "Mix", 0.3f);
+    setHost (*original, "Sync Length", 4.0f / 15.0f);
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+
+    auto reopened = test::loadBuiltModule();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    reopened->getStateInformation (again);
+    EXPECT_EQ (componentChunkOf (again), componentChunkOf (saved));
+
+    // 300 KB of quotes and line ends in an attribute the format does not
+    // have: written back escaped, it once grew past the 1 MiB limit.
+    std::string junk;
+    while (junk.size() < 300000)
+        junk += "\"\n>";
+    const auto stuffed = test::blockAround ("<PARAMS vlmn_version=\"2\" note='" + junk + "'>"
+                                            "<PARAM id=\"mix\" value=\"20\"/><LATER id=\"x\" value=\"1\"/></PARAMS>");
+    const auto state = hostStateWithBlock (saved, stuffed);
+    reopened->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (test::findHostParameter (*reopened, "Mix")->getValue(), 0.2f, 1.0e-6);
+
+    juce::MemoryBlock afterJunk;
+    reopened->getStateInformation (afterJunk);
+    EXPECT_LT (componentChunkOf (afterJunk).getSize(), componentChunkOf (saved).getSize() + 64);
+    EXPECT_FALSE (componentChunkOf (afterJunk).toString().contains ("note"));
+}
+
 // The point of it all: a reopened project renders exactly what the saved one
 // did, and differently from a fresh instance.
 TEST (StateHost, ReopenedProjectSoundsTheSame)

@@ -436,6 +436,52 @@ TEST_F (CaseFileTest, ExportFolderNeverComesFromAFile)
     EXPECT_EQ (withoutFolder.getExportFolder(), defaultExportFolder());
 }
 
+// A loaded case file keeps nothing it smuggles in: the next host state and
+// the next case file are about as small as a fresh instance's and read back
+// to the same values. A file that repeats an attribute (the export folder
+// above all) or a parameter is refused whole.
+TEST_F (CaseFileTest, HostileFilesAreRefusedOrSaveBackSmall)
+{
+    VellumineProcessor fresh;
+    const auto freshBlock = savedBlock (fresh).getSize();
+    ASSERT_TRUE (saveCaseFile (fresh, file ("Fresh")));
+    const auto freshFile = file ("Fresh.vlmncase").getSize();
+
+    for (const auto& c : hostileStates())
+    {
+        VellumineProcessor processor;
+        makeDistinct (processor);
+        processor.setExportFolder (folder.getFullPathName());
+        const auto before = snapshot (processor);
+
+        const auto result = loadWithin (processor, writeFile ("Odd.vlmncase", c.text));
+        EXPECT_EQ (result.wasOk(), c.accepted) << c.what << ": " << result.getErrorMessage();
+        if (! c.accepted)
+        {
+            EXPECT_EQ (snapshot (processor), before) << c.what;
+            EXPECT_EQ (processor.getFactoryPresetIndex(), 3) << c.what;
+            continue;
+        }
+
+        EXPECT_EQ (valueOf (processor, Param::mix), 70.0f) << c.what;
+        EXPECT_EQ (processor.getExportFolder(), folder) << c.what;
+
+        // The live export folder is the only addition to a fresh state.
+        const auto extra = (juce::int64) folder.getFullPathName().getNumBytesAsUTF8() + 64;
+        const auto block = savedBlock (processor);
+        EXPECT_LT ((juce::int64) block.getSize(), (juce::int64) freshBlock + extra) << c.what;
+        ASSERT_TRUE (saveCaseFile (processor, file ("Again")));
+        EXPECT_LT (file ("Again.vlmncase").getSize(), freshFile + 64) << c.what;
+
+        VellumineProcessor reopened;
+        ASSERT_TRUE (restore (reopened, block).wasOk()) << c.what;
+        EXPECT_EQ (allValues (reopened), allValues (processor)) << c.what;
+        VellumineProcessor loaded;
+        ASSERT_TRUE (loadCaseFile (loaded, file ("Again.vlmncase"))) << c.what;
+        EXPECT_EQ (allValues (loaded), allValues (processor)) << c.what;
+    }
+}
+
 TEST_F (CaseFileTest, LoadingGivesOneGesturePerChangedParameter)
 {
     VellumineProcessor processor;

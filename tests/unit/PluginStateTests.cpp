@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 using namespace vlmn;
@@ -148,26 +149,129 @@ TEST (PluginState, NumbersAreReadWhateverTheirWrittenForm)
     EXPECT_EQ (valueOf (target, Param::bypass), 1.0f);
 }
 
-TEST (PluginState, DuplicateAndForeignChildren)
+// What a state smuggles in beside its values is not kept: an accepted state
+// saves back about as small as a fresh one, whatever it held.
+TEST (PluginState, ForeignChildrenAndAttributesAreDropped)
 {
     VellumineProcessor target;
-    std::string text = "<PARAMS vlmn_version=\"2\">"
-                       "<PARAM id=\"mix\" value=\"10\"/>"
-                       "<PARAM id=\"mix\" value=\"90\"/>"
-                       "<LATER id=\"future_knob\" value=\"3\"/>"
-                       "<NOTE text=\"kept\"><INNER/></NOTE>"
-                       "</PARAMS>";
+    const std::string text = "<PARAMS vlmn_version=\"2\" note=\"x\" advOpen=\"1\" Advopen=\"0\" vaultFull=\"1\">"
+                             "<PARAM id=\"mix\" value=\"10\" extra=\"&quot;\"/>"
+                             "<LATER id=\"future_knob\" value=\"3\"/>"
+                             "<NOTE text=\"dropped\"><INNER/></NOTE>"
+                             "<PARAM value=\"5\"/>"
+                             "</PARAMS>";
     ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
     EXPECT_EQ (valueOf (target, Param::mix), 10.0f);
 
     const auto& tree = target.parameters.state;
-    EXPECT_EQ (tree.getNumChildren(), numParameters + 2);
-    int mixChildren = 0;
+    EXPECT_EQ (tree.getNumChildren(), numParameters);
     for (const auto& child : tree)
-        mixChildren += child.getProperty ("id").toString() == "mix" ? 1 : 0;
-    EXPECT_EQ (mixChildren, 1);
-    EXPECT_TRUE (tree.getChildWithName ("LATER").isValid());
-    EXPECT_EQ (tree.getChildWithName ("NOTE").getNumChildren(), 1);
+    {
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+        EXPECT_EQ (child.getNumProperties(), 2) << child.getProperty ("id").toString();
+    }
+    // Only the version and the editor's own properties, in their exact
+    // spelling; the full-window flag no build writes is read, so it is kept.
+    EXPECT_EQ (tree.getNumProperties(), 3);
+    EXPECT_TRUE ((bool) tree.getProperty ("advOpen"));
+    EXPECT_TRUE ((bool) tree.getProperty ("vaultFull"));
+    EXPECT_FALSE (tree.hasProperty ("note"));
+    EXPECT_FALSE (tree.hasProperty ("Advopen"));
+}
+
+// Each hostile text is refused whole or taken without what it smuggles: the
+// next save fits easily in what a restore reads, restores to the same values
+// and saves back the same bytes. (How long each takes is measured in
+// bench/StateBench.cpp.)
+TEST (PluginState, HostileStatesAreRefusedOrSaveBackSmall)
+{
+    VellumineProcessor fresh;
+    const auto freshSize = savedBlock (fresh).getSize();
+
+    for (const auto& c : hostileStates())
+    {
+        ASSERT_LE (c.text.size(), state::maxXmlBytes) << c.what;
+
+        VellumineProcessor target;
+        makeDistinct (target);
+        const auto before = snapshot (target);
+
+        const auto result = restore (target, blockAround (c.text));
+        EXPECT_EQ (result.wasOk(), c.accepted) << c.what << ": " << result.getErrorMessage();
+        if (! c.accepted)
+        {
+            EXPECT_EQ (snapshot (target), before) << c.what;
+            continue;
+        }
+
+        auto expected = defaultValues();
+        expected[(size_t) indexOf (Param::mix)] = 70.0f;
+        EXPECT_EQ (allValues (target), expected) << c.what;
+        EXPECT_FALSE (target.parameters.state.hasProperty ("vaultExportDir")) << c.what;
+
+        // A fresh state saves in about 2.5 KB: the version and the 41 values.
+        const auto saved = savedBlock (target);
+        EXPECT_LT (saved.getSize(), freshSize + 64) << c.what;
+
+        VellumineProcessor reopened;
+        ASSERT_TRUE (restore (reopened, saved).wasOk()) << c.what;
+        EXPECT_EQ (allValues (reopened), expected) << c.what;
+        EXPECT_EQ (savedBlock (reopened), saved) << c.what;
+    }
+}
+
+// Hosts compare state blocks to tell whether a project changed: a state
+// saved, restored and saved again gives the same bytes, whatever order its
+// children came in and whatever text its values were written as.
+TEST (PluginState, SaveRestoreSaveIsByteIdentical)
+{
+    // Characters the framework writes as references, control characters
+    // among them (a folder name may hold any but '/').
+    const auto exported = juce::String (juce::CharPointer_UTF8 ("/tmp/Gr\xc3\xbc\xc3\x9f" "e \"&<>' \xe6\x97\xa5\x06\x1f\t\r\n\xf0\x9f\x8e\xb5"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (VellumineProcessor&)> prepare;
+    };
+    const Case cases[] = {
+        { "fresh", [] (VellumineProcessor&) {} },
+        { "distinct", [] (VellumineProcessor& p) { makeDistinct (p); } },
+        { "shuffled", [] (VellumineProcessor& p) { p.randomiseParameters(); p.randomiseParameters(); } },
+        { "every editor property", [&] (VellumineProcessor& p) {
+              makeDistinct (p);
+              p.setEditorProperty ("vaultZoom", true);
+              p.setEditorProperty ("vaultOpen", false);
+              p.setEditorProperty ("vaultLoop", false);
+              p.setEditorProperty ("capDisplay", true);
+              p.setEditorProperty ("guiScale2", 0.8);
+              p.setExportFolder (exported);
+          } },
+        { "children in reverse, values as hand-written text", [] (VellumineProcessor& p) {
+              std::string text = "<PARAMS vaultLoop=\"0\" guiScale2=\"1.50\" vlmn_version=\"2\">";
+              for (auto spec = parameterTable.rbegin(); spec != parameterTable.rend(); ++spec)
+                  text += "<PARAM id=\"" + std::string (spec->id) + "\" value=\"" + std::to_string (spec->defaultValue) + "\"/>";
+              ASSERT_TRUE (restore (p, blockAround (text + "</PARAMS>")).wasOk());
+          } },
+        { "a state without some children", [] (VellumineProcessor& p) {
+              ASSERT_TRUE (restore (p, blockAround (stateText ({ { "speed", "1.25" }, { "adv_sync_div", "3" } }))).wasOk());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        VellumineProcessor source;
+        c.prepare (source);
+        const auto first = savedBlock (source);
+
+        VellumineProcessor target;
+        ASSERT_TRUE (restore (target, first).wasOk()) << c.what;
+        EXPECT_EQ (savedBlock (target), first) << c.what;
+
+        // Restored into the instance that saved it, too.
+        ASSERT_TRUE (restore (source, first).wasOk()) << c.what;
+        EXPECT_EQ (savedBlock (source), first) << c.what;
+    }
 }
 
 // Version 1 stored the sync length as one of seven indices.
@@ -325,6 +429,9 @@ TEST (PluginState, DamagedBlocksChangeNothing)
         { "float below range", blockAround (stateText ({ { "adv_sample_time", "10" } })) },
         { "choice above range", blockAround (stateText ({ { "adv_sync_div", "16" } })) },
         { "two-state above range", blockAround (stateText ({ { "bypass", "2" } })) },
+        // Only the migration of version 1's sync length clamps (it maps the
+        // old seven lengths); every other value is checked as in version 2.
+        { "version 1, float above range", blockAround (stateText ({ { "adv_sync_div", "9" }, { "mix", "150" } }, "")) },
         { "one bad value among good ones", blockAround (stateText ({ { "mix", "20" }, { "freeze", "60" },
                                                                       { "out_trim", "-30" } })) },
     };
@@ -431,6 +538,14 @@ TEST (PluginState, InstallingATreeDirectly)
         tree.appendChild (child, nullptr);
     }
     const auto source = tree.toXmlString();
+
+    // A tree naming one parameter twice is refused, whatever the children's types.
+    auto twice = tree.createCopy();
+    juce::ValueTree again ("OTHER");
+    again.setProperty ("id", "mix", nullptr);
+    twice.appendChild (again, nullptr);
+    EXPECT_TRUE (target.installStateTree (twice).failed());
+    EXPECT_EQ (snapshot (target), before);
 
     ASSERT_TRUE (target.installStateTree (tree).wasOk());
     EXPECT_EQ (tree.toXmlString(), source);  // the caller's tree is left alone

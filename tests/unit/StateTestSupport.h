@@ -5,6 +5,7 @@
 // and a listener that records what a host would be told.
 
 #include "processor/VellumineProcessor.h"
+#include "support/HostileStates.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

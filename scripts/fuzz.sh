@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside input with clang's libFuzzer under
+# AddressSanitizer + UndefinedBehaviorSanitizer (fuzz/ holds one target per
+# reader): a host's state block, a case file, the vault's edits file, a take
+# file and the file names in the vault and log folders.
+#
+#   scripts/fuzz.sh                  every target for 20 seconds
+#   scripts/fuzz.sh --seconds 600    every target for ten minutes
+#   scripts/fuzz.sh state casefile   only those targets
+#
+# The first inputs are written by the plug-in itself (fuzz/SeedWriter.cpp,
+# built with the plain build in build/), beside the inputs in
+# fuzz/regressions/<target> that once broke a rule; what a run finds is kept in
+# build-fuzz/corpus/<target>, and an input that breaks a rule or makes a
+# sanitizer report is written to build-fuzz/findings/<target>/ and fails the
+# run.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+seconds=20
+targets=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --seconds) seconds="$2"; shift 2 ;;
+        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+        *) targets+=("$1"); shift ;;
+    esac
+done
+[ ${#targets[@]} -eq 0 ] && targets=(state casefile editsfile takewav foldernames)
+
+VELLUMINE_PACKAGES+=("${VELLUMINE_FUZZ_PACKAGES[@]}")
+vellumine_ensure_packages
+
+fuzz_build="$VELLUMINE_ROOT/build-fuzz"
+seeds="$fuzz_build/seeds"
+
+seed() {
+    [ -f "$VELLUMINE_BUILD/CMakeCache.txt" ] || vellumine_configure -DVELLUMINE_TESTS=ON
+    cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)" --target vellumine_fuzz_seeds
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$VELLUMINE_BUILD/tests/vellumine_fuzz_seeds" "$seeds"
+}
+
+build() {
+    CC=clang CXX=clang++ cmake -S "$VELLUMINE_ROOT/fuzz" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=None
+    cmake --build "$fuzz_build" -j "$(vellumine_jobs)"
+}
+
+run() {
+    local target="$1" corpus="$fuzz_build/corpus/$1" findings="$fuzz_build/findings/$1"
+    mkdir -p "$corpus" "$findings"
+    # The plug-in's own files, and the inputs that once broke a rule.
+    cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
+    cp -n "$VELLUMINE_ROOT/fuzz/regressions/$target"/* "$corpus"/ 2>/dev/null || true
+    # -timeout: one input taking seconds is a finding (a hang on the message
+    # thread); -rss_limit_mb: so is one that needs gigabytes.
+    "$fuzz_build/vellumine_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=131072 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
+}
+
+timed "fuzz seeds" seed
+timed "fuzz build" build
+
+# Every target runs, whatever an earlier one found; the run fails at the end.
+failed=()
+for target in "${targets[@]}"; do
+    timed "fuzz $target" run "$target" || failed+=("$target")
+done
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "== fuzzing found inputs that fail: ${failed[*]} (see $fuzz_build/findings/)"
+    exit 1
+fi
