@@ -20,28 +20,78 @@ void VellumineEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff070e17));
 }
 
+int VellumineEditor::shownDesignHeight() const noexcept
+{
+    return designHeight (mainAreaHeight(), { advancedOpen, vaultOpen, vaultFull });
+}
+
+void VellumineEditor::placeCanvas()
+{
+    const auto offset = viewOffset ({ getWidth(), getHeight() }, scale, shownDesignHeight());
+    canvas.setTransform (juce::AffineTransform::scale (scale).translated ((float) offset.x, (float) offset.y));
+}
+
 void VellumineEditor::resized()
 {
-    if (! constructed || getWidth() <= 0)
+    if (! constructed || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    scale = (float) getWidth() / (float) designWidth;
-    canvas.setTransform (juce::AffineTransform::scale (scale));
+    // Whatever size the host gives, the whole view shows: the scale follows
+    // the dimension that limits it, and the rest of the window is background.
+    const juce::Point<int> size { getWidth(), getHeight() };
+    const int h = shownDesignHeight();
+    scale = viewScaleFor (size, h);
+    placeCanvas();
     processorRef.setEditorProperty (editorProperty::scale, scale);
+
+    // A size of another aspect is answered with a request for the view's own
+    // size, on the next tick: the host may be inside its own resize now.
+    hostSizeWanted = ! windowFitsView (size, scale, h);
+}
+
+void VellumineEditor::askHostForSize (juce::Point<int> wanted)
+{
+    setSize (wanted.x, wanted.y);
+
+    // The framework's VST3 client hands the request to the host at once and
+    // sizes the window it lives in (the parent) by the host's answer: a size
+    // other than the one asked for, in the editor or in that window, is the
+    // host's refusal. The view then fits what the host gave.
+    juce::Point<int> got { getWidth(), getHeight() };
+    if (const auto* parent = getParentComponent())
+        got = { parent->getWidth(), parent->getHeight() };
+
+    if (got == wanted)
+        return;
+
+    hostSizeAsk.refused (wanted, got);
+    if (got.x > 0 && got.y > 0 && got != juce::Point<int> (getWidth(), getHeight()))
+        setSize (got.x, got.y);
+}
+
+void VellumineEditor::askHostForViewSizeIfWanted()
+{
+    if (! hostSizeWanted)
+        return;
+
+    hostSizeWanted = false;
+    const auto wanted = windowSize (scale, shownDesignHeight());
+    if (hostSizeAsk.worthAsking (wanted, { getWidth(), getHeight() }))
+        askHostForSize (wanted);
 }
 
 void VellumineEditor::applyPanelLayout (bool persist)
 {
     layoutChildren();
 
-    const int h = designHeight (mainAreaHeight(), { advancedOpen, vaultOpen, vaultFull });
+    const int h = shownDesignHeight();
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (std::max (0.0, (double) designWidth / (double) h));
 
-    const auto size = windowSize (scale, h);
-    setSize (size.x, size.y);
+    // A panel switch asks for its own size whatever the host answered before.
+    askHostForSize (windowSize (scale, h));
 
-    canvas.setTransform (juce::AffineTransform::scale (scale));
+    placeCanvas();
     canvas.repaint();
 
     if (persist)

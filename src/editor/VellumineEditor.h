@@ -46,6 +46,18 @@ public:
 
     // Panel switches; message thread.
     void applyPanelLayout (bool persist);
+    // The design height of the view the panels show.
+    int shownDesignHeight() const noexcept;
+    // Scales and places the canvas in the window: the whole view, centred
+    // across, at the top.
+    void placeCanvas();
+    // Resizes the editor, which asks the host for that size; when the host
+    // answers with another size, the editor takes that one and remembers the
+    // refusal.
+    void askHostForSize (juce::Point<int> wanted);
+    // From the refresh tick: after a size of another aspect, asks once for
+    // the view's own size, unless the host refused that very size already.
+    void askHostForViewSizeIfWanted();
     void setAdvancedOpen (bool open, bool persist);
     void setVaultOpen (bool open, bool persist);
     void setVaultFull (bool full);
@@ -83,6 +95,8 @@ public:
     juce::Image textureImage;
     float scale = 1.0f;
     bool constructed = false;
+    bool hostSizeWanted = false;
+    HostSizeAsk hostSizeAsk;
 
     PowerButton powerButton;
     juce::ComboBox presetBox;
