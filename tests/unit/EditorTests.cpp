@@ -532,6 +532,18 @@ TEST_F (EditorTest, AHostSizeOfAnotherAspectShowsTheWholeViewAndAsksForItsOwn)
                 EXPECT_NEAR ((double) stateProperty (rig.p(), "guiScale2"), step.scale, 1.0e-6);
                 expectWholeViewShown (e, "host size " + juce::String (step.width) + "x" + juce::String (step.height));
 
+                // Beside or below the view: the editor's background, never
+                // what the canvas holds there (a closed drawer).
+                const auto outside = shownView (e).getX() > 0 ? juce::Point<int> (2, e.getHeight() / 2)
+                                                               : juce::Point<int> (e.getWidth() / 2, e.getHeight() - 3);
+                const auto snapshot = e.createComponentSnapshot (e.getLocalBounds());
+                EXPECT_EQ (snapshot.getPixelAt (outside.x, outside.y).getARGB(), 0xff070e17u) << outside.toString();
+                // The canvas is opaque: a repaint of it alone leaves nothing
+                // of the window behind it, so it fills below the view itself.
+                const auto below = juce::Rectangle<int> (0, e.visibleDesignArea().getBottom(), 1180, 20);
+                const auto canvasBelow = e.canvas.createComponentSnapshot (below);
+                EXPECT_EQ (canvasBelow.getPixelAt (590, 10).getARGB(), 0xff070e17u);
+
                 e.timerCallback();
                 EXPECT_EQ (e.getBounds().getBottomRight(), windowSize (step.scale, closed)) << "the view's own size";
                 EXPECT_EQ (shownView (e), e.getLocalBounds());
