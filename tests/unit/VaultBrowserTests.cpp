@@ -299,12 +299,28 @@ TEST (VaultBrowser, RowDrawing)
     EXPECT_GT (inkColumns (plain, 380, 442), 20) << "the detail line";
     EXPECT_EQ (inkColumns (plain, 443, 450), 0);
 
-    // A long name ends in an ellipsis inside its column (8 .. 268), before
-    // the detail line's text.
+    // A long name ends in an ellipsis inside its column (8 .. 268). Where
+    // the detail line begins depends on the installed font's widths, so the
+    // name's ink is told apart from it by what the long name changed against
+    // the short one: nothing at 268 or right of it.
     t.name = juce::String::repeatedString ("LONGNAME", 20);
     const auto longName = paint (false, 450);
     EXPECT_GT (inkColumns (longName, 200, 268), 40);
-    EXPECT_EQ (inkColumns (longName, 268, 330), 0);
+
+    const auto changedColumns = [&] (int x0, int x1)
+    {
+        int changed = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = 0; y < longName.getHeight(); ++y)
+                if (longName.getPixelAt (x, y) != plain.getPixelAt (x, y))
+                {
+                    ++changed;
+                    break;
+                }
+        return changed;
+    };
+    EXPECT_GT (changedColumns (200, 268), 40);
+    EXPECT_EQ (changedColumns (268, 450), 0);
 }
 
 namespace
