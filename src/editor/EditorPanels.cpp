@@ -51,26 +51,58 @@ void VellumineEditor::resized()
 
 void VellumineEditor::askHostForSize (juce::Point<int> wanted)
 {
+    answerWaitTicks = 0;
     setSize (wanted.x, wanted.y);
 
-    // The framework's VST3 client hands the request to the host at once and
-    // sizes the window it lives in (the parent) by the host's answer: a size
-    // other than the one asked for, in the editor or in that window, is the
-    // host's refusal. The view then fits what the host gave.
-    juce::Point<int> got { getWidth(), getHeight() };
-    if (const auto* parent = getParentComponent())
-        got = { parent->getWidth(), parent->getHeight() };
-
-    if (got == wanted)
+    // The framework's VST3 client hands the request to the host at once. A
+    // host that answers inside the request with another size has sized the
+    // editor already: that is its refusal.
+    const juce::Point<int> got { getWidth(), getHeight() };
+    if (got != wanted)
+    {
+        hostSizeAsk.refused (wanted, got);
         return;
+    }
 
-    hostSizeAsk.refused (wanted, got);
-    if (got.x > 0 && got.y > 0 && got != juce::Point<int> (getWidth(), getHeight()))
-        setSize (got.x, got.y);
+    // The window the client lives in (the parent) follows the host's answer;
+    // a host may give it later, so the next ticks look for it.
+    if (const auto* parent = getParentComponent();
+        parent != nullptr && (parent->getWidth() != wanted.x || parent->getHeight() != wanted.y))
+    {
+        askedSize = wanted;
+        answerWaitTicks = hostAnswerTicks;
+    }
 }
 
-void VellumineEditor::askHostForViewSizeIfWanted()
+void VellumineEditor::followHostSize()
 {
+    const juce::Point<int> current { getWidth(), getHeight() };
+
+    if (answerWaitTicks > 0)
+    {
+        const auto* parent = getParentComponent();
+        const juce::Point<int> window = parent != nullptr ? juce::Point<int> (parent->getWidth(), parent->getHeight()) : current;
+
+        if (window == current)
+        {
+            // Answered: granted, or sized to something else (a refusal).
+            answerWaitTicks = 0;
+            if (current != askedSize)
+                hostSizeAsk.refused (askedSize, current);
+        }
+        else if (--answerWaitTicks == 0)
+        {
+            // No answer: the host kept its window. The view fits into it.
+            hostSizeAsk.refused (askedSize, window);
+            if (window.x > 0 && window.y > 0)
+                setSize (window.x, window.y);
+        }
+        else
+        {
+            return;
+        }
+    }
+
     if (! hostSizeWanted)
         return;
 

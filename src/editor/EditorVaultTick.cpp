@@ -32,7 +32,7 @@ bool isRecordingState (CaptureState s) noexcept
 void VellumineEditor::refreshTick()
 {
     ++tickCount;
-    askHostForViewSizeIfWanted();
+    followHostSize();
 
     // One read for the whole tick, so its steps agree on whether a take
     // records even when the audio thread moves the state meanwhile.

@@ -252,8 +252,20 @@ TEST (EditorHost, AHostSizeOfAnotherAspectIsFittedAndAnsweredWithTheViewsOwnSize
             });
             EXPECT_NEAR (scaleInState(), scale, 1.0e-5) << "the whole view in the host's window";
 
-            // The view's refresh tick asks for its own size.
-            letMessageThreadRun (300);
+            // The view's refresh tick asks for its own size, and a refusing
+            // host's window is taken after a few more ticks (on a loaded
+            // machine the ticks come late, so the test waits up to 5 s).
+            const auto settled = [&]
+            {
+                return onMessageThread ([&]
+                {
+                    return ! host->requests.empty() && host->viewSize() == (grants ? wanted : size)
+                           && (grants || host->requests.size() >= 2);
+                });
+            };
+            for (int waited = 0; waited < 5000 && ! settled(); waited += 50)
+                letMessageThreadRun (50);
+            letMessageThreadRun (100);
             onMessageThread ([&]
             {
                 ASSERT_FALSE (host->requests.empty());
@@ -265,7 +277,7 @@ TEST (EditorHost, AHostSizeOfAnotherAspectIsFittedAndAnsweredWithTheViewsOwnSize
             EXPECT_NEAR (scaleInState(), scale, grants ? 1.0 / 1180.0 : 1.0e-5);
 
             // Answered: no more asking.
-            letMessageThreadRun (200);
+            letMessageThreadRun (600);
             onMessageThread ([&]
             {
                 EXPECT_TRUE (host->requests.empty()) << host->requests.front().toString();

@@ -464,13 +464,14 @@ void expectWholeViewShown (VellumineEditor& e, const juce::String& when)
 
 // The window a host gives the editor, as the framework's VST3 client builds
 // it: the editor is its child, and a size the editor takes is a request to
-// the host. This host either refuses every request (its window keeps its
-// size and the editor is not told), or answers each request with a window
-// at least `minWidth` wide that never gets shorter, into which it sizes the
-// editor (a toolbar above the view and a window manager that keeps height).
+// the host. This host refuses every request (its window keeps its size and
+// the editor is not told), or answers each request at once with a window at
+// least `minWidth` wide that never gets shorter, into which it sizes the
+// editor (a toolbar above the view and a window manager that keeps height),
+// or grants each request a little later (when the test delivers it).
 struct HostWindow final : juce::Component
 {
-    enum class Answer { refuses, keepsWidthAndHeight };
+    enum class Answer { refuses, keepsWidthAndHeight, grantsLater };
 
     HostWindow (VellumineEditor& e, Answer a, int minimumWidth) : editor (e), answer (a), minWidth (minimumWidth)
     {
@@ -486,9 +487,20 @@ struct HostWindow final : juce::Component
         if (answering)
             return;
         requests.push_back ({ editor.getWidth(), editor.getHeight() });
-        if (answer == Answer::refuses)
+        if (answer == Answer::grantsLater)
+            pending = requests.back();
+        if (answer != Answer::keepsWidthAndHeight)
             return;
         setSize (std::max (minWidth, editor.getWidth()), std::max (getHeight(), editor.getHeight()));
+        sizeEditor();
+    }
+
+    void deliver()
+    {
+        if (! pending.has_value())
+            return;
+        setSize (pending->x, pending->y);
+        pending.reset();
         sizeEditor();
     }
 
@@ -503,6 +515,7 @@ struct HostWindow final : juce::Component
     int minWidth;
     bool answering = false;
     std::vector<juce::Point<int>> requests;
+    std::optional<juce::Point<int>> pending;
 };
 } // namespace
 
@@ -566,29 +579,47 @@ TEST_F (EditorTest, AHostThatRefusesTheSizeGetsTheViewFittedIntoItsWindow)
 {
     onMessageThread ([&]
     {
+        struct Host
+        {
+            HostWindow::Answer answer;
+            int minWidth;
+            const char* what;
+        };
+
         for (const bool art : { false, true })
-            for (const auto answer : { HostWindow::Answer::refuses, HostWindow::Answer::keepsWidthAndHeight })
+            for (const auto& kind : { Host { HostWindow::Answer::refuses, 1000, "refusing host" },
+                                      Host { HostWindow::Answer::keepsWidthAndHeight, 1000, "host keeping its width and height" },
+                                      Host { HostWindow::Answer::grantsLater, 0, "host granting later" } })
             {
-                const auto name = juce::String (art ? "picture layout, " : "drawn layout, ")
-                                  + (answer == HostWindow::Answer::refuses ? "refusing host" : "host keeping its width and height");
-                SCOPED_TRACE (name);
+                SCOPED_TRACE (juce::String (art ? "picture layout, " : "drawn layout, ") + kind.what);
                 EditorRig rig (0.8f, art);
                 auto& e = rig.open();
-                HostWindow host (e, answer, 1000);
+                HostWindow host (e, kind.answer, kind.minWidth);
 
+                // The host has six ticks to answer a request, and a refusal
+                // may bring one more request: two thirds of a second of ticks
+                // settle them.
+                const auto settle = [&]
+                {
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        e.timerCallback();
+                        host.deliver();
+                    }
+                };
                 const auto check = [&] (const char* when)
                 {
+                    settle();
                     EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when << ": never larger than the host's window";
                     expectWholeViewShown (e, when);
 
-                    // Two more ticks: at most one more request, then quiet.
-                    e.timerCallback();
                     const auto asked = host.requests.size();
-                    e.timerCallback();
-                    e.timerCallback();
+                    settle();
                     EXPECT_EQ (host.requests.size(), asked) << when << ": asks again and again";
                     EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when;
                     expectWholeViewShown (e, juce::String (when) + ", after the ticks");
+                    if (kind.answer == HostWindow::Answer::grantsLater)
+                        EXPECT_EQ (e.getBounds().getBottomRight(), windowSize (0.8f, e.shownDesignHeight())) << when;
                 };
 
                 check ("opened");
