@@ -619,7 +619,9 @@ TEST_F (EditorTest, AHostThatRefusesTheSizeGetsTheViewFittedIntoItsWindow)
                     EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when;
                     expectWholeViewShown (e, juce::String (when) + ", after the ticks");
                     if (kind.answer == HostWindow::Answer::grantsLater)
+                    {
                         EXPECT_EQ (e.getBounds().getBottomRight(), windowSize (0.8f, e.shownDesignHeight())) << when;
+                    }
                 };
 
                 check ("opened");

@@ -932,7 +932,9 @@ TEST_F (TakeRecorderTest, StopsEndedByTheTimerRacingTheBlocksNeverStrandTheRecor
     {
         EXPECT_FALSE (f.getFileName().contains (".tmp")) << f.getFileName();
         if (f.hasFileExtension ("wav"))
+        {
             EXPECT_GT (readWav (f).samples.getNumSamples(), 0) << f.getFileName();
+        }
     }
 }
 
