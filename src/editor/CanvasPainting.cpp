@@ -1,5 +1,7 @@
 #include "CanvasPainting.h"
 
+#include <algorithm>
+
 #include "look/Fonts.h"
 #include "look/WantedCard.h"
 
@@ -118,10 +120,18 @@ SliderPosition sliderPositionOf (const juce::Slider& slider)
     };
 }
 
-void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks)
+void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks,
+                        juce::Rectangle<float> keepClear)
 {
     for (const auto& m : marks)
     {
+        if (! keepClear.isEmpty())
+        {
+            const auto line = juce::Rectangle<float> (m.line.getStart(), m.line.getEnd()).expanded (m.thickness / 2.0f);
+            if (line.intersects (keepClear) || (m.label.text.isNotEmpty() && m.label.box.intersects (keepClear))
+                || (! m.dot.isEmpty() && m.dot.intersects (keepClear)))
+                continue;
+        }
         g.setColour (m.colour);
         g.drawLine (m.line, m.thickness);
         drawCanvasText (g, m.label);
@@ -143,12 +153,17 @@ SectionCardTitle sectionCardTitle (juce::Rectangle<int> area, float titleWidth) 
     const int x = area.getX();
     const int y = area.getY();
     const int w = area.getWidth();
-    const int p = (int) std::ceil (titleWidth) + 20;
+    // A title wider than the card (a long host track name) ends in an
+    // ellipsis at the rules' outer ends instead of running across the cards
+    // beside it, and its rules, which have no room left, shrink to nothing
+    // rather than run backwards out of the card.
+    const int p = std::min ((int) std::ceil (titleWidth) + 20, std::max (w - 48, 0));
     const float ruleY = (float) y + 16.0f;
     const float middle = (float) x + (float) w / 2.0f;
+    const float leftStart = (float) x + 24.0f, rightEnd = (float) (x + w) - 24.0f;
     return { { x + w / 2 - p / 2, y + 8, p, 16 },
-             { (float) x + 24.0f, ruleY, middle - (float) p / 2.0f - 6.0f, ruleY },
-             { middle + (float) p / 2.0f + 6.0f, ruleY, (float) (x + w) - 24.0f, ruleY } };
+             { leftStart, ruleY, std::max (leftStart, middle - (float) p / 2.0f - 6.0f), ruleY },
+             { std::min (rightEnd, middle + (float) p / 2.0f + 6.0f), ruleY, rightEnd, ruleY } };
 }
 
 void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,

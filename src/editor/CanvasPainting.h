@@ -21,7 +21,9 @@ void drawCanvasText (juce::Graphics& g, const CanvasText& text);
 // The speed slider's value-to-position mapping for the scale marks.
 SliderPosition sliderPositionOf (const juce::Slider& slider);
 
-void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks);
+// Marks whose line, label or dot would reach into keepClear are left out.
+void paintMusicalScale (juce::Graphics& g, const std::array<ScaleMark, numScaleMarks>& marks,
+                        juce::Rectangle<float> keepClear = {});
 
 // A section card's title gap: the title box and the two rules either side.
 struct SectionCardTitle

@@ -4,6 +4,8 @@
 #include "CanvasPainting.h"
 #include "EditorGeometry.h"
 
+#include "../look/ReducedPicture.h"
+
 #include <cmath>
 #include <tuple>
 
@@ -58,7 +60,14 @@ void paintFullViewGround (juce::Graphics& g, const CanvasScene& s)
 void paintArtGround (juce::Graphics& g, const CanvasScene& s)
 {
     const auto& art = s.textureImage;
-    g.drawImage (art, { 0.0f, 0.0f, canvasWidth, 659.0f }, juce::RectanglePlacement::stretchToFit);
+    // Drawn smaller than it is, the picture comes from an averaged copy of
+    // about the size it shows at, so its lettering stays whole. The copy is
+    // kept for the next paint at the same size (message thread only).
+    const float pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
+    static ReducedPictureCache reduced;
+    const auto& shown = reduced.get (art, juce::roundToInt (canvasWidth * pixelsPerUnit),
+                                     juce::roundToInt (659.0f * pixelsPerUnit));
+    g.drawImage (shown, { 0.0f, 0.0f, canvasWidth, 659.0f }, juce::RectanglePlacement::stretchToFit);
 
     // The version patch shows the art's surface from 200 units further left,
     // covering whatever version the picture carries.
@@ -282,8 +291,14 @@ void paintCanvasScene (juce::Graphics& g, const CanvasScene& scene)
 
 void paintCanvasOverChildren (juce::Graphics& g, const CanvasScene& s)
 {
-    if (s.musical && ! s.vaultFull)
-        paintMusicalScale (g, musicalScaleMarks (s.speedSlider, s.displaySpeed, s.speedPosition));
+    if (! s.musical || s.vaultFull)
+        return;
+
+    // Over the picture the readout box lies across the top of the slider,
+    // where the highest marks fall: those are left out rather than printed
+    // over the box's texts (which name the interval in use anyway).
+    const auto readout = speedReadoutBox (s.speedSlider, hasArt (s), s.pitchMode, speedToSemitones (s.displaySpeed));
+    paintMusicalScale (g, musicalScaleMarks (s.speedSlider, s.displaySpeed, s.speedPosition), readout.box);
 }
 
 bool sameStaticLayer (const CanvasScene& a, const CanvasScene& b)

@@ -126,7 +126,11 @@ void VellumineEditor::paintMusicalScale (juce::Graphics& g)
         return;
 
     const float speed = processorRef.displaySpeed.load (std::memory_order_relaxed);
-    vlmn::paintMusicalScale (g, musicalScaleMarks (slider, speed, sliderPositionOf (*speedSlider)));
+    // The marks that would print into the speed readout box are left out.
+    const auto readout = speedReadoutBox (slider, textureImage.isValid(),
+                                          pitchModeOf (processorRef.rawValue (Param::advPitchMode)),
+                                          speedToSemitones (speed));
+    vlmn::paintMusicalScale (g, musicalScaleMarks (slider, speed, sliderPositionOf (*speedSlider)), readout.box);
 }
 
 SyncStatus VellumineEditor::syncStatusText() const

@@ -29,6 +29,17 @@ void parseTypedTextWith (juce::Slider& slider, std::function<double (const juce:
 {
     slider.valueFromTextFunction = std::move (parser);
 }
+
+// Whatever parser a value box has (the parameter's or one of ours), a typed
+// text that is not a finite number leaves the control where it is.
+void keepTypedValuesFinite (juce::Slider* slider)
+{
+    if (slider == nullptr || slider->valueFromTextFunction == nullptr)
+        return;
+
+    slider->valueFromTextFunction = [parser = std::move (slider->valueFromTextFunction), slider] (const juce::String& text)
+    { return finiteTypedValue (parser, text, slider->getValue()); };
+}
 } // namespace
 
 void VellumineEditor::wireControls()
@@ -50,6 +61,14 @@ void VellumineEditor::wireControls()
     parseTypedTextWith (*syncDivKnob, [knob = syncDivKnob.get()] (const juce::String& text)
                         { return parseDivision (text, knob->getValue()); });
     showValuesAs (*loopXfadeKnob, millisecondsText);
+
+    for (auto* s : { attackSlider.get(), decaySlider.get(), sustainSlider.get(), releaseSlider.get(),
+                     textureSlider.get(), driftSlider.get(), mixSlider.get(), chaseSlider.get(), freezeSlider.get(),
+                     speedSlider.get(), speedBlendKnob.get(), outTrimKnob.get(), sampleTimeKnob.get(),
+                     syncDivKnob.get(), loopXfadeKnob.get() })
+        keepTypedValuesFinite (s);
+    for (auto& knob : macroKnobs)
+        keepTypedValuesFinite (knob.get());
 
     if (auto* speed = dynamic_cast<MusicalSpeedSlider*> (speedSlider.get()))
         speed->snapModeFunction = [this]

@@ -115,7 +115,7 @@ void VellumineEditor::renameSelectedCommand()
     const auto row = selectedTakeRow();
     juce::String error;
 
-    if (renameTake (takes, row, nameBox.getText(), error))
+    if (processorRef.renameTakeAt (row, nameBox.getText(), error))
     {
         vaultStatus = "RENAMED";
         // The name the take really got: trimmed, made legal, or numbered
@@ -151,7 +151,7 @@ void VellumineEditor::commitInlineRename()
     if (row >= 0)
     {
         juce::String error;
-        if (renameTake (takes, row, renameBox.getText(), error))
+        if (processorRef.renameTakeAt (row, renameBox.getText(), error))
         {
             vaultStatus = "RENAMED";
             if (row == selectedTakeRow())

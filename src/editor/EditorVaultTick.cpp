@@ -34,21 +34,26 @@ void VellumineEditor::refreshTick()
     ++tickCount;
     followHostSize();
 
-    // One read for the whole tick, so its steps agree on whether a take
-    // records even when the audio thread moves the state meanwhile.
-    const bool recording = isRecordingState (processorRef.getTakeRecorder().state.load (std::memory_order_acquire));
-
-    tickLiveDisplay (recording);
+    const auto& recorder = processorRef.getTakeRecorder();
+    tickLiveDisplay (isRecordingState (recorder.state.load (std::memory_order_acquire)));
 
     // Finishing takes, handing loaded previews over and flushing the flight
     // recorder, every tick while the window is open.
-    processorRef.timerCallback();
+    if (processorDutiesOverride != nullptr)
+        processorDutiesOverride();
+    else
+        processorRef.timerCallback();
 
     tickHostStall();
     tickStatusMessage();
 
+    // Read after the processor's duties: a take that the audio thread ended
+    // since the read above has just been collected into the list, and the
+    // vault block must see it as ended to select it. One read for the whole
+    // block, so its steps agree even when the audio thread moves the state
+    // meanwhile.
     if (vaultOpen || vaultFull)
-        tickVaultBlock (recording);
+        tickVaultBlock (isRecordingState (recorder.state.load (std::memory_order_acquire)));
 
     refreshCanvasReadouts();
 }
@@ -156,8 +161,10 @@ void VellumineEditor::tickLiveDisplay (bool recording)
     }
     else if (wasRecording)
     {
-        if (wantedCard.artFlag)
-            vaultButton.getProperties().set (style::artRest, true);
+        // The button keeps drawing itself when the take ends: it sits in the
+        // bottom strip, which the canvas paints and the art does not cover,
+        // so a button resting on the art ("artRest") would leave no VAULT
+        // button to see until the pointer found it.
         vaultButton.setButtonText (vaultOpen ? "HIDE VAULT" : "VAULT");
         vaultButton.repaint();
     }

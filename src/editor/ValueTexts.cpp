@@ -3,6 +3,7 @@
 #include "Readouts.h"
 
 #include "../engine/MusicalTime.h"
+#include "../processor/Parameters.h"
 
 #include <cmath>
 
@@ -63,6 +64,16 @@ double parseDivision (const juce::String& text, double current)
             return (double) i;
     }
     return current;
+}
+
+double finiteTypedValue (const std::function<double (const juce::String&)>& parser, const juce::String& text,
+                         double current)
+{
+    if (parser == nullptr || ! typedNumberIsFinite (text))
+        return current;
+
+    const auto value = parser (text);
+    return std::isfinite (value) ? value : current;
 }
 
 } // namespace vlmn

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace vlmn
 {
 
@@ -39,5 +41,13 @@ double parseTime (const juce::String& text);
 // A division name, ignoring case and surrounding space, gives its index;
 // anything else gives `current` (the typed text changes nothing).
 double parseDivision (const juce::String& text, double current);
+
+// The value a typed text gives through `parser`, or `current` when the
+// number the text starts with, or what the parser makes of it, is not
+// finite: "nan", "inf", "-inf" and "1e999" typed into a value box change
+// nothing (the slider would pass NaN on to its parameter, and would turn an
+// infinity into an end of its range).
+double finiteTypedValue (const std::function<double (const juce::String&)>& parser, const juce::String& text,
+                         double current);
 
 } // namespace vlmn

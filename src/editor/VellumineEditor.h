@@ -8,6 +8,7 @@
 #include "ControlRules.h"
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
+#include "EmbeddedKeyboard.h"
 #include "VaultTick.h"
 
 #include "../processor/Parameters.h"
@@ -249,9 +250,14 @@ public:
     HostStallWatch hostStallWatch;
     // The host-stall watch's millisecond counter (tests set their own).
     std::function<std::uint32_t()> stallClock = [] { return juce::Time::getMillisecondCounter(); };
+    // What a tick runs in place of the processor's timer duties when set:
+    // tests wrap the duties to let the audio thread act at that point of the
+    // tick. Empty: the processor's timerCallback.
+    std::function<void()> processorDutiesOverride;
 
 private:
-    // The tick's steps, with the recorder state read once for the tick.
+    // The tick's steps; the live display and the vault block each read the
+    // recorder state once.
     void tickLiveDisplay (bool recording);
     void tickDrawerControls();
     void tickHostStall();
@@ -277,6 +283,10 @@ private:
     float choiceIndexOf (Param p) const;
     void rescanTakesWhenEmpty();
     void hideRenameBox();
+
+    // Last, so it goes first: the window's text fields keep the keyboard
+    // while a host embeds the window (Linux).
+    EmbeddedKeyboard embeddedKeyboard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VellumineEditor)
 };

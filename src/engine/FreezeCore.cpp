@@ -271,6 +271,20 @@ void scanHeldShape (EngineState& s) noexcept
     }
 }
 
+// What the back half of a freeze-core sample (after the texture) takes from
+// its front half.
+// (No initialisers: the front sets `held` and `dryGain` on every sample and
+// the rest whenever `held` is set, and a pass's array of them is on the stack
+// of every chunk.)
+struct AfterTexture
+{
+    StereoSample toneCoef;  // the speed low-pass
+    float ghostWeight;
+    float gain;             // of the layer
+    float dryGain;
+    bool held;              // a layer sounds: the low-passes step
+};
+
 // The per-chunk values the layer read needs, fixed for the chunk.
 struct ReadContext
 {
@@ -282,8 +296,8 @@ struct ReadContext
 };
 
 template <typename T>
-inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate, double naturalRate, bool needNatural,
-                           float scan, T& p1, T& p2) noexcept
+[[gnu::always_inline]] inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate,
+                                                  double naturalRate, bool needNatural, float scan, T& p1, T& p2) noexcept
 {
     const T length = (T) layer.length;
     T v = wrapPosition ((T) layer.varispeedPosition + (T) rate, length);
@@ -296,7 +310,7 @@ inline void readPositions (FreezeLayer& layer, const ReadContext& c, double rate
 }
 
 template <typename T>
-inline StereoSample readAt (const FreezeLayer& layer, T p) noexcept
+[[gnu::always_inline]] inline StereoSample readAt (const FreezeLayer& layer, T p) noexcept
 {
     const int i = (int) p;
     const float f = (float) (p - (T) i);
@@ -497,7 +511,15 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         referenceSmoother.restart();
     };
 
-    for (int i = 0; i < n; ++i)
+    // Each sample in two halves: the front (input analysis, capture, envelope,
+    // the layer read and the pitch stage) and the back (the speed and ghost
+    // low-passes, the gain and the output). The texture between them keeps
+    // no state and nothing after it feeds the front of a later sample, so the
+    // fronts of a pass run first, the texture then takes two samples of both
+    // channels in one register, and the backs follow. (Without the texture
+    // the passes measured no dearer than running each sample through whole.)
+    bool passHeld = false;  // a layer sounds somewhere in the pass
+    const auto front = [&] (int i, AfterTexture& after) __attribute__ ((always_inline)) -> StereoSample
     {
         const float inL = outL[i];
         const float inR = outR[i];
@@ -663,8 +685,11 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         StereoSample wet = _mm_setzero_ps();
 
         // Nothing held: no layer signal.
-        if (s.envelopeState != 0)
+        after.held = s.envelopeState != 0;
+        if (after.held)
         {
+            passHeld = true;
+
             // Random sources.
             s.jitterCounter += 1.0f;
             if (s.jitterCounter >= jitterPeriod)
@@ -723,10 +748,6 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 wet = _mm_add_ps (_mm_mul_ps (kept, splat (pitchKeep)), _mm_mul_ps (shifted.shifted, splat (pitchTake)));
             }
 
-            // Texture.
-            if (s.texture > 0.01f)
-                wet = stereoSample (textureSample (s, leftOf (wet)), textureSample (s, rightOf (wet)));
-
             // The faster the loop plays, the darker it gets.
             if (rate != cutoffRate)
             {
@@ -739,16 +760,10 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
                 s.toneCoefL = s.toneCoefR = onePoleCoefficient (cutoff, sr);
                 toneCoef = stereoSample (s.toneCoefL, s.toneCoefR);
             }
-            toneState = onePoleLanes (toneState, wet, toneCoef);
-            wet = toneState;
+            after.toneCoef = toneCoef;
+            after.ghostWeight = s.ghostWeight;
 
             // Gain and freeze modes.
-            if (s.ghostWeight > 1.0e-4f)
-            {
-                ghostState = onePoleLanes (ghostState, wet, ghostCoef);
-                wet = onePoleLanes (wet, ghostState, splat (s.ghostWeight));
-            }
-
             float g = s.clearFade * s.envelopeLevel;
             if (s.swellGain < 1.0f)
             {
@@ -768,8 +783,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             }
             if (s.ghostWeight > 1.0e-4f)
                 g *= 1.0f - 0.1f * s.ghostWeight;
-
-            wet = _mm_mul_ps (wet, splat (g));
+            after.gain = g;
         }
 
         // Output: the layer over the dry signal, which it ducks.
@@ -780,11 +794,53 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
             duckSmoother.restart();
         }
         duckSmoother.step (s.dryDuck, duckTarget, duckTarget > s.dryDuck ? s.attackCoef : s.releaseCoef);
-        const float dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
-        const float layerScale = s.mix * s.layerGain;
-        const auto out = _mm_add_ps (_mm_mul_ps (wet, splat (layerScale)), _mm_mul_ps (splat (dryGain), stereoSample (inL, inR)));
+        after.dryGain = 1.0f - s.dryDuck * s.freezeAmount * s.clearFade;
+        return wet;
+    };
+
+    const float layerScale = s.mix * s.layerGain;
+    const auto back = [&] (int i, StereoSample wet, const AfterTexture& after) __attribute__ ((always_inline))
+    {
+        if (after.held)
+        {
+            toneState = onePoleLanes (toneState, wet, after.toneCoef);
+            wet = toneState;
+            if (after.ghostWeight > 1.0e-4f)
+            {
+                ghostState = onePoleLanes (ghostState, wet, ghostCoef);
+                wet = onePoleLanes (wet, ghostState, splat (after.ghostWeight));
+            }
+            wet = _mm_mul_ps (wet, splat (after.gain));
+        }
+        else
+        {
+            wet = _mm_setzero_ps();
+        }
+        const auto out = _mm_add_ps (_mm_mul_ps (wet, splat (layerScale)),
+                                     _mm_mul_ps (splat (after.dryGain), stereoSample (outL[i], outR[i])));
         outL[i] = leftOf (out);
         outR[i] = rightOf (out);
+    };
+
+    const bool textureOn = s.texture > 0.01f;
+    const TextureLanes texture (s);
+    // Lanes: left and right of sample k, then of sample k + 1.
+    alignas (16) float frames[2 * subBlock + 2];
+    AfterTexture afters[subBlock];
+    for (int start = 0; start < n; start += subBlock)
+    {
+        const int count = std::min (subBlock, n - start);
+        passHeld = false;
+        for (int k = 0; k < count; ++k)
+            _mm_storel_pi (reinterpret_cast<__m64*> (frames + 2 * k), front (start + k, afters[k]));
+        if (textureOn && passHeld)  // the backs take no layer signal where nothing is held
+        {
+            frames[2 * count] = frames[2 * count + 1] = 0.0f;  // an odd pass's last register
+            for (int k = 0; k < count; k += 2)
+                _mm_store_ps (frames + 2 * k, texture.apply (_mm_load_ps (frames + 2 * k)));
+        }
+        for (int k = 0; k < count; ++k)
+            back (start + k, _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (frames + 2 * k)), afters[k]);
     }
 
     s.toneStateL = leftOf (toneState);

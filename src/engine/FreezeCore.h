@@ -6,6 +6,8 @@
 
 #include "DspHelpers.h"
 #include "EngineState.h"
+#include "MuLawLanes.h"
+#include "StereoSvf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,7 +136,8 @@ inline void advanceDriftSources (EngineState& s, float styleTarget, float srf) n
 }
 
 // The texture both engines share: a mu-law crusher on a normalised tanh
-// drive, mixed in by the texture amount.
+// drive, mixed in by the texture amount. One sample here; the engines run
+// TextureLanes (below), which gives this form's results in every lane.
 // Only the crusher reads the drive: it decides from the fast tanh wherever
 // every input within that tanh's error rounds to one step, so the result is
 // the exact form's bit for bit.
@@ -149,5 +152,43 @@ inline float textureSample (const EngineState& s, float x) noexcept
     }
     return x + (crushed - x) * s.texture;
 }
+
+// textureSample on four samples or channels at once, lane for lane its
+// result: the crusher decides from the fast tanh wherever every input within
+// that tanh's error rounds to one step, else from the exact drive. Made once
+// for a pass, from the texture setting of the chunk.
+class TextureLanes
+{
+public:
+    explicit TextureLanes (const EngineState& stateToUse) noexcept
+        : s (stateToUse), crusher (s.crushLevels, scaledTolerance (tanhApproxMaxError, s.textureNorm))
+    {
+    }
+
+    [[gnu::always_inline]] __m128 apply (__m128 x) const noexcept
+    {
+        const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
+        const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
+        __m128 crushed = crusher.crush (fast);
+        if (const int uncertain = nanLanes (crushed); uncertain != 0)
+        {
+            alignas (16) float in[4], out[4];
+            _mm_store_ps (in, x);
+            _mm_store_ps (out, crushed);
+            for (int k = 0; k < 4; ++k)
+                if ((uncertain & (1 << k)) != 0)
+                {
+                    const float y = clampFinite (std::tanh (in[k] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+                    out[k] = muLawCrush (y, s.crushLevels, s.crushStep);
+                }
+            crushed = _mm_load_ps (out);
+        }
+        return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
+    }
+
+private:
+    const EngineState& s;
+    const MuLawLaneCrusher crusher;
+};
 
 } // namespace vlmn

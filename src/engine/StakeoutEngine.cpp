@@ -93,31 +93,6 @@ float beatGain (EngineState& s) noexcept
     return std::clamp (level, 0.0f, 1.0f);
 }
 
-// The texture of the freeze engine (textureSample) on four samples at once,
-// lane for lane its result: the crusher decides from the fast tanh wherever
-// every input within that tanh's error rounds to one step, else from the
-// exact drive. The crusher is made once for the pass from the setting.
-__m128 textureLanes (const EngineState& s, const MuLawLaneCrusher& crusher, __m128 x) noexcept
-{
-    const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
-    const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
-    __m128 crushed = crusher.crush (fast);
-    if (const int uncertain = nanLanes (crushed); uncertain != 0)
-    {
-        alignas (16) float in[4], out[4];
-        _mm_store_ps (in, x);
-        _mm_store_ps (out, crushed);
-        for (int k = 0; k < 4; ++k)
-            if ((uncertain & (1 << k)) != 0)
-            {
-                const float y = clampFinite (std::tanh (in[k] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-                out[k] = muLawCrush (y, s.crushLevels, s.crushStep);
-            }
-        crushed = _mm_load_ps (out);
-    }
-    return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
-}
-
 } // namespace
 
 void updateStakeoutParameters (EngineState& s, const EngineParameterBlock& b) noexcept
@@ -240,10 +215,10 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
         {
             for (int i = count; i < (count + 3) / 4 * 4; ++i)
                 shapedL[i] = shapedR[i] = 0.0f;
-            const MuLawLaneCrusher crusher (s.crushLevels, scaledTolerance (tanhApproxMaxError, s.textureNorm));
+            const TextureLanes texture (s);
             for (float* channel : { shapedL, shapedR })
                 for (int i = 0; i < count; i += 4)
-                    _mm_store_ps (channel + i, textureLanes (s, crusher, _mm_load_ps (channel + i)));
+                    _mm_store_ps (channel + i, texture.apply (_mm_load_ps (channel + i)));
         }
 
         // The gain of the chosen trigger, smoothed and faded in by "arm";

@@ -44,7 +44,7 @@ inline __m128 catmullRomLanes (__m128 ym1, __m128 y0, __m128 y1, __m128 y2, __m1
 }
 
 // cubicInterpolate on two buffers of the same size at one index and fraction.
-inline StereoSample cubicInterpolateStereo (const float* left, const float* right, int size, int index, float t) noexcept
+[[gnu::always_inline]] inline StereoSample cubicInterpolateStereo (const float* left, const float* right, int size, int index, float t) noexcept
 {
     if (! (index >= 1 && index + 2 < size))
         return stereoSample (cubicInterpolate (left, size, index, t), cubicInterpolate (right, size, index, t));

@@ -5,12 +5,6 @@
 namespace vlmn
 {
 
-PictureSources embeddedPictures()
-{
-    // We ship the drawn look: no picture is embedded.
-    return {};
-}
-
 juce::Image decodePicture (const juce::MemoryBlock& bytes)
 {
     if (bytes.isEmpty())

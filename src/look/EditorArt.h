@@ -1,10 +1,10 @@
 #pragma once
 
 // The editor's pictures: two large pictures of the window's art, a knob face
-// and a slider cap. The build carries none of them (each source is empty), so
-// every user of a picture falls back to its drawn look; the decoding, the
-// tint and the clips stay in place for the day pictures are supplied, and
-// tests feed them synthetic images.
+// and a slider cap, carried in the module as PNG bytes (EmbeddedPictures.cpp)
+// and decoded, tinted and clipped here once per run. A picture that does not
+// decode leaves its users on their drawn look; tests feed synthetic pictures
+// and none at all through fromImages.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -22,7 +22,7 @@ struct PictureSources
     juce::MemoryBlock firstLarge, secondLarge, knob, thumb;
 };
 
-// What this build embeds: nothing.
+// The encoded pictures this build carries, copied out of the module.
 PictureSources embeddedPictures();
 
 // Tries every image format the framework knows; a null image when none reads it.

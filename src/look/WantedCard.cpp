@@ -10,7 +10,7 @@ namespace vlmn
 
 namespace
 {
-const juce::PathStrokeType roundStroke (float thickness)
+const juce::PathStrokeType posterStroke (float thickness)
 {
     return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
 }
@@ -141,7 +141,8 @@ void WantedCard::paintCaptureDisplay (juce::Graphics& g)
     else if (shapeMode == 1)
     {
         g.setColour (juce::Colour (0xffff4633).withAlpha (0.9f));
-        g.fillEllipse (box.getX() + 5.0f - 3.0f, box.getY() + 5.0f - 3.0f, 6.0f, 6.0f);
+        // Placed by its top left corner, like every circle of the card.
+        g.fillEllipse (box.getX() + 5.0f, box.getY() + 5.0f, 6.0f, 6.0f);
     }
 }
 
@@ -290,11 +291,11 @@ void WantedCard::paintPosterBody (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xffafd0ea), px - 49.0f, 115.0f, juce::Colour (0xff6e9dc6), px + 49.0f, 203.0f, false));
         g.fillRect (px - 49.0f, 115.0f, 98.0f, 88.0f);
         g.setColour (juce::Colour (ink).withAlpha ((juce::uint8) 0xe6));
-        g.strokePath (makeSnowflakePath (px, 159.0f, 29.92f), roundStroke (1.6f));
+        g.strokePath (makeSnowflakePath (px, 159.0f, 29.92f), posterStroke (1.6f));
     }
 
     g.setColour (juce::Colour (ink).withAlpha ((juce::uint8) 0xd9));
-    g.strokePath (makeSnowflakePath (cx + 0.28f * w, 167.0f, 30.0f), roundStroke (2.0f));
+    g.strokePath (makeSnowflakePath (cx + 0.28f * w, 167.0f, 30.0f), posterStroke (2.0f));
 
     g.setColour (juce::Colour (ink).withAlpha ((juce::uint8) 0xcc));
     g.setFont (sansFont (9.5f, juce::Font::bold).withExtraKerningFactor (0.14f));

@@ -129,4 +129,28 @@ float QuantisedBool::getValue() const
     return get() ? 1.0f : 0.0f;
 }
 
+bool typedNumberIsFinite (const juce::String& text)
+{
+    return std::isfinite (text.getDoubleValue());
+}
+
+FiniteTextFloat::FiniteTextFloat (const juce::String& id, const juce::String& parameterName,
+                                  juce::NormalisableRange<float> valueRange, float defaultValue)
+    : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, parameterName, valueRange, defaultValue)
+{
+}
+
+FiniteTextFloat::~FiniteTextFloat() = default;
+
+float FiniteTextFloat::getValueForText (const juce::String& text) const
+{
+    const auto current = convertTo0to1 (get());
+    if (! typedNumberIsFinite (text))
+        return current;
+
+    // The framework's own conversion of a float parameter's text.
+    const auto normalised = convertTo0to1 (text.getFloatValue());
+    return std::isfinite (normalised) ? normalised : current;
+}
+
 } // namespace vlmn

@@ -74,4 +74,22 @@ private:
     float getValue() const override;
 };
 
+// True when the number a typed text starts with is finite. "nan", "inf",
+// "-inf" and "1e999" are not; a text without a number counts as 0.
+bool typedNumberIsFinite (const juce::String& text);
+
+// Float parameter whose text-to-value conversion is the framework's for
+// every finite number, and changes nothing for one that is not: such a text
+// gives the parameter's current value (never NaN for a host to be told or a
+// state to save, and never an end of the range).
+class FiniteTextFloat final : public juce::AudioParameterFloat
+{
+public:
+    FiniteTextFloat (const juce::String& id, const juce::String& parameterName,
+                     juce::NormalisableRange<float> valueRange, float defaultValue);
+    ~FiniteTextFloat() override;
+
+    float getValueForText (const juce::String& text) const override;
+};
+
 } // namespace vlmn

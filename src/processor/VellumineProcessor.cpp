@@ -27,8 +27,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VellumineProcessor::createPa
         switch (spec.kind)
         {
             case ParamKind::floating:
-                layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                                         rangeOf (spec.range), spec.defaultValue));
+                layout.add (std::make_unique<FiniteTextFloat> (id, name, rangeOf (spec.range), spec.defaultValue));
                 break;
             case ParamKind::choice:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name,

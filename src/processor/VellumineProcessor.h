@@ -167,8 +167,17 @@ public:
     // request belongs to that take: it never moves another one, and it waits
     // for the take's load when there is one.
     void seekPreview (int takeIndex, float position);
+    // True when the slot holds `file` at the session's rate and the file is
+    // still the one the slot was loaded from (not replaced, not changed).
     bool isPreviewSlotCurrent (int slot, const juce::File& file) const;
     int indexOfTake (const juce::File& file) const;
+    // Whatever frees, replaces or changes a take's file calls these: no slot
+    // and no load in flight stands for the file any more, so a later take
+    // under the same name is loaded afresh. A slot the audio thread may read
+    // keeps its samples until a later load replaces them; the others are
+    // released at once.
+    void forgetPreviewsOf (const juce::File& file);
+    void forgetAllPreviews();
 
     // Take edits, exports and clearing the vault; message thread. The file
     // actions on single takes are the free functions of vault/TakeEdits.h.
@@ -181,6 +190,9 @@ public:
     bool areTakeEditsPending() const noexcept { return takeEditsPending; }
     // Stops the preview, then moves the take to the trash (never deletes it).
     bool deleteTake (int takeIndex, juce::String& error);
+    // Renames take `takeIndex` (TakeEdits' renameTake); its previews are
+    // forgotten under the old name and the new.
+    bool renameTakeAt (int takeIndex, const juce::String& newName, juce::String& error);
     juce::File getExportFolder() const;
     void setExportFolder (const juce::String& path);
     // Stops the preview, archives or trashes every take, logs "CLEAR-ALL".
@@ -290,6 +302,7 @@ private:
     std::array<juce::File, 2> previewFiles;
     std::array<int, 2> previewLengths {};
     std::array<double, 2> previewRates {};   // the rate each slot was converted to
+    std::array<platform::FileIdentity, 2> previewIdentities {};  // the file each slot was loaded from
     int activePreviewSlot = 0;
     std::atomic<int> previewSwapCounter { 0 };
     std::atomic<int> pendingPreviewSlot { 0 };
@@ -324,6 +337,10 @@ private:
     PreviewLoader previewLoader;
     bool loaderBusy = false;
     bool loadAbandoned = false;
+    // The load in flight is of a file forgotten since it started: whatever
+    // it brings is dropped without a word.
+    bool loadForgotten = false;
+    void forgetSlot (int slot);
 
     // Held while the state tree is copied for the host and while an editor
     // property is written.

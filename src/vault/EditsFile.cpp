@@ -1,5 +1,6 @@
 #include "EditsFile.h"
 
+#include "FolderListing.h"
 #include "NoReplaceFiles.h"
 #include "PlatformFiles.h"
 
@@ -52,6 +53,76 @@ int nestingDepth (const juce::String& text)
     }
 
     return deepest;
+}
+
+// The framework's JSON parser gathers the whole part of a number in a 64-bit
+// integer and the digits of an exponent in an int without a check on either,
+// and overflows both. Our own numbers are fractions written with at most 15
+// decimals; a number whose whole part or exponent is longer than these is
+// not ours.
+constexpr int maxWholeDigits = 15;
+constexpr int maxExponentDigits = 4;
+
+// True when a number in `text`, outside strings (quoted by '"' or '\'' as
+// the parser reads them), has more whole or exponent digits than the parser
+// reads safely.
+bool holdsOverlongNumber (const std::string& text)
+{
+    char quote = 0;
+    bool escaped = false;
+
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            continue;
+        }
+
+        if (c < '0' || c > '9')
+            continue;
+
+        // A run of digits: the whole part, then an optional fraction and
+        // exponent. (A sign before it, with or without spaces, is no digit.)
+        int whole = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++whole, ++i;
+        if (whole > maxWholeDigits)
+            return true;
+
+        if (i < text.size() && text[i] == '.')
+            for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';)
+                ++i;
+
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+        {
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+                ++i;
+            int exponent = 0;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+                ++exponent, ++i;
+            if (exponent > maxExponentDigits)
+                return true;
+        }
+
+        --i;  // the loop steps past the character that ended the number
+    }
+
+    return false;
 }
 
 int hexValue (const char* p)
@@ -114,12 +185,22 @@ juce::String joinSurrogateEscapes (const juce::String& json)
     return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
+// A number of the edits file as a double: 0 when it is missing, and when it
+// is no number at all (a string, an object, an array) or not finite.
+double readEditNumber (const juce::var& v)
+{
+    if (! (v.isDouble() || v.isInt() || v.isInt64() || v.isBool()))
+        return 0.0;
+
+    const auto value = (double) v;
+    return std::isfinite (value) ? value : 0.0;
+}
+
 float readEditValue (const juce::var& object, const char* key)
 {
     const auto* dyn = object.getDynamicObject();
-    const auto& v = dyn->getProperty (key);
-    const auto value = (v.isVoid() || v.isUndefined()) ? 0.0 : (double) v;
-    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, (float) value) : 0.0f;
+    // Clamped as a double: a value beyond a float's range never meets a cast.
+    return (float) juce::jlimit (0.0, 1.0, readEditNumber (dyn->getProperty (key)));
 }
 } // namespace
 
@@ -147,8 +228,10 @@ void applyTakeEdits (std::vector<TakeRecord>& list, const juce::var& root)
             take.end = 1.0f;
         }
 
+        // The integer part of the value, found without casting a number that
+        // may lie far outside an int's range.
         if (edits->hasProperty ("src"))
-            take.fullOutput = ((int) edits->getProperty ("src") == 1) ? 1 : 0;
+            take.fullOutput = std::trunc (readEditNumber (edits->getProperty ("src"))) == 1.0 ? 1 : 0;
     }
 }
 
@@ -158,7 +241,22 @@ juce::var readEditsFile (const juce::File& folder)
     if (! platform::isRegularFile (file) || file.getSize() > maxEditsFileBytes)
         return {};
 
-    const auto text = joinSurrogateEscapes (file.loadFileAsString());
+    // Read as bytes and checked before anything treats them as text: the
+    // framework's character steps run past the end of a string that stops
+    // inside a character.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxEditsFileBytes)
+        return {};
+
+    std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    // A byte-order mark, as editors put in front of UTF-8 text, is no part
+    // of the JSON.
+    if (raw.rfind ("\xef\xbb\xbf", 0) == 0)
+        raw.erase (0, 3);
+    if (! isStrictUtf8 (raw.data(), raw.size()) || holdsOverlongNumber (raw))
+        return {};
+
+    const auto text = joinSurrogateEscapes (juce::String::fromUTF8 (raw.data(), (int) raw.size()));
     if (nestingDepth (text) > maxEditsNesting)
         return {};
 

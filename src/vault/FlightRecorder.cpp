@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FolderListing.h"
 #include "Vault.h"
 
 #include "../processor/SharedRandom.h"
@@ -59,16 +60,17 @@ void FlightRecorder::openLog()
     const auto folder = logFolder();
     folder.createDirectory();
 
-    auto existing = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
-    existing.removeIf ([] (const juce::File& f) { return ! isOwnLog (f); });
+    // Our own listing, as for the vault: a log folder is shared by every
+    // instance and every host, and one name in it that is not text must not
+    // bring them all down.
+    auto existing = listFolder (folder, FolderEntryKind::files);
+    existing.erase (std::remove_if (existing.begin(), existing.end(), [] (const juce::File& f) { return ! isOwnLog (f); }),
+                    existing.end());
     std::sort (existing.begin(), existing.end(),
                [] (const juce::File& x, const juce::File& y) { return x.getFullPathName().compare (y.getFullPathName()) < 0; });
 
-    while (existing.size() > maxLogs - 1)
-    {
-        existing.getReference (0).deleteFile();
-        existing.remove (0);
-    }
+    for (size_t i = 0; i + (size_t) (maxLogs - 1) < existing.size(); ++i)
+        existing[i].deleteFile();
 
     const int n = 1000 + threadRandom().nextInt (9000);
     logFile = folder.getChildFile ("vault-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S")

@@ -2,6 +2,10 @@
 
 #include "PlatformFiles.h"
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+
 namespace vlmn
 {
 
@@ -160,6 +164,82 @@ juce::File copyToFreeName (const juce::File& from, const juce::File& wanted)
 
 namespace
 {
+// What identifies a file's bytes cheaply: its size and a 64-bit hash of its
+// bytes, remembered with the modification time it was read at.
+struct Fingerprint
+{
+    juce::int64 size = -1;
+    juce::int64 modified = 0;
+    std::uint64_t hash = 0;
+};
+
+// FNV-1a over the bytes, eight at a time. Not a defence against a crafted
+// collision: a match is confirmed byte by byte before it counts.
+bool hashFile (const juce::File& file, std::uint64_t& hash)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    constexpr int blockBytes = 1 << 16;
+    juce::HeapBlock<char> block (blockBytes);
+    std::uint64_t h = 14695981039346656037ull;
+
+    for (;;)
+    {
+        const auto n = in.read (block.get(), blockBytes);
+        if (n <= 0)
+            break;
+
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            std::uint64_t word;
+            std::memcpy (&word, block.get() + i, 8);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; i < n; ++i)
+            h = (h ^ (std::uint64_t) (juce::uint8) block[i]) * 1099511628211ull;
+    }
+
+    hash = h;
+    return true;
+}
+
+// Fingerprints of the files met under numbered names, by path: each is read
+// once while it stays unchanged, not once per new file placed beside it. Per
+// thread (only the message thread places renders), and forgotten wholesale
+// when it grows large.
+std::map<juce::String, Fingerprint>& knownFingerprints()
+{
+    thread_local std::map<juce::String, Fingerprint> known;
+    if (known.size() > 4096)
+        known.clear();
+    return known;
+}
+
+// True when `candidate` holds exactly the bytes of `from`, whose size and
+// hash are given. Sizes are compared first, so something that is not a
+// regular file (a pipe has size 0) is never opened.
+bool holdsSameBytes (const juce::File& candidate, const juce::File& from, const Fingerprint& fresh)
+{
+    if (candidate.getSize() != fresh.size || ! platform::isRegularFile (candidate))
+        return false;
+
+    const auto modified = candidate.getLastModificationTime().toMilliseconds();
+    auto& known = knownFingerprints()[candidate.getFullPathName()];
+    if (known.size != fresh.size || known.modified != modified)
+    {
+        known = {};
+        if (! hashFile (candidate, known.hash))
+            return false;
+        known.size = fresh.size;
+        known.modified = modified;
+    }
+
+    return known.hash == fresh.hash && candidate.hasIdenticalContentTo (from);
+}
+
 juce::File numberedSibling (const juce::File& wanted, int number)
 {
     if (number < 2)
@@ -172,6 +252,13 @@ juce::File numberedSibling (const juce::File& wanted, int number)
 
 juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& wanted)
 {
+    // The new file is read once; every earlier file of the same size is
+    // compared by its remembered fingerprint, and only a match byte by byte.
+    Fingerprint fresh;
+    fresh.size = from.getSize();
+    if (! hashFile (from, fresh.hash))
+        return {};
+
     for (int number = 1; number <= 1000; ++number)
     {
         const auto candidate = numberedSibling (wanted, number);
@@ -182,8 +269,7 @@ juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& 
         {
             if (platform::nameIsTaken (candidate))
             {
-                // Sizes are compared first: a pipe (size 0) is never opened.
-                if (candidate.hasIdenticalContentTo (from))
+                if (holdsSameBytes (candidate, from, fresh))
                 {
                     from.deleteFile();
                     return candidate;
@@ -193,7 +279,13 @@ juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& 
 
             switch (moveFileWithoutReplacing (from, candidate))
             {
-                case MoveResult::moved:     return candidate;
+                case MoveResult::moved:
+                {
+                    auto placed = fresh;
+                    placed.modified = candidate.getLastModificationTime().toMilliseconds();
+                    knownFingerprints()[candidate.getFullPathName()] = placed;
+                    return candidate;
+                }
                 case MoveResult::failed:    return {};
                 case MoveResult::nameTaken: break;
             }

@@ -48,6 +48,33 @@ bool isRealFolder (const juce::File& folder);
 // without write permission for this user, or one on a read-only file system.
 bool folderAcceptsChanges (const juce::File& folder);
 
+// What tells a file apart from another that later takes its name, or from
+// itself after it was changed: the volume and file number, the size, and the
+// times of its last write and (where the system keeps one) of its last
+// change of any kind, as finely as the system keeps them. Two equal
+// identities taken of one name mean the same, unchanged file as far as the
+// system can tell.
+struct FileIdentity
+{
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t number = 0;
+    std::int64_t size = 0;
+    std::int64_t written = 0;
+    std::int64_t changed = 0;
+
+    bool operator== (const FileIdentity& o) const noexcept
+    {
+        return exists == o.exists && volume == o.volume && number == o.number && size == o.size
+               && written == o.written && changed == o.changed;
+    }
+    bool operator!= (const FileIdentity& o) const noexcept { return ! operator== (o); }
+};
+
+// The identity of the file `file` names (links followed); `exists` false
+// when there is none or it cannot be looked at.
+FileIdentity identityOf (const juce::File& file);
+
 // An advisory lock on a file, held until it is released or destroyed. Other
 // processes, and other opens in this one, see it through tryLockFile.
 class FileLock

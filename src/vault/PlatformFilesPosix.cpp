@@ -103,6 +103,27 @@ bool isRegularFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+FileIdentity identityOf (const juce::File& file)
+{
+    FileIdentity id;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return id;
+
+    id.exists = true;
+    id.volume = (std::uint64_t) info.st_dev;
+    id.number = (std::uint64_t) info.st_ino;
+    id.size = (std::int64_t) info.st_size;
+   #if JUCE_MAC || JUCE_IOS
+    id.written = (std::int64_t) info.st_mtimespec.tv_sec * 1000000000 + info.st_mtimespec.tv_nsec;
+    id.changed = (std::int64_t) info.st_ctimespec.tv_sec * 1000000000 + info.st_ctimespec.tv_nsec;
+   #else
+    id.written = (std::int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    id.changed = (std::int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+   #endif
+    return id;
+}
+
 bool nameIsTaken (const juce::File& file)
 {
     struct stat info {};

@@ -140,6 +140,32 @@ bool isRegularFile (const juce::File& file)
     return regular && isFile;
 }
 
+FileIdentity identityOf (const juce::File& file)
+{
+    FileIdentity id;
+    // Opened only to look: no access asked for, every sharing allowed.
+    const auto handle = CreateFileW (wide (file), 0, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return id;
+
+    BY_HANDLE_FILE_INFORMATION info {};
+    FILE_BASIC_INFO basic {};
+    const bool looked = GetFileInformationByHandle (handle, &info) != 0;
+    const bool basicLooked = GetFileInformationByHandleEx (handle, FileBasicInfo, &basic, sizeof (basic)) != 0;
+    CloseHandle (handle);
+    if (! looked)
+        return id;
+
+    const auto join = [] (DWORD high, DWORD low) { return ((std::uint64_t) high << 32) | (std::uint64_t) low; };
+    id.exists = true;
+    id.volume = (std::uint64_t) info.dwVolumeSerialNumber;
+    id.number = join (info.nFileIndexHigh, info.nFileIndexLow);
+    id.size = (std::int64_t) join (info.nFileSizeHigh, info.nFileSizeLow);
+    id.written = (std::int64_t) join (info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+    id.changed = basicLooked ? (std::int64_t) basic.ChangeTime.QuadPart : 0;
+    return id;
+}
+
 bool nameIsTaken (const juce::File& file)
 {
     // The attributes of the name itself: a dangling link counts.

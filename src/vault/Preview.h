@@ -7,6 +7,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include "PlatformFiles.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +118,21 @@ public:
     // served between slices.
     static constexpr int sliceLength = 65536;
 
+    // The most memory one preview's samples may take: 1 GiB, 2^27 stereo
+    // frames of floats. It holds the longest take the recorder makes (600 s)
+    // at every session rate up to 223 kHz: a 600-second take at 192 kHz is
+    // 115,200,000 frames, 921.6 MB. A take that would convert to more is
+    // refused with tooLongSentence, however small its file: a header's rate
+    // decides how many frames a few bytes become (a 5 MB take of 8-bit mono
+    // at 8 kHz is 600 s, 0.9 GB at 192 kHz). At most three previews exist at
+    // once: the two slots and the load in flight.
+    static constexpr juce::int64 maxPreviewBytes = (juce::int64) 1 << 30;
+    static constexpr int maxPreviewFrames = (int) (maxPreviewBytes / (2 * (juce::int64) sizeof (float)));
+    static constexpr const char* tooLongSentence = "Capture is too long to preview at this sample rate";
+    // A take whose file changed while it loaded (what was read may mix the
+    // old file and the new one).
+    static constexpr const char* changedSentence = "Capture file changed while it loaded";
+
     PreviewLoader() = default;
     ~PreviewLoader() override;
 
@@ -134,6 +151,9 @@ public:
     int loadedLength = 0;
     bool ok = false;
     juce::String error;
+    // The file the samples came from, as it was when the load opened it and
+    // still was when the load ended.
+    platform::FileIdentity loadedIdentity;
 
 private:
     bool startLoad();

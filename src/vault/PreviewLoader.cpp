@@ -40,6 +40,7 @@ bool PreviewLoader::startLoad()
 {
     ok = false;
     error = {};
+    loadedIdentity = {};
     loadedLength = 0;
     position = 0;
     fileLength = 0;
@@ -53,6 +54,10 @@ bool PreviewLoader::startLoad()
 
     if (! requestFile.existsAsFile())
         return fail ("Capture file is missing on disk");
+
+    // Taken before the file is opened: a file that replaces it later has
+    // another identity, which the end of the load and every play compare.
+    loadedIdentity = platform::identityOf (requestFile);
 
     const auto facts = probeWavFile (requestFile);
     if (! facts.readable)
@@ -74,7 +79,10 @@ bool PreviewLoader::startLoad()
         return fail ("Capture file could not be read");
 
     const double converted = std::ceil ((double) fileLength / ratio);
-    loadedLength = (int) std::min ((double) std::max (1, maxLoadSamples), converted);
+    const double wanted = std::min ((double) std::max (1, maxLoadSamples), converted);
+    if (wanted > (double) maxPreviewFrames)
+        return fail (tooLongSentence);
+    loadedLength = (int) wanted;
 
     try
     {
@@ -130,11 +138,26 @@ int PreviewLoader::useTimeSlice()
             // Past the end of the file the reader gives silence.
             reader->read (&loaded, position, n, (juce::int64) position, true, true);
         }
+
+        // The reader gives finite samples only; the conversion's filter can
+        // still overflow on huge ones. Nothing else reaches the audio thread.
+        for (int c = 0; c < loaded.getNumChannels(); ++c)
+            for (auto* x = loaded.getWritePointer (c, position), *end = x + n; x != end; ++x)
+                if (! std::isfinite (*x))
+                    *x = 0.0f;
+
         position += n;
     }
 
     if (position < loadedLength)
         return 0;
+
+    if (platform::identityOf (requestFile) != loadedIdentity)
+    {
+        error = changedSentence;
+        finish (false);
+        return 0;
+    }
 
     finish (true);
     return 0;

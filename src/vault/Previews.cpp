@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vlmn
 {
@@ -20,6 +21,10 @@ int maxPreviewSamplesFor (double sampleRate) noexcept
 }
 
 constexpr int minimumRegion = 64;
+
+// The preview's memory bound holds the longest take the recorder makes at
+// 192 kHz.
+static_assert (TakeRecorder::maxTakeSeconds * 192000.0 <= (double) PreviewLoader::maxPreviewFrames);
 } // namespace
 
 int VellumineProcessor::indexOfTake (const juce::File& file) const
@@ -35,7 +40,73 @@ bool VellumineProcessor::isPreviewSlotCurrent (int slot, const juce::File& file)
 {
     if (slot < 0 || slot > 1)
         return false;
-    return previewFiles[(size_t) slot] == file && previewRates[(size_t) slot] == sampleRateHz;
+    if (previewFiles[(size_t) slot] != file || previewRates[(size_t) slot] != sampleRateHz)
+        return false;
+
+    // The name alone proves nothing: a take deleted, archived or renamed
+    // away frees its number for the next take, and a file can be changed in
+    // place. Looked at again on every play.
+    const auto& loadedFrom = previewIdentities[(size_t) slot];
+    return loadedFrom.exists && platform::identityOf (file) == loadedFrom;
+}
+
+void VellumineProcessor::forgetSlot (int slot)
+{
+    const auto s = (size_t) slot;
+    previewFiles[s] = juce::File();
+    previewRates[s] = 0.0;
+    previewIdentities[s] = {};
+
+    // Samples the audio thread cannot be reading are released now (the rule
+    // of the hand-over: neither the published slot nor the one in play).
+    if (slot != activePreviewSlot && slot != previewSlotInPlay.load (std::memory_order_seq_cst))
+    {
+        previewBuffers[s] = juce::AudioBuffer<float>();
+        previewLengths[s] = 0;
+    }
+}
+
+void VellumineProcessor::forgetPreviewsOf (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    for (int slot = 0; slot < 2; ++slot)
+        if (previewFiles[(size_t) slot] == file)
+            forgetSlot (slot);
+
+    if (loaderBusy && previewLoader.requestFile == file)
+    {
+        loadForgotten = true;
+        loadAbandoned = true;
+        previewLoader.cancel.store (true, std::memory_order_release);
+    }
+
+    if (deferredPreviewFile == file)
+        deferredPreviewFile = juce::File();
+
+    if (seekAwaitedFile == file)
+    {
+        previewSeekRequest.clear();
+        seekAwaitedFile = juce::File();
+    }
+}
+
+void VellumineProcessor::forgetAllPreviews()
+{
+    for (int slot = 0; slot < 2; ++slot)
+        forgetSlot (slot);
+
+    if (loaderBusy)
+    {
+        loadForgotten = true;
+        loadAbandoned = true;
+        previewLoader.cancel.store (true, std::memory_order_release);
+    }
+
+    deferredPreviewFile = juce::File();
+    previewSeekRequest.clear();
+    seekAwaitedFile = juce::File();
 }
 
 void VellumineProcessor::previewTake (int takeIndex)
@@ -96,6 +167,7 @@ void VellumineProcessor::previewTake (int takeIndex)
     previewLoader.loadState.store (PreviewLoader::requested, std::memory_order_release);
     loaderBusy = true;
     loadAbandoned = false;
+    loadForgotten = false;
     vaultThread.addTimeSliceClient (&previewLoader);
 }
 
@@ -152,10 +224,14 @@ void VellumineProcessor::pollPreviewLoader()
     const auto requested = previewLoader.requestFile;
     bool handed = false;
 
-    if (previewLoader.ok && t != activePreviewSlot && t != previewSlotInPlay.load (std::memory_order_seq_cst))
+    const bool forgotten = std::exchange (loadForgotten, false);
+
+    if (previewLoader.ok && ! forgotten && t != activePreviewSlot
+        && t != previewSlotInPlay.load (std::memory_order_seq_cst))
     {
         previewBuffers[(size_t) t] = std::move (previewLoader.loaded);
         previewFiles[(size_t) t] = requested;
+        previewIdentities[(size_t) t] = previewLoader.loadedIdentity;
         previewLengths[(size_t) t] = previewLoader.loadedLength;
         // Labelled with the rate its samples were converted to: after a rate
         // change during the load the slot is stale, not current.
@@ -163,7 +239,7 @@ void VellumineProcessor::pollPreviewLoader()
         pushFlightEvent (flightPreviewLoaded, t, previewLoader.loadedLength);
         handed = true;
     }
-    else if (! previewLoader.ok && previewLoader.error.isNotEmpty())
+    else if (! previewLoader.ok && ! forgotten && previewLoader.error.isNotEmpty())
     {
         statusMessage.set (previewLoader.error);
         pushFlightEvent (flightVaultError, 4, 0);

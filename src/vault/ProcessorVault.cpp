@@ -140,6 +140,10 @@ void VellumineProcessor::finishTake()
         const auto final = finalizeTake (takes, temp, samples, rate, source, error, &recovered);
         recorder.releaseTempFile();
 
+        // The new take may carry the name of one that was previewed before
+        // it was deleted or archived.
+        forgetPreviewsOf (final);
+
         if (final == juce::File())
         {
             statusMessage.set (error);

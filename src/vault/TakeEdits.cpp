@@ -97,6 +97,28 @@ juce::String takeNameProblem (const juce::String& name)
     return {};
 }
 
+juce::String takeNameLengthProblem (const juce::String& name)
+{
+    if ((int) name.getNumBytesAsUTF8() <= maxTakeNameBytes)
+        return {};
+
+    return "Name is too long: at most " + juce::String (maxTakeNameBytes) + " bytes (fewer letters in most scripts)";
+}
+
+namespace
+{
+// A take that came into the vault with a name too long for the names made
+// from it: it keeps its own file, and a render or export says why it fails
+// instead of blaming the disk or the folder.
+juce::String derivedNamesProblem (const TakeRecord& take)
+{
+    if (takeNameLengthProblem (take.name).isEmpty())
+        return {};
+
+    return "Take name is too long for its renders and copies; rename the take first";
+}
+} // namespace
+
 void saveTakeEdits (const std::vector<TakeRecord>& list)
 {
     const auto folder = getVaultFolder();
@@ -136,7 +158,11 @@ void saveTakeEdits (const std::vector<TakeRecord>& list)
     writeEditsFile (folder, rootVar);
 }
 
-bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error)
+namespace
+{
+// Renders take `index` straight into `target`, a file of our own that nobody
+// else reads until it is complete.
+bool renderInto (const std::vector<TakeRecord>& list, int index, const juce::File& target, juce::String& error)
 {
     if (! isInList (list, index))
     {
@@ -171,10 +197,7 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     const auto fadeIn = (juce::int64) ((double) editFraction (take.fadeIn, 0.0f) * (double) length);
     const auto fadeOut = (juce::int64) ((double) editFraction (take.fadeOut, 0.0f) * (double) length);
 
-    // The render goes to a hidden file beside `out` and takes its name only
-    // when it is complete, so `out` never holds half a render.
-    juce::TemporaryFile temp (out, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+    auto stream = std::make_unique<juce::FileOutputStream> (target, 32768);
     if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
     {
         error = "Could not open the render file";
@@ -231,9 +254,21 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
     // Closing completes the header. The stream reports no failure of its last
     // writes, so the file is read back: it must hold every sample.
     writer.reset();
-    const auto written = probeWavFile (temp.getFile());
+    const auto written = probeWavFile (target);
     if (! written.readable || written.numChannels != 2 || written.lengthInSamples != length)
         return writeFailed();
+
+    return true;
+}
+} // namespace
+
+bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce::File& out, juce::String& error)
+{
+    // The render goes to a hidden file beside `out` and takes its name only
+    // when it is complete, so `out` never holds half a render.
+    juce::TemporaryFile temp (out, juce::TemporaryFile::useHiddenFile);
+    if (! renderInto (list, index, temp.getFile(), error))
+        return false;
 
     if (! replaceWithTemporary (temp.getFile(), out))
     {
@@ -243,6 +278,71 @@ bool renderTakeEdit (const std::vector<TakeRecord>& list, int index, const juce:
 
     return true;
 }
+
+namespace
+{
+// A render handed out, with what it was made from. Renders never change once
+// handed out, so the same edits of the same, unchanged take file are answered
+// with the same render without making it again.
+struct HandedRender
+{
+    juce::String takePath;
+    juce::int64 takeSize = 0, takeModified = 0;
+    float start = 0, end = 1, fadeIn = 0, fadeOut = 0;
+    juce::File render;
+    juce::int64 renderSize = 0, renderModified = 0;
+};
+
+// Per thread (renders are made on the message thread only); the newest few.
+std::vector<HandedRender>& handedRenders()
+{
+    thread_local std::vector<HandedRender> renders;
+    return renders;
+}
+
+constexpr size_t rememberedRenders = 32;
+
+HandedRender describe (const TakeRecord& take)
+{
+    HandedRender r;
+    r.takePath = take.file.getFullPathName();
+    r.takeSize = take.file.getSize();
+    r.takeModified = take.file.getLastModificationTime().toMilliseconds();
+    r.start = take.start, r.end = take.end, r.fadeIn = take.fadeIn, r.fadeOut = take.fadeOut;
+    return r;
+}
+
+bool sameSource (const HandedRender& a, const HandedRender& b) noexcept
+{
+    return a.takePath == b.takePath && a.takeSize == b.takeSize && a.takeModified == b.takeModified
+           && a.start == b.start && a.end == b.end && a.fadeIn == b.fadeIn && a.fadeOut == b.fadeOut;
+}
+
+// The render already handed out for these edits of this take file, when it
+// is still on disk as it was; an empty file otherwise.
+juce::File rememberedRender (const HandedRender& wanted)
+{
+    for (const auto& r : handedRenders())
+        if (sameSource (r, wanted) && platform::isRegularFile (r.render) && r.render.getSize() == r.renderSize
+            && r.render.getLastModificationTime().toMilliseconds() == r.renderModified)
+            return r.render;
+
+    return {};
+}
+
+void rememberRender (HandedRender made, const juce::File& render)
+{
+    auto& renders = handedRenders();
+    renders.erase (std::remove_if (renders.begin(), renders.end(), [&] (const HandedRender& r) { return sameSource (r, made); }),
+                   renders.end());
+    made.render = render;
+    made.renderSize = render.getSize();
+    made.renderModified = render.getLastModificationTime().toMilliseconds();
+    renders.push_back (std::move (made));
+    if (renders.size() > rememberedRenders)
+        renders.erase (renders.begin());
+}
+} // namespace
 
 juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce::String& error)
 {
@@ -259,7 +359,7 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
         return error.isEmpty() ? take.file : juce::File();
     }
 
-    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (take.name); problem.isNotEmpty() || (problem = derivedNamesProblem (take)).isNotEmpty())
     {
         error = problem;
         return {};
@@ -277,16 +377,22 @@ juce::File editedTakeFile (const std::vector<TakeRecord>& list, int index, juce:
     }
     const auto out = edits.getChildFile (take.name + "_edit.wav");
 
+    const auto source = describe (take);
+    if (const auto earlier = rememberedRender (source); earlier.getParentDirectory() == edits)
+        return earlier;
+
     // A host may play a dropped render from where it lies, so a render never
     // changes once handed out: a new one takes the next free name, unless an
     // earlier render of the name holds the same audio.
     juce::TemporaryFile fresh (out, juce::TemporaryFile::useHiddenFile);
-    if (! renderTakeEdit (list, index, fresh.getFile(), error))
+    if (! renderInto (list, index, fresh.getFile(), error))
         return {};
 
     const auto placed = moveToFreeOrIdenticalName (fresh.getFile(), out);
     if (placed == juce::File())
         error = "Could not open the render file";
+    else
+        rememberRender (source, placed);
     return placed;
 }
 
@@ -308,7 +414,7 @@ bool renameTake (std::vector<TakeRecord>& list, int index, const juce::String& n
     }
 
     const auto name = juce::File::createLegalFileName (typed).trim();
-    if (const auto problem = takeNameProblem (name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (name); problem.isNotEmpty() || (problem = takeNameLengthProblem (name)).isNotEmpty())
     {
         error = problem;
         return false;
@@ -349,7 +455,7 @@ bool exportTakes (const std::vector<TakeRecord>& list, int index, const juce::Fi
     }
 
     const auto& take = list[(size_t) index];
-    if (const auto problem = takeNameProblem (take.name); problem.isNotEmpty())
+    if (auto problem = takeNameProblem (take.name); problem.isNotEmpty() || (problem = derivedNamesProblem (take)).isNotEmpty())
     {
         error = problem;
         return false;

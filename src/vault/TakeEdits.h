@@ -29,6 +29,21 @@ juce::var takeEditsMember (const TakeRecord& take);
 // names read from the vault alike.
 juce::String takeNameProblem (const juce::String& name);
 
+// File systems keep at most 255 bytes in one name (Linux and macOS count the
+// bytes of UTF-8, Windows UTF-16 units, which are never more). Every name
+// made from a take's name adds to it: the render "<name>_edit(1000).wav",
+// the hidden temporary of a render "." + "<name>_edit_temp" + 8 hex digits +
+// ".wav" (23 bytes), the hidden temporary of an export copy
+// "." + "<name>(100000)_temp" + 8 hex digits + ".wav" (26 bytes), the trash's
+// "<name>.wav.trashinfo". Forty bytes leave room for all of them.
+inline constexpr int maxFileNameBytes = 255;
+inline constexpr int derivedNameBytes = 40;
+inline constexpr int maxTakeNameBytes = maxFileNameBytes - derivedNameBytes;
+
+// A take name longer than maxTakeNameBytes in UTF-8 cannot be given: the
+// sentence says so, or is empty when the name fits.
+juce::String takeNameLengthProblem (const juce::String& name);
+
 // Rewrites the vault's edits file from the list. Members of files the list
 // does not know but the vault still holds (another instance's newer takes)
 // are kept; members of takes that left the vault disappear.

@@ -1,6 +1,7 @@
 #include "TakeList.h"
 
 #include "EditsFile.h"
+#include "FolderListing.h"
 #include "LiveTakes.h"
 #include "PlatformFiles.h"
 #include "TakeWavFile.h"
@@ -14,6 +15,35 @@ namespace
 {
 // Take numbers longer than this are not ours: they would overflow the count.
 constexpr int maxTakeNumberDigits = 9;
+constexpr int maxTakeNumber = 999999999;
+
+// One above the highest of `numbers`; when that would pass the highest
+// number we count, the lowest number none of them holds, so that a vault
+// holding Vellumine_999999999 still numbers its next takes instead of
+// piling bracketed copies onto one name.
+int numberAfter (std::vector<int> numbers)
+{
+    const auto highest = numbers.empty() ? 0 : *std::max_element (numbers.begin(), numbers.end());
+    if (highest < maxTakeNumber)
+        return highest + 1;
+
+    std::sort (numbers.begin(), numbers.end());
+    int candidate = 1;
+    for (const auto n : numbers)
+    {
+        if (n == candidate)
+            ++candidate;
+        else if (n > candidate)
+            break;
+    }
+
+    return std::min (candidate, maxTakeNumber);
+}
+
+int numberFollowing (int number)
+{
+    return number < maxTakeNumber ? number + 1 : 1;
+}
 
 juce::int64 modifiedMsOf (const juce::File& f)
 {
@@ -56,7 +86,7 @@ juce::File placeUnderNextNumber (const juce::File& folder, const juce::File& tem
 {
     int failures = 0;
 
-    for (int attempt = 0; attempt < 1000 && failures < 3; ++attempt, ++number)
+    for (int attempt = 0; attempt < 1000 && failures < 3; ++attempt, number = numberFollowing (number))
     {
         auto candidate = folder.getChildFile (takeFileName (number, source));
         if (candidate.existsAsFile())
@@ -104,7 +134,11 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::Str
 
     // Every file, hidden ones included: temporary takes start with a dot. The
     // name test ignores case on every system.
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    // Our own listing: a name on disk that is not text never reaches the
+    // framework's strings.
+    juce::Array<juce::File> files;
+    for (auto& f : listFolder (folder, FolderEntryKind::files))
+        files.add (std::move (f));
     // Only regular files: a pipe or a socket under a take's name would block
     // the first open.
     files.removeIf ([] (const juce::File& f)
@@ -144,10 +178,11 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::Str
 
             if (nextNumber == 0)
             {
+                std::vector<int> numbers;
                 for (const auto& other : files)
                     if (! other.getFileName().startsWith ("."))
-                        nextNumber = std::max (nextNumber, takeNumberOf (other.getFileName()));
-                ++nextNumber;
+                        numbers.push_back (takeNumberOf (other.getFileName()));
+                nextNumber = numberAfter (std::move (numbers));
             }
 
             const auto source = f.getFileName().contains ("_OUT.") ? 1 : 0;
@@ -157,7 +192,7 @@ void scanTakes (std::vector<TakeRecord>& list, const juce::File& keep, juce::Str
                 forgetTakeEdits (folder, target.getFileName());
                 recoveredNames.add (target.getFileName());
                 files.add (target);
-                nextNumber = takeNumberOf (target.getFileName()) + 1;
+                nextNumber = numberFollowing (takeNumberOf (target.getFileName()));
             }
         }
         else if (framesOnDisk == 0 && age >= staleTempTakeMs && f.getSize() <= emptySize)
@@ -262,11 +297,12 @@ int takeNumberOf (const juce::String& name)
 
 int nextTakeNumber (const std::vector<TakeRecord>& list)
 {
-    int highest = 0;
+    std::vector<int> numbers;
+    numbers.reserve (list.size());
     for (const auto& take : list)
-        highest = std::max (highest, takeNumberOf (take.name));
+        numbers.push_back (takeNumberOf (take.name));
 
-    return highest + 1;
+    return numberAfter (std::move (numbers));
 }
 
 juce::String takeFileName (int number, int source)

@@ -48,7 +48,9 @@ bool isNewerTake (const juce::File& a, const juce::File& b);
 // or it is too long to be a take number.
 int takeNumberOf (const juce::String& name);
 
-// One above the highest take number of the list; 1 for an empty list.
+// One above the highest take number of the list; 1 for an empty list. Past
+// the highest number counted (nine digits), the lowest number no take of the
+// list holds.
 int nextTakeNumber (const std::vector<TakeRecord>& list);
 
 // "Vellumine_" + the number (at least three digits) + "_OUT" / "_WET" + ".wav".

@@ -3,6 +3,7 @@
 #include "PlatformFiles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vlmn
 {
@@ -77,7 +78,10 @@ private:
     void convert (int* const* dest, int numDest, int offset, int frames) const noexcept
     {
         if (facts.isFloat)
+        {
             convertFrom<juce::AudioData::Float32> (dest, numDest, offset, frames);
+            silenceNonFinite (dest, numDest, offset, frames);
+        }
         else if (facts.bitsPerSample == 8)
             convertFrom<juce::AudioData::UInt8> (dest, numDest, offset, frames);
         else if (facts.bitsPerSample == 16)
@@ -86,6 +90,21 @@ private:
             convertFrom<juce::AudioData::Int24> (dest, numDest, offset, frames);
         else
             convertFrom<juce::AudioData::Int32> (dest, numDest, offset, frames);
+    }
+
+    // A float take may hold NaN or infinite samples (a file made elsewhere, or
+    // damaged): each becomes 0, as the capture and the processor's output do
+    // with theirs. Silence is the one value that is safe everywhere they go:
+    // an infinite sample turned into full scale would be a full-scale click
+    // in the preview and the render, and NaN has no level to keep at all.
+    // Integer samples are always finite.
+    static void silenceNonFinite (int* const* dest, int numDest, int offset, int frames) noexcept
+    {
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                for (auto* x = reinterpret_cast<float*> (dest[c]) + offset, *end = x + frames; x != end; ++x)
+                    if (! std::isfinite (*x))
+                        *x = 0.0f;
     }
 
     // Frames read from the file at a time: bounds the raw block whatever the

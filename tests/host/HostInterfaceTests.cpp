@@ -110,3 +110,60 @@ TEST (HostInterface, PassesAudioAtDefaultLayout)
     }
     instance->releaseResources();
 }
+
+// A host's value box reaches the plug-in's text-to-value conversion through
+// the edit controller. A text that is no finite number gives every number
+// parameter its current value (the host is never told NaN, and an infinity
+// never becomes an end of a range), every other parameter a finite value
+// (choices and switches read names, and such a text names nothing), and the
+// state the host saves holds no NaN or infinity.
+TEST (HostInterface, TextsThatAreNoFiniteNumberChangeNoParameter)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+    // The plug-in takes the host's values with the audio it processes.
+    instance->prepareToPlay (test::hostRate, test::hostBlockSize);
+    juce::AudioBuffer<float> block (2, test::hostBlockSize);
+    juce::MidiBuffer midi;
+
+    const juce::StringArray numbers { "Freeze", "Speed", "Attack", "Decay", "Sustain", "Release", "Texture",
+                                      "Drift", "Mix", "Chase", "Macro Blend", "Macro Damage", "Macro Motion",
+                                      "Macro Space", "Macro Dust", "Macro Focus", "Macro Output", "Speed Blend",
+                                      "Output Trim", "Sample Time", "Loop Crossfade" };
+    int numbersSeen = 0;
+
+    for (const float current : { 0.0f, 0.3f, 1.0f })
+    {
+        for (auto* p : instance->getParameters())
+            p->setValueNotifyingHost (current);
+        block.clear();
+        instance->processBlock (block, midi);
+
+        for (auto* p : instance->getParameters())
+        {
+            const auto name = p->getName (256);
+            const bool isNumber = numbers.contains (name);
+            numbersSeen += isNumber && current == 0.0f ? 1 : 0;
+
+            // A number parameter holds the value on its step nearest to it.
+            const auto before = p->getValue();
+            for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999" })
+            {
+                const auto value = p->getValueForText (text);
+                EXPECT_TRUE (std::isfinite (value)) << name << " \"" << text << "\"";
+                if (isNumber)
+                {
+                    EXPECT_NEAR (value, before, 0.01f) << name << " \"" << text << "\"";
+                }
+                // What a host does with the answer.
+                p->setValueNotifyingHost (value);
+            }
+        }
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        const auto text = state.toString();
+        EXPECT_FALSE (text.containsIgnoreCase ("nan\"") || text.containsIgnoreCase ("inf\"")) << text;
+    }
+    EXPECT_EQ (numbersSeen, numbers.size());
+}

@@ -1,10 +1,11 @@
-// Writes a picture of each of the editor's six views at scale 1 into the
-// folder given as the first argument, for a person to look at: with the drawn
-// look ("closed.png"), over synthetic pictures standing in for the art
-// ("art-closed.png"), and each of the two with every live part of the canvas
-// showing ("live-closed.png", "art-live-closed.png"); and the vault
-// drawer and the full vault view with three takes ("vault-takes.png",
-// "full-takes.png").
+// Writes a picture of each of the editor's six views into the folder given
+// as the first argument, for a person to look at: at scale 1 with the drawn
+// look ("closed.png") and over synthetic pictures standing in for the art
+// ("art-closed.png"); with the program's own pictures at scales 0.8, 1 and 2
+// ("shipped-closed-1.png", "shipped-closed-0.8.png", "shipped-closed-2.png");
+// each of them also with every live part of the canvas showing
+// ("live-closed.png", "shipped-live-closed-2.png"); and the vault drawer and
+// the full vault view with three takes ("vault-takes.png", "full-takes.png").
 
 #include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <tuple>
+#include <vector>
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -105,6 +108,19 @@ void showLiveValues (EditorRig& rig)
     e.recordBlinkPhase = 0.25f;
     e.tickCount = 4;
     e.vaultStatus = "EXPORT FAILED - THE FOLDER IS NOT WRITABLE";
+
+    // A held layer playing backwards on the card, glowing (shown over the art).
+    auto& card = e.wantedCard;
+    for (size_t i = 0; i < card.shapeValues.size(); ++i)
+        card.shapeValues[i] = (float) (0.1 + 0.5 * std::exp (-0.02 * (double) i) * std::abs (std::sin (0.23 * (double) i)));
+    card.shapeMode = 2;
+    card.shapeSerial = 1;
+    card.shapePosition = 0.37f;
+    card.shapeDirection = -1.0f;
+    card.heldGlow = 0.7f;
+    card.recordGlow = 0.5f;
+    card.recordBlinkPhase = 0.25f;
+    card.repaint();
     e.updateAdvancedVisibility();
     e.refreshCanvasReadouts();
 }
@@ -137,39 +153,52 @@ int main (int argc, char** argv)
         { "full-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultFull (true); showTakes (e); } },
     };
 
-    const auto pictures = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),
+    const auto standIns = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),
                                                  syntheticPicture (artPictureWidth, artPictureHeight, 90), {}, {});
+    enum class Pictures { none, standIns, shipped };
+    const std::tuple<Pictures, const char*, std::vector<float>> kinds[] {
+        { Pictures::none, "", { 1.0f } },
+        { Pictures::standIns, "art-", { 1.0f } },
+        { Pictures::shipped, "shipped-", { 0.8f, 1.0f, 2.0f } },
+    };
 
     int failures = 0;
-    for (const bool art : { false, true })
+    for (const auto& [kind, prefix, scales] : kinds)
     {
-        for (const bool live : { false, true })
+        for (const float scale : scales)
         {
-            for (const auto& [name, show] : views)
+            for (const bool live : { false, true })
             {
-                // Each view starts from an empty vault.
-                getVaultFolder().deleteRecursively();
-                EditorRig rig (1.0f);
-                if (art)
-                    rig.art = pictures;
-                auto& editor = rig.open();
-                show (editor);
-                if (live)
-                    showLiveValues (rig);
-
-                const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-                const auto fileName = juce::String (art ? "art-" : "") + (live ? "live-" : "") + name + ".png";
-                const auto file = folder.getChildFile (fileName);
-                file.deleteFile();
-                juce::FileOutputStream out (file);
-                if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+                for (const auto& [name, show] : views)
                 {
-                    std::cerr << "could not write " << file.getFullPathName() << "\n";
-                    ++failures;
-                    continue;
+                    // Each view starts from an empty vault.
+                    getVaultFolder().deleteRecursively();
+                    EditorRig rig (scale);
+                    if (kind == Pictures::standIns)
+                        rig.art = standIns;
+                    else if (kind == Pictures::shipped)
+                        rig.art = EditorArt::shared();
+                    auto& editor = rig.open();
+                    show (editor);
+                    if (live)
+                        showLiveValues (rig);
+
+                    const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                    auto fileName = juce::String (prefix) + (live ? "live-" : "") + name;
+                    if (kind == Pictures::shipped)
+                        fileName << "-" << juce::String (scale, scale == std::floor (scale) ? 0 : 1);
+                    const auto file = folder.getChildFile (fileName + ".png");
+                    file.deleteFile();
+                    juce::FileOutputStream out (file);
+                    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+                    {
+                        std::cerr << "could not write " << file.getFullPathName() << "\n";
+                        ++failures;
+                        continue;
+                    }
+                    std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
+                              << "\n";
                 }
-                std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
-                          << "\n";
             }
         }
     }

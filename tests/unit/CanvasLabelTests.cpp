@@ -37,8 +37,14 @@ TEST (CanvasLabels, VersionAndModelLines)
 
 TEST (CanvasLabels, MacroNamesAcrossTheSection)
 {
-    struct Case { juce::Rectangle<int> section; int width; };
-    const Case cases[] = { { { 12, 604, 1156, 158 }, 165 }, { { 34, 519, 1112, 105 }, 158 } };
+    // A seventh of the section's width each, truncated: 1156 / 7 = 165 in the
+    // drawn layout, 1112 / 7 = 158 (158.86) in the one over the picture;
+    // 30 units below the section's top.
+    struct Case { juce::Rectangle<int> section; int xs[7]; int y; int width; };
+    const Case cases[] = {
+        { { 12, 604, 1156, 158 }, { 12, 177, 342, 507, 672, 837, 1002 }, 634, 165 },
+        { { 34, 519, 1112, 105 }, { 34, 192, 350, 508, 666, 824, 982 }, 549, 158 },
+    };
     const char* names[] = { "BLEND", "DAMAGE", "MOTION", "SPACE", "DUST", "FOCUS", "OUTPUT" };
     for (const auto& c : cases)
     {
@@ -46,9 +52,12 @@ TEST (CanvasLabels, MacroNamesAcrossTheSection)
         ASSERT_EQ (texts.size(), 7u);
         for (int i = 0; i < 7; ++i)
         {
-            EXPECT_EQ (texts[(size_t) i].text, names[i]);
-            EXPECT_EQ (texts[(size_t) i].box,
-                       juce::Rectangle<int> (c.section.getX() + i * c.width, c.section.getY() + 30, c.width, 13).toFloat());
+            const auto& t = texts[(size_t) i];
+            EXPECT_EQ (t.text, names[i]);
+            EXPECT_EQ (t.box, juce::Rectangle<float> ((float) c.xs[i], (float) c.y, (float) c.width, 13.0f)) << names[i];
+            EXPECT_EQ (t.colour, juce::Colour (0xf2c9e4f8)) << names[i];  // 0xffc9e4f8 at alpha 0.95
+            EXPECT_EQ (t.font, (TextFont { Typeface::sans, 11.0f, true, 0.16f })) << names[i];
+            EXPECT_EQ (t.justification, juce::Justification::centred) << names[i];
         }
     }
 }

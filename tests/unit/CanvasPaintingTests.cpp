@@ -49,6 +49,32 @@ TEST (CanvasPainting, PowerLampStem)
     }
 }
 
+TEST (CanvasPainting, ATitleWiderThanItsCardStaysInside)
+{
+    // A 400-wide card at x 12: the title box may reach from x 36 to 388, the
+    // rules' outer ends, and no further; the rules have no room left.
+    const juce::Rectangle<int> area { 12, 725, 400, 228 };
+    const auto gap = sectionCardTitle (area, 5000.0f);
+    EXPECT_EQ (gap.box, juce::Rectangle<int> (36, 733, 352, 16));
+    EXPECT_FLOAT_EQ (gap.leftRule.getLength(), 0.0f);
+    EXPECT_FLOAT_EQ (gap.rightRule.getLength(), 0.0f);
+    EXPECT_GE (gap.leftRule.getStartX(), 36.0f);
+    EXPECT_LE (gap.rightRule.getEndX(), 388.0f);
+
+    // Drawn with a title far too long: nothing lands beside the card.
+    auto image = canvasImage (1180, 1000);
+    auto plain = canvasImage (1180, 1000);
+    {
+        juce::Graphics g (image);
+        drawSectionCard (g, area, juce::String::repeatedString ("EVIDENCE VAULT ", 60), {});
+        juce::Graphics h (plain);
+        drawSectionCard (h, area, {}, {});
+    }
+    for (int y = 725; y < 760; ++y)
+        for (const int x : { 2, 420, 600, 1100 })
+            EXPECT_EQ (image.getPixelAt (x, y), plain.getPixelAt (x, y)) << x << "," << y;
+}
+
 TEST (CanvasPainting, SectionCardTitleGapFollowsTheFont)
 {
     const juce::Rectangle<int> area { 40, 30, 300, 200 };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace vlmn;
 using namespace vlmn::test;
 
@@ -222,8 +225,62 @@ TEST (CanvasScene, FallbackGroundSpansTheMainAreaAndTheAdvancedDrawer)
     EXPECT_LT (closed.getPixelAt (2, 700).getBlue(), advanced.getPixelAt (2, 700).getBlue());
 }
 
+namespace
+{
+// The design areas a scene's own texts may paint into: the record card's
+// title strip with its rules, the record status line (rx + 20, cb + 34, 184,
+// 12), the record-mode line (rx + 20, cb + 16, 184, 16), the vault status
+// line ((bx + 474, by + 190, 262, 12) in the drawer, (bx + 748, by + 484,
+// 380, 12) in the full view) and the two sync lines (ax + 12, kb + 16, 204,
+// 18) and (ax + 12, kb + 36, 204, 12); each grown by 2 for the edges of the
+// glyphs.
+std::vector<juce::Rectangle<int>> textAreas (const CanvasScene& s)
+{
+    using R = juce::Rectangle<int>;
+    const auto rx = s.recordArea.getX(), cb = s.cancelTakeButton.getBottom();
+    const auto bx = s.browserArea.getX(), by = s.browserArea.getY();
+    const auto ax = s.advCaptureSection.getX(), kb = s.sampleTimeKnob.getBottom();
+    std::vector<R> areas { R (rx, s.recordArea.getY() + 4, s.recordArea.getWidth(), 24),
+                           R (rx + 20, cb + 34, 184, 12), R (rx + 20, cb + 16, 184, 16),
+                           s.vaultFull ? R (bx + 748, by + 484, 380, 12) : R (bx + 474, by + 190, 262, 12),
+                           R (ax + 12, kb + 16, 204, 18), R (ax + 12, kb + 36, 204, 12) };
+    for (auto& a : areas)
+        a = a.expanded (2);
+    return areas;
+}
+
+// Counts the pixels where two paintings of one size differ, inside and
+// outside the given design areas at the scale.
+std::pair<int, int> differences (const juce::Image& a, const juce::Image& b,
+                                 const std::vector<juce::Rectangle<int>>& areas, float scale)
+{
+    std::vector<juce::Rectangle<int>> scaled;
+    for (const auto& r : areas)
+        scaled.push_back (r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
+
+    int inside = 0, outside = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::memcmp (da.getPixelPointer (x, y), db.getPixelPointer (x, y), (size_t) da.pixelStride) != 0)
+            {
+                const bool within = std::any_of (scaled.begin(), scaled.end(), [x, y] (const auto& r) { return r.contains (x, y); });
+                ++(within ? inside : outside);
+            }
+    }
+    return { inside, outside };
+}
+} // namespace
+
 TEST (CanvasScene, EveryViewAtEveryScaleWithOddInput)
 {
+    // Very long texts with line breaks and format characters in every text
+    // a scene carries: they paint at every scale, with and without pictures,
+    // and stay in their own places (an ellipsis ends what does not fit).
     const auto art = syntheticPicture (2752, 1536, 5);
     const auto section = syntheticPicture (220, 220, 1);
     const juce::String longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\n%s"), 5000);
@@ -233,15 +290,66 @@ TEST (CanvasScene, EveryViewAtEveryScaleWithOddInput)
             for (const float scale : { 0.5f, 0.8f, 2.0f })
                 for (const bool odd : { false, true })
                 {
-                    auto s = busyScene (view, pictures == 1 ? juce::Image() : art, pictures == 0 ? section : juce::Image());
-                    s.hostTrackName = odd ? longName : juce::String();
-                    s.vaultStatus = odd ? longName : juce::String();
-                    s.recordModeText = odd ? longName : juce::String();
-                    s.sync = { odd ? longName : juce::String(), odd ? longName : juce::String(), odd };
-                    s.pitchMode = odd ? 2 : 0;
-                    s.stakeout = odd;
+                    SCOPED_TRACE (juce::String (nameOf (view)) + " pictures " + juce::String (pictures) + " scale "
+                                  + juce::String (scale) + (odd ? " odd" : ""));
+                    const auto sceneWith = [&] (const juce::String& text)
+                    {
+                        auto s = busyScene (view, pictures == 1 ? juce::Image() : art, pictures == 0 ? section : juce::Image());
+                        s.hostTrackName = text;
+                        s.vaultStatus = text;
+                        s.recordModeText = text;
+                        s.recording = ! odd;  // the status line, or the record-mode line
+                        s.sync = { text, text, true };
+                        s.pitchMode = odd ? 2 : 0;
+                        s.stakeout = odd;
+                        return s;
+                    };
+                    const auto withTexts = sceneWith (longName);
                     CanvasCache cache;
-                    const auto image = paintCached (cache, s, scale);
-                    EXPECT_EQ (image.getWidth(), juce::roundToInt (1180 * scale));
+                    const auto image = paintCached (cache, withTexts, scale);
+                    ASSERT_EQ (image.getWidth(), juce::roundToInt (1180 * scale));
+
+                    CanvasCache emptyCache;
+                    const auto without = paintCached (emptyCache, sceneWith ({}), scale);
+                    const auto [inside, outside] = differences (image, without, textAreas (withTexts), scale);
+                    EXPECT_EQ (outside, 0);
+                    const bool showsTexts = withTexts.vaultOpen || withTexts.vaultFull
+                                            || (withTexts.advancedOpen && ! withTexts.stakeout);
+                    EXPECT_EQ (inside > 0, showsTexts);
                 }
+}
+
+TEST (CanvasScene, TheMusicalScaleLeavesTheSpeedReadoutBoxClear)
+{
+    // Over the picture the readout box sits at (195, 152, 112, 36) in pitch
+    // mode and (195, 152, 112, 30) otherwise, over the top of the speed
+    // slider (202, 166, 98, 270), whose track starts 14 below its top: the
+    // scale's "+2Oct" mark (y 180, its label from x 272) falls inside the box.
+    const auto art = syntheticPicture (1180, 659, 3);
+    for (const int pitchMode : { 0, 1, 2 })
+        for (const float speed : { 75.0f, 100.0f })
+        {
+            auto s = canvasScene (CanvasView::closed, art, {});
+            s.musical = true;
+            s.pitchMode = pitchMode;
+            s.displaySpeed = speed;
+            s.speedPosition = [] (double value) { return (float) (14.0 + (100.0 - value) * 2.07); };
+
+            const auto withScale = paintUncached (s);
+            juce::Image withoutScale (juce::Image::RGB, 1180, viewHeight (s), true);
+            {
+                juce::Graphics g (withoutScale);
+                g.fillAll (editorGround);
+                paintCanvasScene (g, s);
+            }
+
+            const juce::Rectangle<int> box (195, 152, 112, pitchMode >= 1 ? 36 : 30);
+            int inside = 0, outside = 0;
+            for (int y = 140; y < 260; ++y)
+                for (int x = 190; x < 310; ++x)
+                    if (withScale.getPixelAt (x, y) != withoutScale.getPixelAt (x, y))
+                        ++(box.contains (x, y) ? inside : outside);
+            EXPECT_EQ (inside, 0) << "pitch mode " << pitchMode << " speed " << speed;
+            EXPECT_GT (outside, 0) << "pitch mode " << pitchMode << " speed " << speed;  // the other marks show
+        }
 }

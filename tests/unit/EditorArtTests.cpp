@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vlmn;
 
 namespace
@@ -148,12 +150,37 @@ TEST (EditorArt, SourcesDecodeAndClipToTheirPlaces)
     EXPECT_FALSE (EditorArt::fromSources (broken).getTexture().isValid());
 }
 
-TEST (EditorArt, TheProgramShipsTheDrawnLook)
+TEST (EditorArt, TheProgramCarriesItsFourPicturesInTheirKinds)
 {
+    // The sizes and kinds the editor's layout and look are built on: the two
+    // large pictures opaque, the knob face and slider cap with alpha.
+    const auto sources = embeddedPictures();
+    const std::tuple<const juce::MemoryBlock*, int, int, bool> pictures[] {
+        { &sources.firstLarge, 2752, 1536, false },
+        { &sources.secondLarge, 2752, 1536, false },
+        { &sources.knob, 137, 137, true },
+        { &sources.thumb, 54, 36, true },
+    };
+    for (const auto& [bytes, width, height, alpha] : pictures)
+    {
+        const auto image = decodePicture (*bytes);
+        ASSERT_TRUE (image.isValid()) << width << " x " << height;
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_EQ (image.getHeight(), height);
+        EXPECT_EQ (image.hasAlphaChannel(), alpha) << width << " x " << height;
+    }
+
+    // Prepared once and shared: the texture, the section texture and every
+    // knob face exist.
     const auto& art = EditorArt::shared();
-    EXPECT_FALSE (art.getTexture().isValid());
-    EXPECT_FALSE (art.getSecondPicture().isValid());
     EXPECT_EQ (&art, &EditorArt::shared());
+    EXPECT_TRUE (art.getTexture().isValid());
+    EXPECT_EQ (art.getSectionTexture().getBounds(), juce::Rectangle<int> (0, 0, 220, 220));
+    EXPECT_TRUE (art.drawerKnobFace().isValid());
+    EXPECT_TRUE (art.mainKnobFace().isValid());
+    EXPECT_TRUE (art.trimKnobFace().isValid());
+    EXPECT_TRUE (art.getKnob().isValid());
+    EXPECT_TRUE (art.getThumb().isValid());
 }
 
 TEST (EditorFonts, SerifIsAnInstalledBoldFamily)

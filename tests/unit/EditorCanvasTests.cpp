@@ -497,6 +497,16 @@ TEST_F (EditorCanvasTest, EveryViewPaintsWithAnyPicturesScaleAndTexts)
                         e.recordGlow = 1.0f;
                         e.refreshCanvasReadouts();
 
+                        // The window: 1180 design units wide; 713 high over the
+                        // picture plus 252 per open drawer, 800 for the full
+                        // vault; the drawn layout's main area is 800 high. Each
+                        // product in single precision, to the nearest pixel.
+                        const int drawerHeights[] { 0, 252, 252, 504, 0 };
+                        const int mainHeight = a == 0 ? 800 : 713;
+                        const int designHeight = v == 4 ? 800 : mainHeight + drawerHeights[v];
+                        EXPECT_EQ (e.getWidth(), (int) std::lround (scale * 1180.0f));
+                        EXPECT_EQ (e.getHeight(), (int) std::lround (scale * (float) designHeight));
+
                         const auto picture = snapshot (e);
                         EXPECT_EQ (picture.getWidth(), e.getWidth());
                         EXPECT_EQ (picture.getHeight(), e.getHeight());

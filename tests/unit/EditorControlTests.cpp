@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <vector>
 
 using namespace vlmn;
@@ -253,6 +254,52 @@ TEST_F (EditorControlTest, TypedValuesAreReadByTheControlsParsers)
             EXPECT_FLOAT_EQ (valueOf (p(), Param::advSyncDiv), t.stored) << t.text;
         }
         EXPECT_EQ (valueBoxText (*ed.syncDivKnob), "1/16T");
+    });
+}
+
+// Typed into any value box, a text that is no finite number changes
+// nothing: not the control, not its parameter, not the state the host saves.
+TEST_F (EditorControlTest, TextsThatAreNoFiniteNumberChangeNoValueBox)
+{
+    onMessageThread ([&]
+    {
+        auto& ed = open();
+        ASSERT_TRUE (click (ed, ed.advancedButton));
+        std::vector<juce::Slider*> sliders { ed.freezeSlider.get(), ed.speedSlider.get(), ed.attackSlider.get(),
+                                             ed.decaySlider.get(), ed.sustainSlider.get(), ed.releaseSlider.get(),
+                                             ed.textureSlider.get(), ed.driftSlider.get(), ed.mixSlider.get(),
+                                             ed.chaseSlider.get(), ed.speedBlendKnob.get(), ed.outTrimKnob.get(),
+                                             ed.sampleTimeKnob.get(), ed.syncDivKnob.get(), ed.loopXfadeKnob.get() };
+        for (auto& knob : ed.macroKnobs)
+            sliders.push_back (knob.get());
+
+        std::set<juce::Slider*> typed;
+        // The sample-time knob shows in FREE, the division knob in SYNC.
+        for (const int sampleMode : { 1, 2 })
+        {
+            ed.sampleModeBox.setSelectedId (sampleMode, juce::sendNotificationSync);
+            for (auto* slider : sliders)
+            {
+                // Away from the default, so that neither end of the range nor
+                // the default could pass for "unchanged".
+                slider->setValue (slider->proportionOfLengthToValue (0.3), juce::sendNotificationSync);
+                const auto value = slider->getValue();
+                const auto before = snapshot (p());
+
+                for (const auto* text : { "nan", "inf", "-inf", "1e999", "-1e999", "NaN s", "inf x" })
+                {
+                    if (! typeInto (ed, *slider, text))
+                        break;
+                    typed.insert (slider);
+                    EXPECT_EQ (slider->getValue(), value) << slider->getName() << " \"" << text << "\"";
+                    EXPECT_EQ (snapshot (p()), before) << slider->getName() << " \"" << text << "\"";
+                }
+            }
+        }
+        EXPECT_EQ (typed.size(), sliders.size());
+
+        const auto saved = savedBlock (p()).toString();
+        EXPECT_FALSE (saved.containsIgnoreCase ("\"nan\"") || saved.containsIgnoreCase ("inf\"")) << saved;
     });
 }
 

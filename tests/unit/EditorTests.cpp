@@ -665,6 +665,54 @@ TEST_F (EditorTest, ScaleAndDrawersSurviveASaveAndRestore)
     });
 }
 
+TEST_F (EditorTest, AStoredFullViewOpensTheFullVault)
+{
+    onMessageThread ([&]
+    {
+        // A state that carries "vaultFull" (nothing of ours writes it) with
+        // both drawers stored open, at scale 0.8.
+        juce::MemoryBlock saved;
+        {
+            VellumineProcessor p;
+            p.getStateInformation (saved);
+        }
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto tree = juce::ValueTree::fromXml (*xml);
+        tree.setProperty ("vaultFull", true, nullptr);
+        tree.setProperty ("advOpen", true, nullptr);
+        tree.setProperty ("vaultOpen", true, nullptr);
+        tree.setProperty ("guiScale2", 0.8, nullptr);
+        juce::MemoryBlock stored;
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), stored);
+
+        EditorRig rig (0.0f);
+        rig.p().setStateInformation (stored.getData(), (int) stored.getSize());
+        auto& e = rig.open();
+
+        // The full view: 1180 x 800 units at 0.8 is 944 x 640 pixels; the
+        // drawers closed beneath it, the main controls hidden, CLEAR VAULT shown.
+        EXPECT_TRUE (e.isVaultFull());
+        EXPECT_FALSE (e.isAdvancedOpen());
+        EXPECT_FALSE (e.isVaultOpen());
+        EXPECT_EQ (e.getWidth(), 944);
+        EXPECT_EQ (e.getHeight(), 640);
+        EXPECT_EQ (e.expandButton.getButtonText(), "BACK TO PLUGIN");
+        EXPECT_TRUE (e.clearVaultButton.isVisible());
+        e.forEachMainComponent ([&] (juce::Component& c) { EXPECT_FALSE (c.isVisible()) << c.getName(); });
+
+        // Opening it wrote no panel property; leaving it brings back both
+        // drawers (800 + 504 units: 1043 pixels).
+        EXPECT_TRUE ((bool) stateProperty (rig.p(), "advOpen"));
+        EXPECT_TRUE ((bool) stateProperty (rig.p(), "vaultOpen"));
+        ASSERT_TRUE (click (e, e.expandButton));
+        EXPECT_FALSE (e.isVaultFull());
+        EXPECT_TRUE (e.isAdvancedOpen());
+        EXPECT_TRUE (e.isVaultOpen());
+        EXPECT_EQ (e.getHeight(), 1043);
+    });
+}
+
 TEST_F (EditorTest, ARestoreWhileTheEditorIsOpenKeepsItsLaterWrites)
 {
     onMessageThread ([&]
@@ -762,10 +810,24 @@ TEST_F (EditorTest, AStoredScaleOutsideItsRangeGivesTheScreenFittedOne)
 {
     onMessageThread ([&]
     {
-        std::optional<juce::Rectangle<int>> userArea;
+        // The screen-fitted default: 0.8 of the scale at which one open drawer
+        // of the drawn layout (800 + 252 units high) fits the display's user
+        // area less 40 pixels across and 96 down, never above 1, then raised
+        // to 0.5; the window shows the 800-unit main area.
+        float fit = 1.0f;
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-            userArea = display->userArea;
-        const auto fitted = windowSize (restoredScale ({}, userArea, 800), 800);
+            fit = std::min ({ 1.0f, (float) (display->userArea.getWidth() - 40) / 1180.0f,
+                              (float) (display->userArea.getHeight() - 96) / 1052.0f });
+        const float fittedScale = std::max (0.5f, 0.8f * fit);
+        const juce::Point<int> fitted ((int) std::lround (fittedScale * 1180.0f), (int) std::lround (fittedScale * 800.0f));
+
+        // The screen the tests run on (scripts/test.sh): 984 / 1052 = 0.93536
+        // fits, times 0.8 is 0.74829: 883 x 599 pixels.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        if (display != nullptr && display->userArea == juce::Rectangle<int> (0, 0, 1920, 1080))
+        {
+            EXPECT_EQ (fitted, juce::Point<int> (883, 599));
+        }
 
         struct Case
         {

@@ -7,11 +7,14 @@
 #include "support/MessageThread.h"
 
 #include "editor/VaultBrowser.h"
+#include "engine/DspHelpers.h"
 #include "vault/DesktopFolders.h"
 #include "vault/EditsFile.h"
 #include "vault/TakeEdits.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -119,6 +122,73 @@ TEST_F (EditorVaultCommands, PlayWithoutSelectionPreviewsTheNewestTake)
             rig.render (2);
             EXPECT_FALSE (rig.p().isPreviewIdle());
         }
+    });
+}
+
+// The first thing a musician tries: record, delete, record again, play. The
+// new take has the deleted one's number, so its file's name; what reaches
+// the output is the new take's audio.
+TEST_F (EditorVaultCommands, PlayAfterADeleteAndANewTakePlaysTheNewTake)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake (20));
+        const auto file = rig.p().getTakes()[0].file;
+        const auto first = readWav (file).samples;
+
+        ASSERT_TRUE (click (e, e.playButton));
+        ASSERT_TRUE (rig.waitForPreviewLoad());
+        rig.render (4);
+        ASSERT_FALSE (rig.p().isPreviewIdle());
+
+        ASSERT_TRUE (click (e, e.deleteButton));
+        ASSERT_EQ (e.getNumRows(), 0);
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake (40));
+        ASSERT_EQ (rig.p().getTakes()[0].file, file);
+        const auto second = readWav (file).samples;
+        ASSERT_NE (second.getNumSamples(), first.getNumSamples());
+
+        // Bypassed (and given a second to get there) and fed silence, the
+        // output is the preview alone.
+        juce::AudioBuffer<float> buffer (2, rig.blockSize);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        const auto renderSilence = [&] (int blocks)
+        {
+            out.clear();
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                rig.p().processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + rig.blockSize);
+            }
+        };
+        rig.p().parameters.getParameter (parameterId (Param::bypass))->setValueNotifyingHost (1.0f);
+        renderSilence (200);
+        ASSERT_EQ (out.back(), 0.0f);
+
+        ASSERT_TRUE (click (e, e.playButton));
+        ASSERT_TRUE (rig.waitForPreviewLoad());
+        EXPECT_EQ (rig.p().getPreviewLength(), second.getNumSamples());
+        renderSilence (8);
+
+        // The preview's gain rises toward 0.9 with a 5 ms time constant, and
+        // the output limiter shapes the sum.
+        const auto c = smoothingCoefficient (0.005f, 48000.0f);
+        float g = 0.0f, fromSecond = 0.0f, fromFirst = 0.0f;
+        for (size_t k = 0; k < out.size(); ++k)
+        {
+            g += (0.9f - g) * c;
+            const auto expect = [&] (const juce::AudioBuffer<float>& take)
+            { return std::tanh (g * take.getSample (0, (int) k) / 0.977f) * 0.977f; };
+            fromSecond = std::max (fromSecond, std::abs (out[k] - expect (second)));
+            fromFirst = std::max (fromFirst, std::abs (out[k] - expect (first)));
+        }
+        EXPECT_LT (fromSecond, 1.0e-5f);
+        EXPECT_GT (fromFirst, 1.0e-2f);
+        EXPECT_EQ (VaultEditorRig::count (rig.log(), "prev-loaded"), 2);
     });
 }
 
@@ -467,6 +537,13 @@ TEST_F (EditorVaultCommands, NameBoxRenamesTheSelectedTakeOrSaysWhyNot)
                 EXPECT_EQ (e.nameBox.getText(), c.name) << c.typed;
             }
         }
+
+        // 120 two-byte letters: the name fits a file, its renders and copies
+        // would not; the sentence says what is wrong, not the disk.
+        e.nameBox.setText (juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), 120), juce::dontSendNotification);
+        ASSERT_NO_FATAL_FAILURE (pressReturn (e.nameBox));
+        EXPECT_EQ (e.vaultStatus, "NAME IS TOO LONG: AT MOST 215 BYTES (FEWER LETTERS IN MOST SCRIPTS)");
+        EXPECT_EQ (rig.p().getTakes()[0].name, "Vellumine_001_WET(2)");
 
         EXPECT_TRUE (files[0].existsAsFile());
         EXPECT_FALSE (files[1].existsAsFile());

@@ -2,6 +2,7 @@
 // display, the host-stall watch, vault sentences, the edits autosave and the
 // repaints the ticks ask for. Ticks are called directly.
 
+#include "PreviewAccess.h"
 #include "VaultEditorRig.h"
 
 #include "support/MessageThread.h"
@@ -25,6 +26,37 @@ void dragTrimStart (VaultWaveLane& lane, float fraction)
     ASSERT_EQ (lane.dragHandle, VaultWaveLane::startHandle);
     lane.mouseDrag (mouseEventAt (lane, { xOf (fraction), y }));
 }
+
+// Keeps the processor's vault thread inside a slice of its own from
+// construction to destruction, so that nothing else queued there (a preview
+// load) can run meanwhile.
+class VaultThreadHold final : juce::TimeSliceClient
+{
+public:
+    explicit VaultThreadHold (VellumineProcessor& p) : thread (PreviewTestAccess::vaultThread (p))
+    {
+        thread.addTimeSliceClient (this);
+        const bool holding = entered.wait (5000);
+        EXPECT_TRUE (holding) << "the vault thread never came to the hold";
+    }
+
+    ~VaultThreadHold() override
+    {
+        release.signal();
+        thread.removeTimeSliceClient (this);
+    }
+
+private:
+    int useTimeSlice() override
+    {
+        entered.signal();
+        release.wait (10000);
+        return -1;
+    }
+
+    juce::TimeSliceThread& thread;
+    juce::WaitableEvent entered, release;
+};
 
 float savedStart (const juce::String& fileName)
 {
@@ -70,6 +102,57 @@ TEST_F (EditorVaultTimer, ANewTakeIsShownEvenWhenRowZeroWasSelected)
         // The trim belongs to the first take still, in the list and on disk.
         EXPECT_EQ (rig.p().getTakes()[1].start, trimmed);
         EXPECT_EQ (savedStart ("Vellumine_001_WET.wav"), trimmed);
+    });
+}
+
+// The audio thread may end a take at any point of a tick. One that ends
+// after the tick first looked at the recorder, but before the processor's
+// duties collect it, is selected by that same tick: the name box, the wave
+// lane and the trims then belong to the new take, not the one before it.
+TEST_F (EditorVaultTimer, ATakeEndingJustBeforeTheProcessorsDutiesIsSelected)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_NO_FATAL_FAILURE (rig.recordTake());
+        ASSERT_EQ (e.nameBox.getText(), "Vellumine_001_WET");
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.3f));
+
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (20);
+        rig.tick();
+        ASSERT_TRUE (e.waveLane.live);
+        ASSERT_TRUE (click (e, e.recordButton));  // the take ends after its fade-out
+
+        // The fade-out ends right after the tick's first look.
+        e.processorDutiesOverride = [&]
+        {
+            rig.renderUntilClosed();
+            rig.p().timerCallback();
+        };
+        rig.tick();
+        e.processorDutiesOverride = nullptr;
+
+        ASSERT_EQ (e.getNumRows(), 2);
+        const auto shown = [&]
+        {
+            EXPECT_EQ (e.selectedTakeRow(), 0);
+            EXPECT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+            EXPECT_FALSE (e.waveLane.live);
+            EXPECT_FALSE (e.waveLane.peaks.empty());
+            EXPECT_EQ (e.waveLane.start, 0.0f);
+        };
+        shown();
+        rig.tick (3);
+        shown();
+
+        // A trim now goes to the new take; the first keeps its own.
+        const auto firstTrim = rig.p().getTakes()[1].start;
+        ASSERT_NO_FATAL_FAILURE (dragTrimStart (e.waveLane, 0.5f));
+        EXPECT_NEAR (rig.p().getTakes()[0].start, 0.5f, 0.01f);
+        EXPECT_EQ (rig.p().getTakes()[1].start, firstTrim);
+        EXPECT_NEAR (firstTrim, 0.3f, 0.01f);
     });
 }
 
@@ -160,6 +243,73 @@ TEST_F (EditorVaultTimer, RecordingShowsTheClockTheLiveOverviewAndTheButtons)
         EXPECT_FALSE (e.waveLane.live);
         EXPECT_EQ (e.waveLane.peaks.size(), (size_t) takeOverviewEntries);
         EXPECT_NE (e.waveLane.peaks, firstLane);
+    });
+}
+
+TEST_F (EditorVaultTimer, ATakeStartedButNotYetRenderedShowsAsRecording)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_FALSE (e.cancelTakeButton.isEnabled());
+
+        // RECORD pressed; the audio thread has not run since.
+        ASSERT_TRUE (click (e, e.recordButton));
+        ASSERT_EQ (rig.recorder().state.load(), CaptureState::started);
+        rig.tick();
+        EXPECT_TRUE (e.recordButton.getToggleState());
+        EXPECT_EQ (e.recordButton.topLine, "STOP");
+        EXPECT_EQ (e.recordButton.bottomLine, "RECORDING");
+        EXPECT_TRUE (e.cancelTakeButton.isEnabled());
+        EXPECT_EQ (e.cancelTakeButton.getAlpha(), 1.0f);
+        EXPECT_EQ (e.vaultButton.getButtonText(), "REC 00:00");
+        EXPECT_TRUE (e.waveLane.live);
+        EXPECT_GT (e.recordGlow, 0.0f);
+
+        // CANCEL works from there.
+        ASSERT_TRUE (click (e, e.cancelTakeButton));
+        rig.render (2);
+        rig.tick (2);
+        EXPECT_FALSE (e.recordButton.getToggleState());
+        EXPECT_FALSE (e.cancelTakeButton.isEnabled());
+        EXPECT_EQ (rig.p().getTakes().size(), 0u);
+    });
+}
+
+TEST_F (EditorVaultTimer, TheVaultButtonStaysInSightAfterATakeOverTheArt)
+{
+    onMessageThread ([&]
+    {
+        // The art ends above the bottom strip, which the canvas paints itself:
+        // nothing of the picture stands in for the button there, so the
+        // button keeps drawing itself at rest after a take as before it.
+        VaultEditorRig rig (48000.0, 256, true);
+        auto& e = rig.openVault();
+        ASSERT_TRUE (e.wantedCard.artFlag);
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (20);
+        rig.tick (2);
+        ASSERT_EQ (e.vaultButton.getButtonText(), "REC 00:00");
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.renderUntilClosed();
+        rig.tick (3);
+        e.setVaultOpen (false, true);
+        rig.tick();
+        ASSERT_EQ (e.vaultButton.getButtonText(), "VAULT");
+        ASSERT_FALSE (e.vaultButton.getToggleState());
+        ASSERT_FALSE (e.vaultButton.isOver());
+
+        juce::Image image (juce::Image::ARGB, e.vaultButton.getWidth(), e.vaultButton.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            e.vaultButton.paintEntireComponent (g, false);
+        }
+        // The middle of its body, left of the caption: 0xff16293d at the top
+        // to 0xff0a1422 at the bottom.
+        const auto body = image.getPixelAt (8, e.vaultButton.getHeight() / 2);
+        EXPECT_EQ (body.getAlpha(), 0xff) << body.toString();
+        EXPECT_NEAR (body.getBlue(), (0x3d + 0x22) / 2, 12) << body.toString();
     });
 }
 
@@ -266,10 +416,13 @@ TEST_F (EditorVaultTimer, LoadingAndPlayingPreviewsShowInTheVault)
         auto& e = rig.openVault();
         EXPECT_FALSE (e.stopButton.isEnabled());
 
-        ASSERT_TRUE (click (e, e.playButton));
-        rig.tick();
-        if (rig.p().isPreviewLoading())
+        // The vault's thread is kept busy, so the load cannot end before the
+        // ticks below have seen it under way.
         {
+            VaultThreadHold hold (rig.p());
+            ASSERT_TRUE (click (e, e.playButton));
+            rig.tick (3);
+            ASSERT_TRUE (rig.p().isPreviewLoading());
             EXPECT_EQ (e.vaultStatus, "LOADING TAKE...");
             EXPECT_TRUE (e.stopButton.isEnabled());
         }

@@ -1,4 +1,7 @@
+#include "HostileNames.h"
+
 #include "vault/FlightRecorder.h"
+#include "vault/FolderListing.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,33 @@ TEST_F (FlightRecorderTest, KeepsAtMostTwentyOwnLogsAndNeverTouchesOthers)
     EXPECT_TRUE (folder.getChildFile ("vault-20200101-000006-1000.log").exists());
     EXPECT_TRUE (folder.getChildFile ("aaa-other.log").exists());
     EXPECT_TRUE (folder.getChildFile ("notes.txt").exists());
+}
+
+// The log folder is shared by every instance in every host: a name in it that
+// is not text is skipped (and left alone) when the old logs are pruned, and
+// the new log is written all the same.
+TEST_F (FlightRecorderTest, PruningSkipsNamesThatAreNotText)
+{
+    const auto folder = FlightRecorder::logFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    RawNamedFiles hostile;
+    for (int i = 0; i < 25; ++i)
+        folder.getChildFile ("vault-20200101-0000" + juce::String (i).paddedLeft ('0', 2) + "-1000.log").create();
+    hostile.createAll (folder, "vault-20200101-000000-", ".log");
+    hostile.createAll (folder, "vault-20991231-235959-", ".log");
+
+    recorder.push (flightSession);
+    recorder.flush();
+    EXPECT_TRUE (recorder.getLogFile().existsAsFile());
+
+    int own = 0;
+    for (const auto& f : listFolder (folder, FolderEntryKind::files))
+        own += f.getFileName().startsWith ("vault-") ? 1 : 0;
+    EXPECT_EQ (own, 20);
+    EXPECT_FALSE (folder.getChildFile ("vault-20200101-000005-1000.log").exists());
+    EXPECT_TRUE (folder.getChildFile ("vault-20200101-000006-1000.log").exists());
+    EXPECT_TRUE (hostile.allStillThere());
+    hostile.removeAll();
 }
 
 TEST_F (FlightRecorderTest, TimeDifferencesSurviveCounterWrap)

@@ -164,3 +164,51 @@ TEST (FreezeCoreChunks, ASettledSustainDecaysAgainAfterAChasedCapture)
         EXPECT_EQ (firstDifference, (long) whole.size()) << "rise at " << riseAt;
     }
 }
+
+// A capture cuts the most recent stretch of input, the sample of the capture
+// included: the loop's samples are the input's last `length` samples up to
+// where the crossfade of its tail begins, and the tail's last sample is the
+// input sample just before the loop's head (the seam ends where the head
+// starts, so the loop point is continuous). Checked at the first capture and
+// at a growing capture, sample by sample, with an input whose every sample is
+// distinct.
+TEST (FreezeCoreChunks, ACaptureHoldsTheInputUpToItsOwnSample)
+{
+    const auto params = test::snapshotWith ({ { Param::arm, 1 }, { Param::sustain, 100 }, { Param::advSampleTime, 2000 } });
+    test::FreezeCoreRig rig (params, coreRate);
+    auto input = [] (int channel, int t)
+    {
+        // A steady level over every threshold, a different value every sample.
+        return (channel == 0 ? 0.3f : 0.25f) + 0.2f * (float) std::sin (0.0123 * t + channel) + 1.0e-6f * (float) (t % 1000);
+    };
+
+    std::vector<float> heard[2];
+    int captures = 0;
+    for (int t = 0; t < coreRate && captures < 2; ++t)
+    {
+        float left = input (0, t), right = input (1, t);
+        heard[0].push_back (left);
+        heard[1].push_back (right);
+        const int activeBefore = rig.state.activeLayer;
+        rig.renderChunk (&left, &right, 1);
+        if (rig.state.activeLayer == activeBefore)
+            continue;
+
+        ++captures;
+        SCOPED_TRACE (captures == 1 ? "first capture" : "growing capture");
+        const auto& layer = rig.state.layers[(size_t) rig.state.activeLayer];
+        const int length = layer.length, seam = rig.state.seamSamples;
+        ASSERT_GT (length, seam);
+        ASSERT_GE (t - length, 0);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const float* loop = layer.samples[ch].data();
+            int wrong = 0;
+            for (int j = 0; j < length - seam; ++j)
+                wrong += loop[j] != heard[ch][(size_t) (t - length + 1 + j)] ? 1 : 0;
+            EXPECT_EQ (wrong, 0) << "channel " << ch;
+            EXPECT_EQ (loop[length - 1], heard[ch][(size_t) (t - length)]) << "channel " << ch;
+        }
+    }
+    EXPECT_EQ (captures, 2);
+}

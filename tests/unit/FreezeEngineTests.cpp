@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -594,5 +596,47 @@ TEST (FreezeEngineTone, SpeedLowPassFollowsTheRate)
         }
         ASSERT_NE (state.envelopeState, 0);
         EXPECT_FLOAT_EQ (state.toneCutoff, c.cutoff) << c.speed;
+    }
+}
+
+// The texture of a pass, two samples of both channels in one register, gives
+// the one-sample form's result in every lane, bit for bit: across the
+// amounts (from the finest crusher to the coarsest), over inputs dense enough
+// to land next to many step boundaries, and for silence, denormals, values
+// past full scale, infinities and NaN (any NaN counts as the same).
+TEST (FreezeTexture, LanesMatchTheOneSampleFormBitForBit)
+{
+    std::vector<float> inputs { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, 1.0f, -1.0f, 3.0f, -7.5f, 1.0e30f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN() };
+    for (int k = -100000; k <= 100000; ++k)
+        inputs.push_back ((float) k * 1.37e-5f);
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (0.25f);
+
+    for (const float amount : { 1.5f, 10.0f, 33.0f, 50.0f, 77.0f, 100.0f })
+    {
+        SCOPED_TRACE (amount);
+        EngineState state;
+        state.prepare (engineRate);
+        EngineParameterBlock block;
+        block.texture = amount;
+        updateEngineParameters (state, block);
+        ASSERT_GT (state.texture, 0.01f);
+
+        const TextureLanes texture (state);
+        int differing = 0;
+        for (size_t i = 0; i < inputs.size(); i += 4)
+        {
+            alignas (16) float lanes[4];
+            _mm_store_ps (lanes, texture.apply (_mm_loadu_ps (inputs.data() + i)));
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const float one = textureSample (state, inputs[i + k]);
+                const bool same = (one != one && lanes[k] != lanes[k]) || std::memcmp (&one, &lanes[k], sizeof one) == 0;
+                differing += same ? 0 : 1;
+            }
+        }
+        EXPECT_EQ (differing, 0);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace vlmn;
 
 namespace
@@ -186,4 +188,47 @@ TEST (ParameterTree, CachedRawValuesFollowTheFirst36Parameters)
     }
     EXPECT_EQ (parameterId (static_cast<Param> (numCachedParameters - 1)), "adv_loop_xfade");
     EXPECT_EQ (parameterId (static_cast<Param> (numCachedParameters)), "adv_safe_random");
+}
+
+// Every parameter's text-to-value conversion (what a host's value box and the
+// editor's attachments call) gives a finite value for every text. A float
+// parameter given a text that is no finite number keeps its current value;
+// finite numbers convert as the framework converts them, ends of the range
+// included.
+TEST (ParameterTree, TextsThatAreNoFiniteNumberChangeNoParameter)
+{
+    VellumineProcessor processor;
+    const char* notFinite[] = { "nan", "NaN", "-nan", "inf", "-inf", "+inf", "Infinity", "1e999", "-1e999", " nan dB" };
+
+    int floats = 0;
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr;
+        floats += isFloat ? 1 : 0;
+
+        parameter->setValueNotifyingHost (0.25f);
+        const auto current = parameter->getValue();
+        for (const auto* text : notFinite)
+        {
+            const auto value = parameter->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (value)) << id << " \"" << text << "\"";
+            if (isFloat)
+            {
+                EXPECT_EQ (value, current) << id << " \"" << text << "\"";
+            }
+        }
+
+        if (isFloat)
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const auto middle = (range.start + range.end) / 2.0f;
+            EXPECT_EQ (parameter->getValueForText (juce::String (middle)), range.convertTo0to1 (middle)) << id;
+            EXPECT_EQ (parameter->getValueForText ("1e39"), 1.0f) << id;
+            EXPECT_EQ (parameter->getValueForText ("-1e39"), 0.0f) << id;
+        }
+    }
+    EXPECT_EQ (floats, 21);
 }

@@ -20,6 +20,12 @@ struct PreviewTestAccess
         return { p.previewFadeInSamples.load(), p.previewFadeOutSamples.load() };
     }
     static int slotSize (VellumineProcessor& p, int slot) { return p.previewBuffers[(size_t) slot].getNumSamples(); }
+    static juce::TimeSliceThread& vaultThread (VellumineProcessor& p) { return p.vaultThread; }
+    static int activeSlot (VellumineProcessor& p) { return p.activePreviewSlot; }
+    static const juce::AudioBuffer<float>& slotSamples (VellumineProcessor& p, int slot)
+    {
+        return p.previewBuffers[(size_t) slot];
+    }
 
     // Publishes `slot` again with a length word that claims `length`, the way
     // a torn read of two publications would show it to the audio thread.

@@ -12,6 +12,7 @@
 #include "processor/VellumineProcessor.h"
 #include "vault/FlightRecorder.h"
 #include "vault/Preview.h"
+#include "vault/TakeWavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -930,4 +931,308 @@ TEST_F (PreviewTest, CommandsRacingTheAudioThreadStayConsistent)
     const auto log = rig.log();
     EXPECT_GT (count (log, "aud-start"), 10) << log;
     EXPECT_GT (count (log, "aud-seek"), 10) << log;
+}
+
+// ---------------------------------------------------------------------------
+// A preview stands for the file it was loaded from, not for its name.
+
+namespace
+{
+// What a preview of a constant take sounds like once its gain has settled
+// (0.9, reached to within 1e-6 after 4096 samples at 48 kHz), alone on a
+// bypassed, silent output.
+float settledPreviewOf (float level) { return limit (0.9f * level); }
+
+// Plays take `row` for 4096 samples and returns the last output sample.
+float playAndListen (PreviewRig& rig, int row)
+{
+    rig.p().previewTake (row);
+    EXPECT_TRUE (rig.settle());
+    rig.left.clear();
+    rig.render (4096);
+    return rig.left.back();
+}
+
+void stopAndFadeOut (PreviewRig& rig)
+{
+    rig.p().stopPreview();
+    rig.render (48000);
+    EXPECT_TRUE (rig.p().isPreviewIdle());
+}
+} // namespace
+
+// A take whose file was replaced or changed under its name, however that
+// happened, is loaded again and plays its own samples, never those of the
+// file that had the name before.
+TEST_F (PreviewTest, ATakeWhoseFileChangedUnderItsNamePlaysItsNewSamples)
+{
+    constexpr int length = 4800;
+    constexpr float before = 0.5f, after = -0.25f;
+    const auto writeNew = [] (const juce::File& f) { writeWav (f.getFileName(), 48000.0, length, dc (after, after)); };
+
+    struct Case
+    {
+        const char* what;
+        // Changes the file of take 0; returns the row the take under the old
+        // name has afterwards.
+        std::function<int (PreviewRig&, const juce::File&)> change;
+        // The change lands between the end of the load and its hand-over.
+        bool whileLoading = false;
+    };
+
+    const Case cases[] = {
+        { "deleted, then a new file under its name", [&] (PreviewRig&, const juce::File& f)
+          {
+              EXPECT_TRUE (f.deleteFile());
+              writeNew (f);
+              return 0;
+          } },
+        { "rewritten in place, same size", [&] (PreviewRig&, const juce::File& f)
+          {
+              const auto facts = probeWavFile (f);
+              juce::FileOutputStream out (f);
+              EXPECT_TRUE (out.setPosition (facts.dataStart));
+              for (int i = 0; i < 2 * length; ++i)
+                  out.writeFloat (after);
+              return 0;
+          } },
+        { "replaced after its load, before the hand-over", [&] (PreviewRig&, const juce::File& f)
+          {
+              writeNew (f);
+              return 0;
+          },
+          true },
+        { "moved to the trash, then a new take with its number", [&] (PreviewRig& rig, const juce::File& f)
+          {
+              juce::String error;
+              EXPECT_TRUE (rig.p().deleteTake (0, error)) << error;
+              writeNew (f);
+              rig.addTake (f);
+              return rig.p().indexOfTake (f);
+          } },
+        { "archived with the vault, then a new take with its number", [&] (PreviewRig& rig, const juce::File& f)
+          {
+              juce::String error;
+              EXPECT_EQ (rig.p().clearVault (true, error), 1) << error;
+              writeNew (f);
+              rig.addTake (f);
+              return rig.p().indexOfTake (f);
+          } },
+        { "renamed, then a new take with its old number", [&] (PreviewRig& rig, const juce::File& f)
+          {
+              juce::String error;
+              EXPECT_TRUE (rig.p().renameTakeAt (0, "Kept", error)) << error;
+              writeNew (f);
+              rig.addTake (f);
+              return rig.p().indexOfTake (f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshVault();
+        VaultAndTrashTest::emptyTrash();
+        FlightRecorder::logFolder().deleteRecursively();
+        PreviewRig rig;
+        const auto file = writeWav ("Vellumine_001_WET.wav", 48000.0, length, dc (before, before));
+        rig.addTake (file);
+
+        int row = 0;
+        if (c.whileLoading)
+        {
+            rig.p().previewTake (0);
+            ASSERT_TRUE (rig.waitForLoader());
+            row = c.change (rig, file);
+        }
+        else
+        {
+            EXPECT_NEAR (playAndListen (rig, 0), settledPreviewOf (before), 1.0e-4f);
+            stopAndFadeOut (rig);
+            row = c.change (rig, file);
+            ASSERT_GE (row, 0);
+            rig.p().previewTake (row);
+        }
+
+        ASSERT_TRUE (rig.settle());
+        rig.left.clear();
+        rig.render (4096);
+        EXPECT_NEAR (rig.left.back(), settledPreviewOf (after), 1.0e-4f);
+        EXPECT_EQ (rig.p().takeStatusMessage(), juce::String());
+        EXPECT_EQ (count (rig.log(), "prev-loaded"), 2);
+    }
+    VaultAndTrashTest::emptyTrash();
+}
+
+// Deleting, archiving or renaming a take forgets its preview: samples the
+// audio thread cannot be reading are released at once, and a load of it in
+// flight is dropped without a word (it would otherwise fill a slot, or report
+// the file it can no longer find).
+TEST_F (PreviewTest, AForgottenTakeReleasesItsSamplesAndDropsItsLoad)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (VellumineProcessor&, int row)> forget;
+    };
+    const Case cases[] = {
+        { "delete", [] (VellumineProcessor& p, int row)
+          {
+              juce::String error;
+              return p.deleteTake (row, error) && error.isEmpty();
+          } },
+        { "clear the vault", [] (VellumineProcessor& p, int)
+          {
+              juce::String error;
+              return p.clearVault (true, error) > 0 && error.isEmpty();
+          } },
+        { "rename", [] (VellumineProcessor& p, int row)
+          {
+              juce::String error;
+              return p.renameTakeAt (row, "Renamed " + juce::String (row), error) && error.isEmpty();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshVault();
+        VaultAndTrashTest::emptyTrash();
+        FlightRecorder::logFolder().deleteRecursively();
+        PreviewRig rig;
+        const auto a = writeWav ("Vellumine_001_WET.wav", 48000.0, 4800, dc (0.5f, 0.5f));
+        const auto b = writeWav ("Vellumine_002_WET.wav", 48000.0, 9600, dc (-0.5f, -0.5f));
+        rig.addTake (a);
+        rig.addTake (b);
+
+        // A plays from one slot, then B from the other; A's slot is neither
+        // published nor played any more.
+        playAndListen (rig, 0);
+        const int slotOfA = PreviewTestAccess::activeSlot (rig.p());
+        playAndListen (rig, 1);
+        ASSERT_NE (PreviewTestAccess::activeSlot (rig.p()), slotOfA);
+        ASSERT_EQ (PreviewTestAccess::slotSize (rig.p(), slotOfA), 4800);
+
+        ASSERT_TRUE (c.forget (rig.p(), rig.p().indexOfTake (a)));
+        EXPECT_EQ (PreviewTestAccess::slotSize (rig.p(), slotOfA), 0);
+        // The slot the audio thread may still read keeps its samples.
+        EXPECT_EQ (PreviewTestAccess::slotSize (rig.p(), 1 - slotOfA), 9600);
+
+        // A take forgotten while it loads.
+        const auto late = writeWav ("Vellumine_003_WET.wav", 48000.0, 2400, dc (0.25f, 0.25f));
+        rig.addTake (late);
+        rig.p().previewTake (rig.p().indexOfTake (late));
+        ASSERT_TRUE (rig.p().isPreviewLoading());
+        ASSERT_TRUE (rig.waitForLoader());
+        ASSERT_TRUE (c.forget (rig.p(), rig.p().indexOfTake (late)));
+        ASSERT_TRUE (rig.settle());
+        EXPECT_EQ (PreviewTestAccess::slotSize (rig.p(), slotOfA), 0);
+        EXPECT_EQ (rig.p().takeStatusMessage(), juce::String());
+        EXPECT_EQ (count (rig.log(), "prev-loaded"), 2);
+    }
+    VaultAndTrashTest::emptyTrash();
+}
+
+// Samples a float take holds that are NaN or infinite play as silence, and
+// nothing the preview hands the audio thread is anything but finite, even
+// when the rate conversion overflows between huge finite samples.
+TEST_F (PreviewTest, NonFiniteSamplesOfAFloatTakePlayAsSilence)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    // Every fifth sample is 0.5, then NaN, +inf, -inf and -0.5; the right
+    // side is the left negated.
+    const SampleFunction specials = [=] (int channel, int i)
+    {
+        const float values[] = { 0.5f, nan, inf, -inf, -0.5f };
+        const auto v = values[i % 5];
+        return channel == 0 ? v : -v;
+    };
+    const SampleFunction huge = [] (int, int i) { return i % 2 == 0 ? 3.0e38f : -3.0e38f; };
+
+    struct Case
+    {
+        const char* what;
+        double fileRate;
+        const SampleFunction* samples;
+        bool exact;  // the file plays sample for sample
+    };
+    const Case cases[] = {
+        { "NaN and infinities at the session rate", 48000.0, &specials, true },
+        { "NaN and infinities converted from 44.1 kHz", 44100.0, &specials, false },
+        { "huge finite samples converted up from 24 kHz", 24000.0, &huge, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshVault();
+        PreviewRig rig;
+        const auto file = writeWav ("odd.wav", c.fileRate, 9600, *c.samples);
+        if (c.samples == &specials)
+        {
+            const auto written = readWav (file);
+            ASSERT_TRUE (std::isnan (written.samples.getSample (0, 1)));
+            ASSERT_TRUE (std::isinf (written.samples.getSample (0, 2)));
+        }
+        rig.addTake (file);
+        rig.p().previewTake (0);
+        ASSERT_TRUE (rig.settle());
+        ASSERT_EQ (rig.p().takeStatusMessage(), juce::String());
+        rig.render (4096);
+
+        const auto& slot = PreviewTestAccess::slotSamples (rig.p(), PreviewTestAccess::activeSlot (rig.p()));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < slot.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (slot.getSample (ch, i))) << ch << " " << i;
+
+        for (size_t k = 0; k < rig.left.size(); ++k)
+        {
+            ASSERT_TRUE (std::isfinite (rig.left[k]) && std::isfinite (rig.right[k])) << k;
+            if (! c.exact || k == 0)
+                continue;
+            // The output at k plays sample k of the take.
+            const auto phase = k % 5;
+            if (phase == 1 || phase == 2 || phase == 3)
+            {
+                ASSERT_EQ (rig.left[k], 0.0f) << k;
+                ASSERT_EQ (rig.right[k], 0.0f) << k;
+            }
+            else
+            {
+                ASSERT_EQ (rig.left[k] > 0.0f, phase == 0) << k;
+                ASSERT_EQ (rig.right[k] > 0.0f, phase == 4) << k;
+            }
+        }
+    }
+}
+
+// A take that would convert to more than the preview's memory bound (1 GiB,
+// 2^27 stereo frames) is refused with a sentence before anything is
+// allocated; the same take at a lower session rate plays.
+TEST_F (PreviewTest, ATakeBeyondThePreviewMemoryIsRefusedWithASentence)
+{
+    // 350 s of 8-bit mono at 8 kHz: a 2.8 MB file, and 350 x 384,000 =
+    // 134,400,000 frames at 384 kHz, above 2^27 = 134,217,728.
+    const auto file = writeWavFile (getVaultFolder().getChildFile ("long.wav"), 8000.0, 350 * 8000, 1, 8,
+                                    [] (int, int i) { return i % 2 == 0 ? 0.25f : -0.25f; });
+    {
+        PreviewRig rig (384000.0);
+        rig.addTake (file);
+        rig.p().previewTake (0);
+        ASSERT_TRUE (rig.settle());
+        EXPECT_EQ (rig.p().takeStatusMessage(), "Capture is too long to preview at this sample rate");
+        rig.render (1024);
+        EXPECT_TRUE (rig.p().isPreviewIdle());
+        EXPECT_TRUE (rig.log().contains ("vault-ERROR  a=4 b=0"));
+    }
+    {
+        // 350 x 8,000 = 2,800,000 frames.
+        PreviewRig rig (8000.0);
+        rig.addTake (file);
+        rig.p().previewTake (0);
+        ASSERT_TRUE (rig.settle());
+        EXPECT_EQ (rig.p().takeStatusMessage(), juce::String());
+        EXPECT_EQ (rig.p().getPreviewLength(), 2800000);
+    }
 }

@@ -112,6 +112,29 @@ TEST (SliderDrawing, HideTicksLeavesTheMainScaleOut)
     EXPECT_EQ (plainNone.getPixelAt (31, 71).getAlpha(), 0);
 }
 
+TEST (SliderDrawing, PlainCapWidthIsClamped)
+{
+    // The cap is clamp(width x 0.62, 42, 56) wide about the centre: 98 wide
+    // gives 56 (60.76 clamped), x 21 to 77; 60 gives 42 (37.2 raised), x 9 to
+    // 51; 80 gives 49.6, x 15.2 to 64.8. With a one-colour picture the cap's
+    // pixels are that colour and its neighbours are not.
+    VLMNLook look;
+    look.thumbImage = twoToned (juce::Colours::magenta, juce::Colours::magenta);
+    Slider slider ("plain", {});
+    // Whole pixels inside, and the nearest untouched ones either side (pixels
+    // 15 and 64 of the 49.6-wide cap are partly covered).
+    struct Case { int width; int firstInside, lastInside, leftOutside, rightOutside; };
+    const Case cases[] = { { 98, 21, 76, 20, 77 }, { 60, 9, 50, 8, 51 }, { 80, 16, 63, 14, 65 } };
+    for (const auto& c : cases)
+    {
+        const auto image = drawVertical (look, slider, 125.0f, c.width);
+        EXPECT_TRUE (pixelNear (image, c.firstInside, 120, 0xffff00ff)) << c.width;
+        EXPECT_TRUE (pixelNear (image, c.lastInside, 120, 0xffff00ff)) << c.width;
+        EXPECT_EQ (image.getPixelAt (c.leftOutside, 120).getAlpha(), 0) << c.width;
+        EXPECT_EQ (image.getPixelAt (c.rightOutside, 120).getAlpha(), 0) << c.width;
+    }
+}
+
 TEST (SliderDrawing, PlainCapWidthAndPicture)
 {
     VLMNLook look;
@@ -196,19 +219,56 @@ TEST (SliderDrawing, OrdinaryKnobsAndTheirPictures)
 
 TEST (SliderDrawing, TinyKnobsAndSlidersComplete)
 {
+    // A knob lives in the area shrunk by 3 on every side: 6 units or less
+    // leave a square of no size and nothing is drawn; 7 leave a 1-unit knob,
+    // drawn about the area's centre. Each is drawn at (20, 20) in a 50 x 50
+    // picture, so a stroke of a knob of no size would show around it.
     VLMNLook look;
     for (auto* props : { "", style::nanoMain, style::nanoDrawer })
     {
         Slider slider ("knob", {});
         if (*props != 0)
             slider.getProperties().set (props, true);
-        for (const auto size : { 5, 6, 7, 0 })
-            drawKnob (look, slider, 0.3f, size, size);
+        for (const auto size : { 0, 5, 6, 7 })
+        {
+            juce::Image image (juce::Image::ARGB, 50, 50, true);
+            {
+                juce::Graphics g (image);
+                look.drawRotarySlider (g, 20, 20, size, size, 0.3f, startAngle, endAngle, slider);
+            }
+            int drawn = 0;
+            bool nearTheCentre = true;
+            const float centre = 20.0f + (float) size / 2.0f;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 50; ++x)
+                    if (image.getPixelAt (x, y).getAlpha() != 0)
+                    {
+                        ++drawn;
+                        // The furthest reach of a 1-unit knob: the value arc's
+                        // radius (below 3.5) and half its 4.4-unit stroke.
+                        if (std::hypot ((float) x + 0.5f - centre, (float) y + 0.5f - centre) > 7.0f)
+                            nearTheCentre = false;
+                    }
+            EXPECT_EQ (drawn > 0, size == 7) << props << " " << size;
+            EXPECT_TRUE (nearTheCentre) << props << " " << size;
+        }
     }
+
+    // A vertical slider needs more than 8 units of height for a track (4 at
+    // either end): at 8 nothing is drawn, at 9 a 1-unit track.
     Slider main ("mix", { style::nanoMain });
-    juce::Image image (juce::Image::ARGB, 4, 4, true);
-    juce::Graphics g (image);
-    look.drawLinearSlider (g, 0, 0, 4, 4, 2.0f, 4.0f, 0.0f, juce::Slider::LinearVertical, main);
+    Slider plain ("plain", {});
+    for (auto* slider : { &main, &plain })
+        for (const auto height : { 4, 8, 9 })
+        {
+            juce::Image image (juce::Image::ARGB, 100, 60, true);
+            {
+                juce::Graphics g (image);
+                look.drawLinearSlider (g, 40, 20, 4, height, 20.0f + (float) height / 2.0f, 20.0f + (float) height,
+                                       20.0f, juce::Slider::LinearVertical, *slider);
+            }
+            EXPECT_EQ (! test::allTransparent (image), height == 9) << slider->getName() << " " << height;
+        }
 }
 
 TEST (SliderDrawing, OtherLinearStylesAreTheFrameworks)

@@ -162,6 +162,49 @@ TEST (StakeoutEngine, BeatShapeSwitchStartsFromRestingLevel)
     }
 }
 
+// Each channel keeps to its own side: the chorus read, the transposition,
+// the texture and the mix work on one channel each, and the shaping gain
+// multiplies it, so a silent channel stays exactly silent while the other
+// sounds, whichever trigger shapes it and at any mix.
+TEST (StakeoutEngine, EachChannelStaysOnItsOwnSide)
+{
+    struct Case { int trigger, shape; float mix; const char* name; };
+    const Case cases[] = {
+        { 0, 0, 100.0f, "Shaper, full mix" }, { 0, 0, 45.0f, "Shaper, mix 45" },
+        { 1, 0, 100.0f, "Pump, full mix" },   { 1, 1, 70.0f, "Pulse, mix 70" },
+    };
+    const auto sound = bursts (12000);
+    const std::vector<float> silent (sound.size(), 0.0f);
+    for (const auto& c : cases)
+        for (const int sounding : { 0, 1 })
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (sounding == 0 ? ", left sounds" : ", right sounds"));
+            StakeoutRig rig (c.trigger);
+            rig.block.drift = 60.0f;
+            rig.block.texture = 60.0f;
+            rig.block.attack = 90.0f;
+            rig.block.sustain = 100.0f;
+            rig.block.mix = c.mix;
+            rig.update();
+            rig.state.armed = true;
+            rig.state.beatShape = c.shape;
+            rig.state.beatLengthSamples = 2205;
+            rig.state.speedSemitones = 5.0f;
+            rig.state.pitchShifter.setTargetRatio (1.3f);
+
+            std::vector<float> channels[2] = { sounding == 0 ? sound : silent, sounding == 1 ? sound : silent };
+            for (size_t start = 0; start < sound.size(); start += 256)
+            {
+                const int n = (int) std::min ((size_t) 256, sound.size() - start);
+                processStakeout (rig.state, channels[0].data() + start, channels[1].data() + start, n);
+            }
+
+            const auto& quiet = channels[1 - sounding];
+            EXPECT_EQ (std::count (quiet.begin(), quiet.end(), 0.0f), (long) quiet.size());
+            EXPECT_GT (test::rms (channels[sounding], 0, channels[sounding].size()), 0.01);
+        }
+}
+
 // The beat counter must restart when it reaches the division length, also
 // when the division shrinks below where the counter stands (host stopped, so
 // nothing realigns it).

@@ -1,11 +1,14 @@
 #include "VaultFixtures.h"
 
+#include "editor/VaultBrowser.h"
+
 #include "processor/VellumineProcessor.h"
 #include "support/OwnTimer.h"
 #include "vault/TakeEdits.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 
@@ -319,6 +322,55 @@ TEST_F (TakeEditsTest, RenderOfATrimmedFadedTakeHasTheRegionLengthAndFadeShapes)
     EXPECT_NEAR (at (1, 1999), -0.5f / 500.0f, tolerance);
 }
 
+// NaN and infinite samples of a float take reach neither the take reader's
+// callers nor a file: each is read as 0, so the render holds silence there
+// and the overview measures only the finite samples around them.
+TEST_F (TakeEditsTest, NonFiniteSamplesOfAFloatTakeAreReadAsSilence)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const float pattern[] = { 0.5f, nan, inf, -inf, -0.25f };
+    constexpr int length = 5000;
+    const auto file = writeWavFile (vault.getChildFile ("odd.wav"), 48000.0, length, 2, 32,
+                                    [&] (int channel, int i) { return channel == 0 ? pattern[i % 5] : -pattern[i % 5]; });
+    ASSERT_TRUE (std::isnan (readWav (file).samples.getSample (0, 1)));
+
+    // The reader: finite samples as they are, the others 0.
+    const auto facts = probeWavFile (file);
+    const auto reader = openTakeReader (file, facts);
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> read (2, length);
+    ASSERT_TRUE (reader->read (&read, 0, length, 0, true, true));
+    const float expected[] = { 0.5f, 0.0f, 0.0f, 0.0f, -0.25f };
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (read.getSample (0, i), expected[i % 5]) << i;
+        ASSERT_EQ (read.getSample (1, i), -expected[i % 5]) << i;
+    }
+
+    // The overview: every window holds a 0.5 and nothing larger.
+    const auto peaks = readTakePeaks (file);
+    ASSERT_EQ (peaks.size(), (size_t) takeOverviewEntries);
+    for (size_t i = 0; i < peaks.size(); ++i)
+        ASSERT_EQ (peaks[i], 0.5f) << i;
+
+    // The render of an edit (24-bit): 0 where the take held no number.
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 1u);
+    list[0].start = 0.2f;  // the region starts at sample 1000
+    const auto out = vault.getChildFile ("render.wav");
+    juce::String error;
+    ASSERT_TRUE (renderTakeEdit (list, 0, out, error)) << error;
+    const auto rendered = readWav (out).samples;
+    ASSERT_EQ (rendered.getNumSamples(), 4000);
+    const auto step = 1.0f / 8388608.0f;  // 24-bit
+    for (int i = 0; i < rendered.getNumSamples(); ++i)
+    {
+        ASSERT_NEAR (rendered.getSample (0, i), expected[i % 5], step) << i;
+        ASSERT_NEAR (rendered.getSample (1, i), -expected[i % 5], step) << i;
+    }
+}
+
 TEST_F (TakeEditsTest, RenderRegionLimits)
 {
     struct Case { float start, end; int channels; int expectedLength; };
@@ -501,6 +553,47 @@ TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
 #endif
 }
 
+// Renders already handed out are remembered by what they were made from and
+// by a fingerprint of their bytes; neither may ever stand in for audio that
+// differs: a take file rewritten under the same edits gets a render of its
+// own, and an earlier render whose bytes changed behind a kept size and time
+// is passed by.
+TEST_F (TakeEditsTest, RememberedRendersNeverStandInForOtherAudio)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    const auto edits = vault.getChildFile ("Edits");
+    juce::String error;
+
+    list[0].end = 0.5f;
+    const auto first = editedTakeFile (list, 0, error);
+    ASSERT_EQ (first, edits.getChildFile ("Vellumine_001_WET_edit.wav")) << error;
+    EXPECT_EQ (editedTakeFile (list, 0, error), first);
+
+    // The take file itself changes (same size, another time): its render too.
+    writeConstantTake (list[0].file, 1000, 0.25f);
+    setAge (list[0].file, 5000);
+    const auto second = editedTakeFile (list, 0, error);
+    ASSERT_EQ (second, edits.getChildFile ("Vellumine_001_WET_edit(2).wav")) << error;
+    EXPECT_NEAR (readWav (second).samples.getSample (0, 10), 0.25f, 1.0e-6f);
+
+    // The first render's bytes change behind its size and time; edits that
+    // make its original audio again must not be answered with it.
+    writeConstantTake (list[0].file, 1000, 0.5f);
+    setAge (list[0].file, 9000);
+    const auto firstTime = first.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (first.loadFileAsData (bytes));
+    for (size_t i = 100; i < bytes.getSize(); ++i)
+        bytes[i] = (char) 0x11;
+    ASSERT_TRUE (first.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (first.setLastModificationTime (firstTime));
+
+    list[0].end = std::nextafter (0.5f, 1.0f);  // the same 500 samples
+    const auto third = editedTakeFile (list, 0, error);
+    EXPECT_EQ (third, edits.getChildFile ("Vellumine_001_WET_edit(3).wav")) << error;
+    EXPECT_NEAR (readWav (third).samples.getSample (0, 10), 0.5f, 1.0e-6f);
+}
+
 // ---------------------------------------------------------------------------
 // Renames
 
@@ -573,6 +666,88 @@ TEST_F (TakeEditsTest, UnsafeTakeNamesAreRefusedAndNothingMoves)
 
     EXPECT_EQ (namesIn (vault, true), before);
     EXPECT_FALSE (vault.getParentDirectory().getChildFile ("escaped.wav").exists());
+}
+
+// File systems count a name in bytes (of UTF-8 on Linux): a take's name
+// leaves room for every name made from it, its render, the temporaries of
+// renders and copies and the numbered copies of exports, so that what the
+// rename accepts also renders and exports twice.
+TEST_F (TakeEditsTest, NamesLeaveRoomForEveryNameMadeFromThem)
+{
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    const juce::String zhe (juce::CharPointer_UTF8 ("\xd0\x96"));  // two bytes
+    const juce::String word (juce::CharPointer_UTF8 ("\xe8\xaa\x9e"));  // three bytes
+    const juce::String tooLong ("Name is too long: at most 215 bytes (fewer letters in most scripts)");
+
+    struct Case { const char* what; juce::String name; bool fits; };
+    const Case cases[] = {
+        { "107 two-byte letters, 214 bytes", juce::String::repeatedString (zhe, 107), true },
+        { "215 bytes", juce::String::repeatedString (zhe, 107) + "a", true },
+        { "108 two-byte letters, 216 bytes", juce::String::repeatedString (zhe, 108), false },
+        { "120 two-byte letters, 240 bytes", juce::String::repeatedString (zhe, 120), false },
+        { "71 three-byte characters and two letters, 215 bytes", juce::String::repeatedString (word, 71) + "ab", true },
+        { "72 three-byte characters, 216 bytes", juce::String::repeatedString (word, 72), false },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto original = list[0].file;
+        juce::String error;
+
+        if (! c.fits)
+        {
+            EXPECT_FALSE (renameTake (list, 0, c.name, error));
+            EXPECT_EQ (error, tooLong);
+            EXPECT_EQ (list[0].file, original);
+            EXPECT_TRUE (original.existsAsFile());
+            continue;
+        }
+
+        ASSERT_TRUE (renameTake (list, 0, c.name, error)) << error;
+        EXPECT_EQ (list[0].file.getFileName(), c.name + ".wav");
+
+        const auto folder = homeFolder().getChildFile ("Exports " + juce::String (++n));
+        EXPECT_TRUE (exportTakes (list, 0, folder, error)) << error;
+        list[0].end = 0.5f;
+        EXPECT_TRUE (exportTakes (list, 0, folder, error)) << error;
+        EXPECT_TRUE (folder.getChildFile (c.name + "(2).wav").existsAsFile());
+        list[0].end = 0.25f;
+        EXPECT_EQ (editedTakeFile (list, 0, error).getFileName(), c.name + "_edit(2).wav") << error;
+        list[0].end = 1.0f;
+
+        ASSERT_TRUE (renameTake (list, 0, "Vellumine_001_WET", error)) << error;
+    }
+}
+
+// A take that came into the vault under a name too long for the names made
+// from it keeps its file; exporting or rendering it says that the name is at
+// fault, not the disk or the folder, and a shorter name mends it.
+TEST_F (TakeEditsTest, ATakeWithANameTooLongForItsCopiesSaysSo)
+{
+    const auto longName = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xd0\x96"), 120);  // 240 bytes
+    makeTakes ({ "Vellumine_001_WET.wav" });
+    ASSERT_TRUE (list[0].file.moveFileTo (vault.getChildFile (longName + ".wav")));
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 1u);
+    ASSERT_EQ (list[0].name, longName);
+
+    const juce::String sentence ("Take name is too long for its renders and copies; rename the take first");
+    const auto folder = homeFolder().getChildFile ("Exports");
+    juce::String error;
+    EXPECT_FALSE (exportTakes (list, 0, folder, error));
+    EXPECT_EQ (error, sentence);
+
+    list[0].end = 0.5f;
+    error.clear();
+    EXPECT_EQ (editedTakeFile (list, 0, error), juce::File());
+    EXPECT_EQ (error, sentence);
+    EXPECT_TRUE (vault.getChildFile (longName + ".wav").existsAsFile());
+
+    error.clear();
+    ASSERT_TRUE (renameTake (list, 0, longName.substring (0, 100), error)) << error;
+    EXPECT_TRUE (exportTakes (list, 0, folder, error)) << error;
 }
 
 TEST_F (TakeEditsTest, NamesTheScanListsAreNamesTakesMayHave)

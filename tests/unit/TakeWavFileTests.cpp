@@ -50,10 +50,15 @@ std::function<void (RiffBuilder&)> chunk (const char* id, std::uint32_t claimed,
     return [=] (RiffBuilder& b) { b.tag (id).u32 (claimed).bytes (held, 1); };
 }
 
-// A format chunk of four bytes: PCM with 65535 channels.
+// A format chunk of four bytes: PCM with two channels, which every other
+// rule of a format accepts. The chunk after it reads, to a reader that
+// ignored its length, as the rest of a 44.1 kHz 16-bit format: its id as the
+// rate, its length as the byte rate, its first bytes as the block size and
+// the sample size. Only the length rule can refuse it.
 void shortFormat (RiffBuilder& b)
 {
-    b.tag ("fmt ").u32 (4).u16 (1).u16 (65535);
+    b.tag ("fmt ").u32 (4).u16 (1).u16 (2);
+    b.u32 (44100).u32 (8).u16 (4).u16 (16).u32 (0);
 }
 
 struct Hostile
@@ -70,6 +75,9 @@ const Hostile hostileTails[] = {
     { "a second format chunk of one channel after the samples", nullptr,
       [] (RiffBuilder& b) { b.format (1, 1, 8000, 8000 * 2, 2, 16); } },
     { "a list chunk before the format", chunk ("LIST", 12, 12), nullptr },
+    // Seven bytes and the pad byte that keeps the next chunk on an even
+    // offset: a walk that forgot the pad would meet the format one byte early.
+    { "an odd-length chunk with its pad byte before the format", chunk ("junk", 7, 8), nullptr },
 };
 
 struct TakeWavFileTest : ::testing::Test

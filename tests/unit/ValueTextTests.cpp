@@ -86,3 +86,29 @@ TEST (ValueTexts, DivisionParser)
     for (int i = 0; i < 16; ++i)
         EXPECT_DOUBLE_EQ (parseDivision (divisionText (i), -1.0), i) << i;
 }
+
+// Texts that are not finite numbers change nothing, through any parser of a
+// value box; finite ones pass to the parser untouched, and a parser's own
+// result that is not finite changes nothing either.
+TEST (ValueTexts, TypedTextsThatAreNoFiniteNumberGiveTheCurrentValue)
+{
+    const std::pair<const char*, std::function<double (const juce::String&)>> parsers[] = {
+        { "speed ratio", parseSpeedRatio },
+        { "time", parseTime },
+        { "division", [] (const juce::String& t) { return parseDivision (t, 6.0); } },
+        { "plain number", [] (const juce::String& t) { return t.getDoubleValue(); } },
+    };
+    const char* notFinite[] = { "nan", "NaN", "-nan", " nan", "inf", "-inf", "+inf", "Infinity",
+                                "1e999", "-1e999", "1e999 s", "nan ms", "infx" };
+
+    for (const auto& [name, parser] : parsers)
+        for (const auto* text : notFinite)
+            EXPECT_EQ (finiteTypedValue (parser, text, 42.0), 42.0) << name << " \"" << text << "\"";
+
+    EXPECT_EQ (finiteTypedValue (parseTime, "2 s", 42.0), 2000.0);
+    EXPECT_EQ (finiteTypedValue (parseSpeedRatio, "2x", 42.0), 75.0);
+    EXPECT_EQ (finiteTypedValue (parseTime, "abc", 42.0), 0.0);
+    EXPECT_EQ (finiteTypedValue (parseTime, "-1e300", 42.0), -1.0e300);
+    // 1e308 seconds is more milliseconds than a double holds.
+    EXPECT_EQ (finiteTypedValue (parseTime, "1e308 s", 42.0), 42.0);
+}

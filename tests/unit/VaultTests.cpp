@@ -1,3 +1,4 @@
+#include "HostileNames.h"
 #include "VaultFixtures.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,30 @@ TEST_F (VaultTest, NumbersGrowPastThreeDigits)
     EXPECT_EQ (nextTakeNumber (list), 1002);
 }
 
+// The highest number counted cannot grow: the next takes take the lowest
+// free numbers instead of bracketed copies of one name.
+TEST_F (VaultTest, PastTheHighestNumberTheLowestFreeNumbersFollow)
+{
+    writeTake (vault.getChildFile ("Vellumine_999999999_OUT.wav"), 10);
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 10);
+    writeTake (vault.getChildFile ("Vellumine_002_WET.wav"), 10);
+    writeTake (vault.getChildFile ("Vellumine_005_WET.wav"), 10);
+
+    scanTakes (list, {});
+    EXPECT_EQ (nextTakeNumber (list), 3);
+
+    juce::String error;
+    EXPECT_EQ (finalizeTake (list, tempTake ("1_a"), 441, 44100.0, 0, error).getFileName(), "Vellumine_003_WET.wav") << error;
+    EXPECT_EQ (finalizeTake (list, tempTake ("2_b"), 441, 44100.0, 1, error).getFileName(), "Vellumine_004_OUT.wav") << error;
+    EXPECT_EQ (finalizeTake (list, tempTake ("3_c"), 441, 44100.0, 0, error).getFileName(), "Vellumine_006_WET.wav") << error;
+
+    std::vector<TakeRecord> top (1);
+    top[0].name = "Vellumine_999999998_WET";
+    EXPECT_EQ (nextTakeNumber (top), 999999999);
+    top[0].name = "Vellumine_999999999_WET";
+    EXPECT_EQ (nextTakeNumber (top), 1);
+}
+
 TEST_F (VaultTest, FinalizeNamesTheTakeAndPutsItFirst)
 {
     writeTake (vault.getChildFile ("Vellumine_002_WET.wav"), 10);
@@ -545,6 +570,77 @@ TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
     EXPECT_EQ (list[0].start, 0.5f);
 }
 
+// Edits files the framework's parser must never see: numbers whose whole part
+// or exponent overflows its counters, and text that is not UTF-8 (a string
+// stepping over a cut character runs past its end). Each holds a usable
+// member for the take, so refusing the file is what leaves the defaults.
+TEST_F (VaultTest, EditsFilesWithOverlongNumbersOrBrokenTextAreRefused)
+{
+    writeTake (vault.getChildFile ("a_WET.wav"), 100);
+    const auto edits = vault.getChildFile (editsFileName);
+    const std::string member (R"("a_WET.wav": { "s": 0.5, "e": 0.75 })");
+
+    struct Case { const char* what; std::string text; };
+    const Case cases[] = {
+        { "a whole part of 30 digits", "{ " + member + R"(, "x": 123456789012345678901234567890 })" },
+        { "a negative whole part of 20 digits", "{ " + member + R"(, "x": - 99999999999999999999 })" },
+        { "a whole part of 20 digits before a fraction", "{ " + member + R"(, "x": [ 99999999999999999999.5 ] })" },
+        { "an exponent of 12 digits", "{ " + member + R"(, "x": 1e999999999999 })" },
+        { "a negative exponent of 12 digits", "{ " + member + R"(, "x": 1.5E-999999999999 })" },
+        { "a lead byte with nothing after it", "{ " + member + " }\xff" },
+        { "an overlong form in a key", "{ " + member + ", \"\xc0\xaf\": 1 }" },
+        { "an encoded surrogate in a string", "{ " + member + ", \"x\": \"\xed\xa0\x80\" }" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        edits.replaceWithData (c.text.data(), c.text.size());
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        EXPECT_EQ (list[0].start, 0.0f);
+        EXPECT_EQ (list[0].end, 1.0f);
+    }
+
+    // Numbers as long as ours, a byte-order mark and long strings of digits
+    // are read.
+    const std::string plain = "\xef\xbb\xbf{ " + member
+                              + R"(, "x": [ 123456789012345, 0.123456789012345678901234567890, 1.5e-300, "12345678901234567890" ] })";
+    edits.replaceWithData (plain.data(), plain.size());
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].start, 0.5f);
+    EXPECT_EQ (list[0].end, 0.75f);
+}
+
+// Every number of a member is checked for range and finiteness before use:
+// none is cast while it may lie outside the type it is cast to.
+TEST_F (VaultTest, EditNumbersFarOutOfRangeAreClampedOrIgnored)
+{
+    struct Case { const char* member; float start, end; int fullOutput; };
+    const Case cases[] = {
+        { R"({ "s": 0.25, "e": 1e300, "src": 1e10 })", 0.25f, 1.0f, 0 },
+        { R"({ "s": -1e300, "e": 0.5, "src": -1e10 })", 0.0f, 0.5f, 0 },
+        // 2^32 + 1: an int cast keeps the low word, 1.
+        { R"({ "s": 0.1, "e": 0.2, "src": 4294967297 })", 0.1f, 0.2f, 0 },
+        { R"({ "s": 0.1, "e": 0.2, "src": 1.5 })", 0.1f, 0.2f, 1 },
+        { R"({ "s": 0.1, "e": 0.2, "src": 1 })", 0.1f, 0.2f, 1 },
+        { R"({ "s": "0.3", "e": [ 1 ], "src": "1" })", 0.0f, 1.0f, 0 },  // not numbers
+    };
+
+    writeTake (vault.getChildFile ("g_WET.wav"), 100);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.member);
+        vault.getChildFile (editsFileName).replaceWithText (juce::String (R"({ "g_WET.wav": )") + c.member + " }");
+        scanTakes (list, {});
+        ASSERT_EQ (list.size(), 1u);
+        EXPECT_FLOAT_EQ (list[0].start, c.start);
+        EXPECT_FLOAT_EQ (list[0].end, c.end);
+        EXPECT_EQ (list[0].fullOutput, c.fullOutput);
+    }
+}
+
 // A named pipe, or a link to one, called like a take or like the edits file
 // is skipped: opening it would wait for a writer that never comes.
 TEST_F (VaultTest, WhatIsNotARegularFileNeverHangsTheScan)
@@ -608,4 +704,31 @@ TEST_F (VaultTest, FinalizingKeepsUnsavedEditsOfTheOtherTakes)
         EXPECT_EQ (list[i].fullOutput, list[i].name.contains ("_OUT") ? 0 : 1);
     }
     EXPECT_EQ (list[0].start, 0.0f) << "the new take starts clean";
+}
+
+// A name on disk that is not text (an overlong form, a lone continuation
+// byte, an encoded surrogate, a 0xFF byte) is skipped by the scan: the takes
+// beside it are listed and numbered as if it were not there, and it stays on
+// disk. The framework's own listing wrote past a heap buffer on such names.
+TEST_F (VaultTest, NamesThatAreNotTextAreSkippedAndTheTakesBesideThemListed)
+{
+    RawNamedFiles hostile;
+    hostile.removeAllIn (vault);
+
+    writeTake (vault.getChildFile ("Vellumine_001_WET.wav"), 10);
+    writeTake (vault.getChildFile ("Vellumine_002_OUT.wav"), 10);
+    writeTake (vault.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")), 10);
+    hostile.createAll (vault, "Vellumine_900", "_WET.wav");
+    hostile.createAll (vault, tempTakePrefix, tempTakeSuffix);
+
+    auto names = listedNames();
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString ("|"),
+               juce::String (juce::CharPointer_UTF8 ("Vellumine_001_WET.wav|Vellumine_002_OUT.wav|caf\xc3\xa9.wav")));
+    EXPECT_EQ (nextTakeNumber (list), 3);
+
+    juce::String error;
+    EXPECT_EQ (finalizeTake (list, tempTake ("1_a"), 441, 44100.0, 0, error).getFileName(), "Vellumine_003_WET.wav") << error;
+    EXPECT_TRUE (hostile.allStillThere());
+    hostile.removeAll();
 }

@@ -194,10 +194,144 @@ TEST (VaultWaveLane, PaintsBarsInAndOutsideTheTrim)
     EXPECT_TRUE (pixelNear (image, 200, 14, 0xff07111e));
     EXPECT_TRUE (pixelNear (image, 40, 16, juce::Colour (0xff07111e).overlaidWith (juce::Colour (0xff7fb9df).withAlpha (0.28f)).getARGB()));
 
-    // Empty and tiny lanes paint without failing.
+    // Empty: the ground and the placeholder text, no bar.
     lane.clearPeaks();
-    render (lane);
+    const auto empty = render (lane);
+    EXPECT_TRUE (pixelNear (empty, 200, 16, 0xff07111e));
+    EXPECT_TRUE (pixelNear (empty, 40, 16, 0xff07111e));
+
+    // A lane too narrow for a column (4 wide: 4 - 6 columns) draws no bar but
+    // still its frame, red while live.
     lane.setPeaks ({ 0.5f }, true, 0.5f);
     lane.setSize (4, 4);
-    render (lane);
+    const auto tiny = render (lane);
+    int reddish = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const auto p = tiny.getPixelAt (x, y);
+            if (p.getAlpha() > 0 && p.getRed() > 2 * p.getBlue() && p.getRed() > 60)
+                ++reddish;
+            EXPECT_FALSE (p.getBlue() > p.getRed() && p.getBlue() > 120) << x << "," << y << " " << p.toString();
+        }
+    EXPECT_GT (reddish, 0);
+}
+
+// A 450 x 46 lane: the usable width is 444 from x 3, so fraction f sits at
+// 3 + 444 f; the centre line is at 23. Peaks of 0.1 get gain 4, bars of
+// 0.4 x 20 = 8 above and below it (y 15 to 31).
+TEST (VaultWaveLane, PaintsHandlesFadesAndThePlayLine)
+{
+    const juce::Colour ground (0xff07111e);
+    const auto over = [&ground] (juce::uint32 argb, juce::uint8 alpha)
+    { return ground.overlaidWith (juce::Colour (argb).withAlpha (alpha)).getARGB(); };
+
+    VaultWaveLane lane;
+    lane.setSize (450, 46);
+    lane.setPeaks (std::vector<float> (440, 0.1f), false, 0.0f);
+    lane.start = 0.2f;            // x 91.8
+    lane.end = 0.8f;              // x 358.2
+    lane.fadeIn = 0.25f;          // fi = f(0.2 + 0.6 x 0.25) = f(0.35), x 158.4
+    lane.fadeOut = 0.5f;          // fo = f(0.8 - 0.3) = f(0.5), x 225
+    lane.position = 267.5f / 444.0f;  // x 270.5, the middle of pixel 270
+
+    const auto image = render (lane);
+
+    // Trim handles: a 1.6 line from y 1 to 45 (x 91.0 to 92.6, 357.4 to
+    // 359.0) and a grip (x - 3, 18, 6, 10), in 0xffeaf4fc at alpha 0xe6.
+    EXPECT_TRUE (pixelNear (image, 91, 40, over (0xffeaf4fc, 0xe6)));
+    EXPECT_TRUE (pixelNear (image, 358, 40, over (0xffeaf4fc, 0xe6)));
+    EXPECT_TRUE (pixelNear (image, 91, 3, over (0xffeaf4fc, 0xe6)));
+    EXPECT_TRUE (pixelNear (image, 93, 40, 0xff07111e));
+    EXPECT_TRUE (pixelNear (image, 89, 40, 0xff07111e));
+    // The grip over an outside bar at x 89, over an inside one at 93.
+    EXPECT_TRUE (pixelNear (image, 89, 20, juce::Colour (over (0xff7fb9df, (juce::uint8) juce::roundToInt (0.28f * 255))).overlaidWith (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6)).getARGB()));
+    EXPECT_TRUE (pixelNear (image, 93, 27, juce::Colour (over (0xff7fb9df, (juce::uint8) juce::roundToInt (0.9f * 255))).overlaidWith (juce::Colour (0xffeaf4fc).withAlpha ((juce::uint8) 0xe6)).getARGB()));
+    EXPECT_TRUE (pixelNear (image, 89, 16, over (0xff7fb9df, (juce::uint8) juce::roundToInt (0.28f * 255))));  // above the grip
+
+    // Fade handles: circles of diameter 6, top at y 1, centred on fi and fo,
+    // in 0xffc9e4f8 at alpha 0xe6.
+    EXPECT_TRUE (pixelNear (image, 158, 5, over (0xffc9e4f8, 0xe6)));
+    EXPECT_TRUE (pixelNear (image, 224, 4, over (0xffc9e4f8, 0xe6)));
+    EXPECT_TRUE (pixelNear (image, 165, 4, 0xff07111e));
+
+    // Fade ramps: from (f(start), 43) to (fi, 3) and from (f(end), 43) to
+    // (fo, 3). Through the pixel row 38 (y 38 to 39) they cross x 98.4 to
+    // 100.1 and x 341.6 to 344.9.
+    const auto brightestAlong = [&image] (int y, int from, int to)
+    {
+        int best = from;
+        for (int x = from; x <= to; ++x)
+            if (image.getPixelAt (x, y).getBrightness() > image.getPixelAt (best, y).getBrightness())
+                best = x;
+        return best;
+    };
+    EXPECT_NEAR (brightestAlong (38, 95, 130), 99, 1);
+    EXPECT_NEAR (brightestAlong (38, 300, 350), 343, 2);
+    EXPECT_GT (image.getPixelAt (99, 38).getRed(), 0x60);
+
+    // The play line: 1.4 wide at x 270.5 from y 2 to 44, in 0xff59d9e8.
+    EXPECT_TRUE (pixelNear (image, 270, 40, 0xff59d9e8));
+    EXPECT_TRUE (pixelNear (image, 270, 20, 0xff59d9e8));
+    EXPECT_TRUE (pixelNear (image, 272, 40, 0xff07111e));
+    // At 0 (and up to 0.0001) there is none.
+    lane.position = 0.0001f;
+    lane.start = 0.5f;
+    const auto atStart = render (lane);
+    EXPECT_TRUE (pixelNear (atStart, 3, 40, 0xff07111e));
+
+    // While live: no handles or fades, red bars, and the play line always,
+    // in 0xffff4633, here at 0 (x 3, 1.5 wide: 2.25 to 3.75).
+    lane.setPeaks (std::vector<float> (440, 0.1f), true, 0.0f);
+    lane.start = 0.2f;
+    const auto live = render (lane);
+    EXPECT_TRUE (pixelNear (live, 91, 40, 0xff07111e));
+    EXPECT_TRUE (pixelNear (live, 158, 5, 0xff07111e));
+    EXPECT_TRUE (pixelNear (live, 200, 16, over (0xffff4633, 0xd9)));
+    EXPECT_TRUE (pixelNear (live, 40, 16, over (0xffff4633, 0xd9)));
+    const auto line = live.getPixelAt (3, 40);
+    EXPECT_GT (line.getRed(), 150);
+    EXPECT_LT (line.getGreen(), 90);
+}
+
+// Without peaks: "SELECT A CAPTURE / RECORD A TAKE" centred in 0xff3d5a76,
+// bold 9 high, unless the lane is live; the frame and centre line either way.
+TEST (VaultWaveLane, PlaceholderOnlyWhenNotLive)
+{
+    VaultWaveLane lane;
+    lane.setSize (450, 46);
+
+    // The columns and rows where the image differs from the live one (which
+    // draws only the ground, its frame and the centre line).
+    lane.setPeaks ({}, true, 0.0f);
+    const auto live = render (lane);
+    lane.clearPeaks();
+    const auto idle = render (lane);
+
+    int left = 450, right = -1, top = 46, bottom = -1;
+    bool textColour = false;
+    for (int y = 2; y < 44; ++y)
+        for (int x = 6; x < 444; ++x)
+            if (idle.getPixelAt (x, y) != live.getPixelAt (x, y))
+            {
+                left = std::min (left, x);
+                right = std::max (right, x);
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+                textColour = textColour || pixelNear (idle, x, y, 0xff3d5a76, 6);
+            }
+
+    ASSERT_GE (right, left) << "no text";
+    EXPECT_TRUE (textColour);
+    // One line of bold 9-unit capitals about the middle, centred across.
+    EXPECT_GE (top, 23 - 8);
+    EXPECT_LE (bottom, 23 + 8);
+    EXPECT_GT (right - left, 100);
+    EXPECT_NEAR ((left + right) / 2.0, 225.0, 3.0);
+
+    // Nothing but the ground away from the text and the frame while live.
+    for (int y = 4; y < 42; ++y)
+        for (const int x : { 10, 225, 440 })
+            if (y < 22 || y > 24)
+                EXPECT_TRUE (pixelNear (live, x, y, 0xff07111e)) << x << "," << y;
 }

@@ -136,6 +136,81 @@ TEST (WantedCard, OverlaysDrawOnlyAboveTheirThresholds)
     });
 }
 
+// Over the art, with the box (18, 102, 104, 96): the display's box B is
+// (19, 103, 102, 94), the shape runs from x 23 over 94 units with its centre
+// line at y 150 and 82 units of height, and the marks sit at B's edges.
+TEST (WantedCard, CaptureDisplayPutsItsMarksInPlace)
+{
+    onMessageThread ([&]
+    {
+        const auto isRed = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 120 && c.getBlue() < 110; };
+        const auto isBright = [] (juce::Colour c) { return c.getRed() > 100 && c.getGreen() > 100 && c.getBlue() > 100; };
+
+        // Input history: the live dot, a circle of diameter 6 whose top left is
+        // (B.x + 5, B.y + 5), so its centre is (27, 111); nothing at (22, 106),
+        // where a dot centred on (24, 108) would show.
+        {
+            Card rig (true);
+            rig.card.shapeMode = 1;
+            const auto image = rig.render();
+            EXPECT_TRUE (isRed (image.getPixelAt (27, 111))) << image.getPixelAt (27, 111).toString();
+            EXPECT_TRUE (isRed (image.getPixelAt (25, 109))) << image.getPixelAt (25, 109).toString();
+            EXPECT_FALSE (isRed (image.getPixelAt (22, 106))) << image.getPixelAt (22, 106).toString();
+            EXPECT_FALSE (isRed (image.getPixelAt (31, 115))) << image.getPixelAt (31, 115).toString();
+        }
+
+        // The held shape: the marker at x 23 + position x 94, clamped to the
+        // shape's ends; the direction triangle at y 110, its base at x 106 and
+        // its tip at 113 going forwards, base 34 and tip 27 backwards.
+        {
+            Card rig (true);
+            rig.card.shapeMode = 2;
+            rig.card.shapePosition = 47.5f / 94.0f;  // x 70.5, a pixel's middle
+            const auto forwards = rig.render();
+            EXPECT_TRUE (isBright (forwards.getPixelAt (70, 125))) << forwards.getPixelAt (70, 125).toString();
+            EXPECT_FALSE (isBright (forwards.getPixelAt (66, 125)));
+            EXPECT_FALSE (isBright (forwards.getPixelAt (75, 125)));
+
+            const juce::Colour arrow (0xff9cc9e6);  // 0xff7fb9df brightened by 0.3
+            EXPECT_EQ (forwards.getPixelAt (108, 110).withAlpha ((juce::uint8) 0xff), arrow);
+            EXPECT_NE (forwards.getPixelAt (31, 110).withAlpha ((juce::uint8) 0xff), arrow);
+
+            rig.card.shapeDirection = -0.5f;
+            const auto backwards = rig.render();
+            EXPECT_EQ (backwards.getPixelAt (31, 110).withAlpha ((juce::uint8) 0xff), arrow);
+            EXPECT_NE (backwards.getPixelAt (108, 110).withAlpha ((juce::uint8) 0xff), arrow);
+
+            for (const auto& [position, x] : { std::pair (1.7f, 117), std::pair (-0.3f, 23) })
+            {
+                rig.card.shapePosition = position;
+                const auto image = rig.render();
+                EXPECT_GT (juce::jmax (image.getPixelAt (x - 1, 125).getRed(), image.getPixelAt (x, 125).getRed()), 100) << position;
+                EXPECT_FALSE (isBright (image.getPixelAt (70, 125))) << position;
+            }
+        }
+
+        // Segment lengths: a value of 0 still draws 0.0192 H (1.6 units about
+        // the centre line), one of 0.72 or more the full 0.96 H, y 110.6 to 189.4.
+        {
+            Card rig (true);
+            rig.card.shapeMode = 2;
+            rig.card.shapePosition = 1.0f;
+            const auto lit = [] (juce::Colour c) { return c.getBlue() > 150; };
+            const auto none = rig.render();
+            rig.card.shapeValues.fill (0.72f);
+            const auto full = rig.render();
+            rig.card.shapeValues.fill (5.0f);
+            const auto over = rig.render();
+            // Segment 10 lies at x 23 + 10.5 x 94 / 96 = 33.3.
+            EXPECT_FALSE (lit (none.getPixelAt (33, 140)));
+            EXPECT_TRUE (lit (full.getPixelAt (33, 140)));
+            EXPECT_TRUE (lit (full.getPixelAt (33, 188)));
+            EXPECT_FALSE (lit (full.getPixelAt (33, 108)));
+            EXPECT_TRUE (samePixels (full, over));
+        }
+    });
+}
+
 TEST (WantedCard, PosterRendersTheSameEveryTime)
 {
     onMessageThread ([&]

@@ -77,6 +77,21 @@ TEST (IceMeter, PaintsAtTheEditorsSize)
     EXPECT_TRUE (pixelNear (full, 51, 10, 0xff59d9e8));  // the lower bar
     EXPECT_TRUE (pixelNear (full, 139, 2, 0xffe05540));  // the last, red segment
 
+    // The first red segment, 28: with a pitch of 140 / 30 it spans x 134.3 to
+    // 137.4 in the upper bar's row 2. Lit at 29 segments (position 0.96),
+    // dark at 28 (0.93), where segment 27 (x 129.6 to 132.8) is the last lit.
+    const auto levelFor = [] (float position) { return std::pow (10.0f, (position - 1.0f) * 66.0f / 20.0f); };
+    meter.setLevels (levelFor (0.96f), levelFor (0.96f));
+    auto twentyNine = render (meter);
+    EXPECT_TRUE (pixelNear (twentyNine, 135, 2, 0xffe05540));
+    EXPECT_TRUE (pixelNear (twentyNine, 136, 10, 0xffe05540));
+    EXPECT_FALSE (pixelNear (twentyNine, 140, 2, 0xffe05540, 40));
+    meter.setLevels (levelFor (0.93f), levelFor (0.93f));
+    auto twentyEight = render (meter);
+    EXPECT_TRUE (pixelNear (twentyEight, 131, 2, 0xff59d9e8));
+    EXPECT_FALSE (pixelNear (twentyEight, 135, 2, 0xffe05540, 40));
+    EXPECT_FALSE (pixelNear (twentyEight, 135, 2, 0xff59d9e8, 40));
+
     meter.setLevels (0.5f, 0.5f);
     auto half = render (meter);
     EXPECT_TRUE (pixelNear (half, 51, 2, 0xff59d9e8));

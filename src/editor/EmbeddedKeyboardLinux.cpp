@@ -1,0 +1,382 @@
+// The Linux (X11) side of the editor's keyboard keeper; see EmbeddedKeyboard.h
+// for what goes wrong in the framework's peer and what this does about it.
+// The X calls go through a connection of the keeper's own (the input focus is
+// the server's, whichever client sets it); they sit at the end of the file,
+// behind a few plain functions, because the X headers define names (KeyPress,
+// Window, None) that clash with the framework's.
+
+#include "EmbeddedKeyboard.h"
+
+#if JUCE_LINUX || JUCE_BSD
+
+#include <algorithm>
+#include <vector>
+
+namespace vlmn
+{
+
+namespace xfocus
+{
+void* open();
+void close (void* display);
+// The window is a child of another program's window, not a top-level window
+// a window manager handles.
+bool isEmbedded (void* display, unsigned long window);
+// The X input focus is on the window or on a window inside it.
+bool isInside (void* display, unsigned long window);
+void focus (void* display, unsigned long window);
+// Gives the keyboard back to the host's window that holds the window: asks
+// the window manager to activate it, as a click on it would (the host then
+// focuses its own window the way it expects to be focused; set directly, the
+// focus on a host's top-level window can miss its first key), or focuses the
+// top-most ancestor when no window manager handles one.
+void giveBack (void* display, unsigned long window);
+} // namespace xfocus
+
+class EmbeddedKeyboard::Keeper final : private juce::MouseListener,
+                                       private juce::FocusChangeListener,
+                                       private juce::KeyListener,
+                                       private juce::AsyncUpdater,
+                                       private juce::Timer
+{
+public:
+    explicit Keeper (juce::Component& e) : editor (e), display (xfocus::open())
+    {
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+
+    ~Keeper() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        for (auto& c : listenedTo)
+            if (c != nullptr)
+                c->removeKeyListener (this);
+
+        // The window closes: a field that held the keyboard lets go of it.
+        if (auto window = embeddedWindow(); window != 0 && xfocus::isInside (display, window))
+            xfocus::giveBack (display, window);
+        xfocus::close (display);
+    }
+
+private:
+    juce::Component& editor;
+    void* display = nullptr;
+    // What the last click (or double-click) left focused, to put back once the
+    // peer's focus events of that moment have run; `clickPending` while that
+    // is still to do. A click outside every field releases the field.
+    juce::Component::SafePointer<juce::Component> clickFocus;
+    bool clickPending = false, releasePending = false;
+    // The field that holds the keyboard, and the one to re-focus after the
+    // keeper itself asked for the X focus (the peer's FocusIn may restore
+    // another component).
+    juce::Component::SafePointer<juce::TextEditor> holder, reassert;
+    std::vector<juce::Component::SafePointer<juce::Component>> listenedTo;
+
+    juce::TextEditor* fieldOf (juce::Component* c) const
+    {
+        for (; c != nullptr && c != &editor; c = c->getParentComponent())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (c))
+                return editor.isParentOf (field) ? field : nullptr;
+        return nullptr;
+    }
+
+    bool inEditor (const juce::Component* c) const { return c != nullptr && (c == &editor || editor.isParentOf (c)); }
+
+    unsigned long peerWindow() const
+    {
+        auto* peer = editor.getPeer();
+        return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    unsigned long embeddedWindow() const
+    {
+        const auto window = peerWindow();
+        return window != 0 && display != nullptr && xfocus::isEmbedded (display, window) ? window : 0;
+    }
+
+    void listenTo (juce::Component& c)
+    {
+        for (auto& l : listenedTo)
+            if (l == &c)
+                return;
+        listenedTo.erase (std::remove_if (listenedTo.begin(), listenedTo.end(), [] (auto& l) { return l == nullptr; }),
+                          listenedTo.end());
+        c.addKeyListener (this);
+        listenedTo.emplace_back (&c);
+    }
+
+    // MouseListener (every component's, through the desktop): runs after the
+    // clicked component has taken the focus it wants.
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (! inEditor (e.eventComponent))
+            return;
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* field = fieldOf (focused);
+        const bool intoField = field != nullptr && (e.eventComponent == field || field->isParentOf (e.eventComponent));
+        releasePending = field != nullptr && ! intoField;
+        clickFocus = releasePending ? nullptr : focused;
+        clickPending = true;
+        triggerAsyncUpdate();
+    }
+
+    // A double-click may open a field (a value box's editor, the rename box).
+    void mouseDoubleClick (const juce::MouseEvent& e) override
+    {
+        if (! inEditor (e.eventComponent))
+            return;
+        if (auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent()))
+        {
+            clickFocus = field;
+            clickPending = true;
+            releasePending = false;
+            triggerAsyncUpdate();
+        }
+    }
+
+    void globalFocusChanged (juce::Component*) override { triggerAsyncUpdate(); }
+
+    // KeyListener: on the field that holds the keyboard (called before the
+    // field's own handling) and on the window's top component (keys that no
+    // focused component used).
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
+    {
+        const bool endsField = key == juce::KeyPress::returnKey || key == juce::KeyPress::escapeKey;
+        if (origin != nullptr && origin == editor.getTopLevelComponent() && origin != holder.getComponent())
+        {
+            if (holder == nullptr || ! holder->isShowing() || holder->hasKeyboardFocus (false)
+                || juce::Component::getCurrentlyFocusedComponent() != nullptr)
+                return false;
+            // The peer has no focused component (the host keeps the X focus
+            // and forwards its keys): the holding field takes them.
+            const bool used = holder->keyPressed (key);
+            if (endsField)
+                release();
+            return used;
+        }
+
+        if (endsField && fieldOf (origin) != nullptr)
+            release();
+        return false;
+    }
+
+    void release()
+    {
+        releasePending = true;
+        triggerAsyncUpdate();
+    }
+
+    void handleAsyncUpdate() override
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const bool wasHolding = holder != nullptr;
+
+        if (releasePending)
+        {
+            releasePending = false;
+            clickPending = false;
+            reassert = nullptr;
+            holder = nullptr;
+            if (auto* field = fieldOf (focused))
+                field->giveAwayKeyboardFocus();
+        }
+        else if (clickPending || reassert != nullptr)
+        {
+            juce::Component* wanted = clickPending ? clickFocus.getComponent() : reassert.getComponent();
+            clickPending = false;
+            reassert = nullptr;
+            if (wanted != nullptr && wanted != focused && wanted->isShowing())
+                wanted->grabKeyboardFocus();
+        }
+
+        auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent());
+        if (field != nullptr && ! field->isShowing())
+        {
+            field->giveAwayKeyboardFocus();
+            field = nullptr;
+        }
+        // A field that lost the focus only because the X focus left the
+        // window keeps the keyboard: a host that keeps the X focus forwards
+        // keys to the window, and they go to it. A click elsewhere, return,
+        // escape or the field's hiding end that.
+        if (field != nullptr)
+        {
+            holder = field;
+            listenTo (*field);
+        }
+        else if (holder != nullptr && ! holder->isShowing())
+        {
+            holder = nullptr;
+        }
+        if (auto* top = editor.getTopLevelComponent(); top != nullptr && top != &editor)
+            listenTo (*top);
+
+        const auto window = embeddedWindow();
+        if (window == 0)
+            return;
+
+        const bool ours = xfocus::isInside (display, window);
+        if (field != nullptr && ! ours)
+        {
+            reassert = field;
+            xfocus::focus (display, window);
+            triggerAsyncUpdate();
+        }
+        else if (field == nullptr && ours && wasHolding)
+        {
+            // Only a field that lets go hands the keyboard on: after a click
+            // on any other control the X focus stays where the click put it.
+            // It goes a moment later, so that a window the click opens (a
+            // file chooser, a question) comes first and keeps it.
+            holder = nullptr;
+            startTimer (200);
+        }
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        const auto window = embeddedWindow();
+        if (holder != nullptr || window == 0 || ! xfocus::isInside (display, window))
+            return;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != editor.getTopLevelComponent() && c->isShowing())
+                return;
+        xfocus::giveBack (display, window);
+    }
+};
+
+EmbeddedKeyboard::EmbeddedKeyboard (juce::Component& editor) : keeper (std::make_unique<Keeper> (editor)) {}
+
+EmbeddedKeyboard::~EmbeddedKeyboard() = default;
+
+} // namespace vlmn
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace vlmn::xfocus
+{
+
+namespace
+{
+Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+// X errors (a window that went away between two calls) are reported to one
+// handler for the whole process, the host's; many hosts end the program on
+// one. The keeper's calls run on the host's user-interface thread, so they
+// swap in a handler that ignores them, and sync before putting it back.
+int ignoreError (Display*, XErrorEvent*) { return 0; }
+
+struct ErrorTrap
+{
+    explicit ErrorTrap (Display* d) : display (d), previous (XSetErrorHandler (ignoreError)) {}
+    ~ErrorTrap()
+    {
+        XSync (display, False);
+        XSetErrorHandler (previous);
+    }
+    Display* display;
+    XErrorHandler previous;
+};
+
+bool hasWindowManagerState (Display* d, Window w)
+{
+    const Atom wmState = XInternAtom (d, "WM_STATE", True);
+    if (wmState == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty (d, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items,
+                                           &after, &data) == Success
+                       && type != 0;
+    if (data != nullptr)
+        XFree (data);
+    return found;
+}
+
+// The parent of a window, 0 at the root or when the window is gone.
+Window parentOf (Display* d, Window w)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (d, w, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        XFree (children);
+    return parent == root ? 0 : parent;
+}
+} // namespace
+
+void* open() { return XOpenDisplay (nullptr); }
+
+void close (void* display)
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+bool isEmbedded (void* display, unsigned long window)
+{
+    auto* d = asDisplay (display);
+    ErrorTrap trap (d);
+    return parentOf (d, window) != 0 && ! hasWindowManagerState (d, window);
+}
+
+bool isInside (void* display, unsigned long window)
+{
+    auto* d = asDisplay (display);
+    ErrorTrap trap (d);
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (d, &focused, &revert);
+    for (auto w = focused; w != 0 && w != PointerRoot; w = parentOf (d, w))
+        if (w == window)
+            return true;
+    return false;
+}
+
+void focus (void* display, unsigned long window)
+{
+    if (window == 0)
+        return;
+    auto* d = asDisplay (display);
+    ErrorTrap trap (d);
+    XSetInputFocus (d, window, RevertToParent, CurrentTime);
+}
+
+void giveBack (void* display, unsigned long window)
+{
+    auto* d = asDisplay (display);
+    ErrorTrap trap (d);
+    Window top = 0;
+    for (auto w = parentOf (d, window); w != 0; w = parentOf (d, w))
+    {
+        if (hasWindowManagerState (d, w))
+        {
+            XEvent e {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = XInternAtom (d, "_NET_ACTIVE_WINDOW", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 2; // asked for by a tool, not an application
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent (d, DefaultRootWindow (d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            return;
+        }
+        top = w;
+    }
+    if (top != 0)
+        XSetInputFocus (d, top, RevertToParent, CurrentTime);
+}
+
+} // namespace vlmn::xfocus
+
+#endif
