@@ -71,7 +71,7 @@ sanitizers() {
     timed "tsan tests" run_on_display "$tsan/tests/vellumine_race_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
 }
 
-VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:TakeRecorderTest.PreparationsNeverMoveThePeakOverview:RenderRace.*"
+VELLUMINE_TSAN_TESTS="FlightRecorderTest.*:PreviewTest.CommandsRacingTheAudioThreadStayConsistent:TakeRecorderTest.CancelRacingTheFirstBlockNeverStrandsTheRecorder:TakeRecorderTest.StopsEndedByTheTimerRacingTheBlocksNeverStrandTheRecorder:TakeRecorderTest.PreparationsNeverMoveThePeakOverview:RenderRace.*"
 
 vellumine_ensure_packages
 case "${1:-}" in

@@ -106,7 +106,13 @@ CanvasScene VellumineEditor::gatherCanvasScene() const
 
 void VellumineEditor::paintCanvas (juce::Graphics& g)
 {
-    canvasCache.paint (g, gatherCanvasScene(), visibleDesignArea());
+    const auto shown = visibleDesignArea();
+    canvasCache.paint (g, gatherCanvasScene(), shown);
+
+    // A window taller than the view shows the canvas below it: the editor's
+    // background there, never what a closed drawer drew last.
+    g.setColour (juce::Colour (0xff070e17));
+    g.fillRect (canvas.getLocalBounds().withTop (shown.getBottom()));
 }
 
 void VellumineEditor::paintMusicalScale (juce::Graphics& g)

@@ -31,6 +31,33 @@ juce::Point<int> windowSize (float scale, int designHeightUnits) noexcept
     return { (int) std::lround (width), (int) std::lround (height) };
 }
 
+float viewScaleFor (juce::Point<int> size, int designHeightUnits) noexcept
+{
+    if (size.x <= 0 || size.y <= 0 || designHeightUnits <= 0)
+        return 0.0f;
+
+    // The width's scale while the view's height, rounded as windowSize
+    // rounds it, still fits: a host size made from a scale gives that scale
+    // back. Else the height limits.
+    const float byWidth = (float) size.x / (float) designWidth;
+    if (windowSize (byWidth, designHeightUnits).y <= size.y)
+        return byWidth;
+
+    return (float) size.y / (float) designHeightUnits;
+}
+
+juce::Point<int> viewOffset (juce::Point<int> size, float scale, int designHeightUnits) noexcept
+{
+    const auto view = windowSize (scale, designHeightUnits);
+    return { std::max (0, (size.x - view.x) / 2), 0 };
+}
+
+bool windowFitsView (juce::Point<int> size, float scale, int designHeightUnits) noexcept
+{
+    const auto view = windowSize (scale, designHeightUnits);
+    return std::abs (size.x - view.x) <= 1 && std::abs (size.y - view.y) <= 1;
+}
+
 ResizeLimits resizeLimits (int mainHeight) noexcept
 {
     return { 590, 356, (int) (maximumScale * (float) designWidth), (int) (maximumScale * (float) canvasHeight (mainHeight)) };

@@ -42,6 +42,43 @@ int designHeight (int mainHeight, PanelFlags flags) noexcept;
 // rounded to the nearest integer, halves away from zero.
 juce::Point<int> windowSize (float scale, int designHeightUnits) noexcept;
 
+// The scale at which the whole view of `designHeightUnits` fits a window of
+// `size` pixels, so a window of another aspect never clips the view: width /
+// 1180 when the view's height at that scale (rounded as windowSize rounds
+// it) fits the window's height, else height / design height (single
+// precision). 0 for a window without area.
+float viewScaleFor (juce::Point<int> size, int designHeightUnits) noexcept;
+
+// Where the view at `scale` sits in a window of `size`: centred across, at
+// the top, on whole pixels. The drawers grow downwards, so a window taller
+// than the view keeps its controls where they were and shows the spare
+// height below them.
+juce::Point<int> viewOffset (juce::Point<int> size, float scale, int designHeightUnits) noexcept;
+
+// True when a window of `size` holds the view at `scale` to within a pixel
+// each way, so there is no other size to ask the host for.
+bool windowFitsView (juce::Point<int> size, float scale, int designHeightUnits) noexcept;
+
+// What the editor asks its host for. A size the host answered with
+// something else (or kept its own) is not asked for again while the window
+// stays at that answer; a panel switch asks for its own size whatever the
+// host said before.
+struct HostSizeAsk
+{
+    juce::Point<int> refusedSize { -1, -1 }, answer { -1, -1 };
+
+    bool worthAsking (juce::Point<int> wanted, juce::Point<int> current) const noexcept
+    {
+        return wanted != current && ! (wanted == refusedSize && current == answer);
+    }
+
+    void refused (juce::Point<int> wanted, juce::Point<int> got) noexcept
+    {
+        refusedSize = wanted;
+        answer = got;
+    }
+};
+
 struct ResizeLimits
 {
     int minWidth, minHeight, maxWidth, maxHeight;

@@ -20,28 +20,110 @@ void VellumineEditor::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff070e17));
 }
 
+int VellumineEditor::shownDesignHeight() const noexcept
+{
+    return designHeight (mainAreaHeight(), { advancedOpen, vaultOpen, vaultFull });
+}
+
+void VellumineEditor::placeCanvas()
+{
+    const auto offset = viewOffset ({ getWidth(), getHeight() }, scale, shownDesignHeight());
+    canvas.setTransform (juce::AffineTransform::scale (scale).translated ((float) offset.x, (float) offset.y));
+}
+
 void VellumineEditor::resized()
 {
-    if (! constructed || getWidth() <= 0)
+    if (! constructed || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    scale = (float) getWidth() / (float) designWidth;
-    canvas.setTransform (juce::AffineTransform::scale (scale));
+    // Whatever size the host gives, the whole view shows: the scale follows
+    // the dimension that limits it, and the rest of the window is background.
+    const juce::Point<int> size { getWidth(), getHeight() };
+    const int h = shownDesignHeight();
+    scale = viewScaleFor (size, h);
+    placeCanvas();
     processorRef.setEditorProperty (editorProperty::scale, scale);
+
+    // A size of another aspect is answered with a request for the view's own
+    // size, on the next tick: the host may be inside its own resize now.
+    hostSizeWanted = ! windowFitsView (size, scale, h);
+}
+
+void VellumineEditor::askHostForSize (juce::Point<int> wanted)
+{
+    answerWaitTicks = 0;
+    setSize (wanted.x, wanted.y);
+
+    // The framework's VST3 client hands the request to the host at once. A
+    // host that answers inside the request with another size has sized the
+    // editor already: that is its refusal.
+    const juce::Point<int> got { getWidth(), getHeight() };
+    if (got != wanted)
+    {
+        hostSizeAsk.refused (wanted, got);
+        return;
+    }
+
+    // The window the client lives in (the parent) follows the host's answer;
+    // a host may give it later, so the next ticks look for it.
+    if (const auto* parent = getParentComponent();
+        parent != nullptr && (parent->getWidth() != wanted.x || parent->getHeight() != wanted.y))
+    {
+        askedSize = wanted;
+        answerWaitTicks = hostAnswerTicks;
+    }
+}
+
+void VellumineEditor::followHostSize()
+{
+    const juce::Point<int> current { getWidth(), getHeight() };
+
+    if (answerWaitTicks > 0)
+    {
+        const auto* parent = getParentComponent();
+        const juce::Point<int> window = parent != nullptr ? juce::Point<int> (parent->getWidth(), parent->getHeight()) : current;
+
+        if (window == current)
+        {
+            // Answered: granted, or sized to something else (a refusal).
+            answerWaitTicks = 0;
+            if (current != askedSize)
+                hostSizeAsk.refused (askedSize, current);
+        }
+        else if (--answerWaitTicks == 0)
+        {
+            // No answer: the host kept its window. The view fits into it.
+            hostSizeAsk.refused (askedSize, window);
+            if (window.x > 0 && window.y > 0)
+                setSize (window.x, window.y);
+        }
+        else
+        {
+            return;
+        }
+    }
+
+    if (! hostSizeWanted)
+        return;
+
+    hostSizeWanted = false;
+    const auto wanted = windowSize (scale, shownDesignHeight());
+    if (hostSizeAsk.worthAsking (wanted, { getWidth(), getHeight() }))
+        askHostForSize (wanted);
 }
 
 void VellumineEditor::applyPanelLayout (bool persist)
 {
     layoutChildren();
 
-    const int h = designHeight (mainAreaHeight(), { advancedOpen, vaultOpen, vaultFull });
+    const int h = shownDesignHeight();
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (std::max (0.0, (double) designWidth / (double) h));
 
-    const auto size = windowSize (scale, h);
-    setSize (size.x, size.y);
+    // A panel switch asks for its own size whatever the host answered before.
+    askHostForSize (windowSize (scale, h));
 
-    canvas.setTransform (juce::AffineTransform::scale (scale));
+    placeCanvas();
     canvas.repaint();
 
     if (persist)

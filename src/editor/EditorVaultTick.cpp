@@ -32,6 +32,7 @@ bool isRecordingState (CaptureState s) noexcept
 void VellumineEditor::refreshTick()
 {
     ++tickCount;
+    followHostSize();
 
     const auto& recorder = processorRef.getTakeRecorder();
     tickLiveDisplay (isRecordingState (recorder.state.load (std::memory_order_acquire)));

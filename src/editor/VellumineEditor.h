@@ -47,6 +47,22 @@ public:
 
     // Panel switches; message thread.
     void applyPanelLayout (bool persist);
+    // The design height of the view the panels show.
+    int shownDesignHeight() const noexcept;
+    // Scales and places the canvas in the window: the whole view, centred
+    // across, at the top.
+    void placeCanvas();
+    // Resizes the editor, which asks the host for that size. A host that
+    // answers with another size has refused it; one whose window has not
+    // followed yet gets a few ticks to answer (followHostSize).
+    void askHostForSize (juce::Point<int> wanted);
+    // From the refresh tick: takes the host's answer to the last request
+    // (a window that kept its size is a refusal, and the view then fits
+    // into it), and after a size of another aspect asks once for the view's
+    // own size, unless the host refused that very size already.
+    void followHostSize();
+    // Ticks a host has to answer a request (about 200 ms).
+    static constexpr int hostAnswerTicks = 6;
     void setAdvancedOpen (bool open, bool persist);
     void setVaultOpen (bool open, bool persist);
     void setVaultFull (bool full);
@@ -84,6 +100,10 @@ public:
     juce::Image textureImage;
     float scale = 1.0f;
     bool constructed = false;
+    bool hostSizeWanted = false;
+    HostSizeAsk hostSizeAsk;
+    juce::Point<int> askedSize;
+    int answerWaitTicks = 0;
 
     PowerButton powerButton;
     juce::ComboBox presetBox;

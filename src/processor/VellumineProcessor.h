@@ -140,6 +140,9 @@ public:
     int takeLengthSamples() const;
     bool isUsingFallbackTempo() const;
     void finishTake();
+    // The millisecond counter the stop of a take without audio is timed by
+    // (tests set their own).
+    std::function<std::uint32_t()> stopClock = [] { return juce::Time::getMillisecondCounter(); };
     // The processor's 400 ms timer; the editor's refresh timer also calls it
     // on every tick.
     void timerCallback() override;

@@ -93,14 +93,14 @@ void VellumineProcessor::startRecording()
 void VellumineProcessor::stopRecording()
 {
     pushFlightEvent (flightStop, 0, 0);
-    takeRecorder.stopRequested.store (true, std::memory_order_release);
+    takeRecorder.requestStop (stopClock());
 }
 
 void VellumineProcessor::cancelTake()
 {
     pushFlightEvent (flightCancel, 0, 0);
     takeRecorder.discard.store (true, std::memory_order_release);
-    takeRecorder.stopRequested.store (true, std::memory_order_release);
+    takeRecorder.requestStop (stopClock());
 
     auto expected = CaptureState::started;
     takeRecorder.state.compare_exchange_strong (expected, CaptureState::cancelled, std::memory_order_acq_rel);
@@ -109,7 +109,12 @@ void VellumineProcessor::cancelTake()
 void VellumineProcessor::finishTake()
 {
     auto& recorder = takeRecorder;
-    const auto s = recorder.state.load (std::memory_order_acquire);
+    const auto s = recorder.state.load (std::memory_order_seq_cst);
+
+    // A take the message thread ended may still have a block inside the
+    // recorder, holding the writer: the next tick collects it.
+    if ((s == CaptureState::finished || s == CaptureState::cancelled) && recorder.isBlockInFlight())
+        return;
 
     if (s == CaptureState::finished)
     {
@@ -173,6 +178,11 @@ void VellumineProcessor::timerCallback()
         lastRecordState = code;
         pushFlightEvent (flightRecState, code, 0);
     }
+
+    // A stop that no audio block answers (the host's engine is stopped or
+    // suspended) ends the take here, so STOP never waits for audio.
+    if (takeRecorder.endTakeNoAudioReached (stopClock()))
+        pushFlightEvent (flightStop, 1, 0);
 
     finishTake();
     pollPreviewLoader();

@@ -229,6 +229,7 @@ bool TakeRecorder::startTake (int requestedSamples, int takeSource, juce::String
     for (int i = 0; i < peakCapacity; ++i)
         std::atomic_ref<float> (peakStorage[(size_t) i]).store (0.0f, std::memory_order_relaxed);
     stopRequested.store (false, std::memory_order_relaxed);
+    stopWatched = false;
     discard.store (false, std::memory_order_relaxed);
     stopAt.store (-1, std::memory_order_relaxed);
     activeWriter.store (writer.get(), std::memory_order_release);
@@ -262,7 +263,18 @@ void TakeRecorder::updatePeaks (const float* left, const float* right, int first
 
 void TakeRecorder::writeCaptureBlock (const float* left, const float* right, int numSamples) noexcept
 {
-    auto current = state.load (std::memory_order_acquire);
+    // The sequence turns odd before the state is read, both in the single
+    // total order: a message thread that ends the take by exchange and then
+    // finds the sequence even knows this block saw the ended state and keeps
+    // away from the writer.
+    struct InFlight
+    {
+        std::atomic<std::uint32_t>& sequence;
+        explicit InFlight (std::atomic<std::uint32_t>& s) noexcept : sequence (s) { sequence.fetch_add (1, std::memory_order_seq_cst); }
+        ~InFlight() { sequence.fetch_add (1, std::memory_order_seq_cst); }
+    } inFlight (blockSequence);
+
+    auto current = state.load (std::memory_order_seq_cst);
 
     if (current == CaptureState::started)
         current = enterStartedTake (state, discard.load (std::memory_order_acquire));
@@ -347,6 +359,59 @@ void TakeRecorder::writeCaptureBlock (const float* left, const float* right, int
         state.exchange (discard.load (std::memory_order_acquire) ? CaptureState::cancelled : CaptureState::finished,
                         std::memory_order_acq_rel);
     }
+}
+
+void TakeRecorder::requestStop (std::uint32_t nowMs) noexcept
+{
+    stopRequested.store (true, std::memory_order_release);
+
+    if (! stopWatched)
+    {
+        stopWatched = true;
+        stopWatchSequence = blockSequence.load (std::memory_order_seq_cst);
+        stopWatchSinceMs = nowMs;
+    }
+}
+
+bool TakeRecorder::endTakeNoAudioReached (std::uint32_t nowMs) noexcept
+{
+    auto current = state.load (std::memory_order_seq_cst);
+
+    if ((current != CaptureState::started && current != CaptureState::rolling)
+        || ! stopRequested.load (std::memory_order_acquire))
+    {
+        stopWatched = false;
+        return false;
+    }
+
+    if (! stopWatched)
+    {
+        // A stop raised without requestStop (a cancel of a rolling take).
+        requestStop (nowMs);
+        return false;
+    }
+
+    const auto sequence = blockSequence.load (std::memory_order_seq_cst);
+    if (sequence != stopWatchSequence)
+    {
+        // Blocks still come: the audio thread ends the take with its fade.
+        stopWatchSequence = sequence;
+        stopWatchSinceMs = nowMs;
+        return false;
+    }
+
+    if ((std::int32_t) (nowMs - stopWatchSinceMs) < (std::int32_t) stopWithoutAudioMs)
+        return false;
+
+    const auto next = discard.load (std::memory_order_acquire) ? CaptureState::cancelled : CaptureState::finished;
+
+    // A block that arrives now either moved the state first (the exchange
+    // fails and the next tick looks again) or finds the take ended.
+    if (! state.compare_exchange_strong (current, next, std::memory_order_seq_cst))
+        return false;
+
+    stopWatched = false;
+    return true;
 }
 
 void TakeRecorder::endActiveTake() noexcept

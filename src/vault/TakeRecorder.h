@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -105,6 +106,33 @@ public:
         return s == CaptureState::started || s == CaptureState::rolling;
     }
 
+    // Message thread: the user's stop. The audio thread ends the take after
+    // its fade-out; should no block come for stopWithoutAudioMs after the
+    // request (a stopped or suspended engine), endTakeNoAudioReached ends it
+    // instead. A second request keeps the time of the first.
+    void requestStop (std::uint32_t nowMs) noexcept;
+
+    // How long a stopped take waits for an audio block before the message
+    // thread ends it itself: longer than a host's largest block period, so
+    // a running engine always ends its take with the fade-out.
+    static constexpr std::uint32_t stopWithoutAudioMs = 500;
+
+    // Message thread, from the processor's timer. When a stop (or cancel) was
+    // requested, the take is still open and no block has reached the
+    // recorder for stopWithoutAudioMs, the take ends here: cancelled when it
+    // is discarded, else finished with what it holds (a take that never got
+    // a block is finished empty, so collecting it deletes it and says
+    // "Nothing captured"). Returns true when it ended the take.
+    bool endTakeNoAudioReached (std::uint32_t nowMs) noexcept;
+
+    // True while the audio thread is inside writeCaptureBlock and may hold
+    // the writer: a take ended by the message thread waits for the block
+    // to leave before its writer is closed (finishTake tries again later).
+    bool isBlockInFlight() const noexcept
+    {
+        return (blockSequence.load (std::memory_order_seq_cst) & 1u) != 0;
+    }
+
     // While the audio thread is not running (preparation, destruction): an
     // open take ends at once, kept when it holds samples and was not
     // cancelled, else marked for deletion. Other states are left alone.
@@ -155,6 +183,15 @@ public:
     // Message thread, once the take file was finalised or deleted: it is no
     // longer a live take, and its lock goes.
     void releaseTempFile();
+
+    // Raised by one as the audio thread enters writeCaptureBlock and by one as
+    // it leaves: odd while a block is inside, and changing while blocks come.
+    std::atomic<std::uint32_t> blockSequence { 0 };
+
+    // The stop watch of the message thread: the block sequence and the time
+    // when the stop was requested or a block was last seen after it.
+    bool stopWatched = false;
+    std::uint32_t stopWatchSequence = 0, stopWatchSinceMs = 0;
 
     // Writes the disk refused, counted by the background thread.
     std::atomic<int> diskWriteFailures { 0 };

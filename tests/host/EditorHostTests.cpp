@@ -1,6 +1,7 @@
 // The plug-in's window as a host opens it: through the framework's VST3
 // hosting, on the desktop, while another thread renders audio.
 
+#include "EmbeddedView.h"
 #include "HostedPlugin.h"
 #include "ScreenInput.h"
 
@@ -345,3 +346,117 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
         instance.reset();
     });
 }
+
+#if JUCE_LINUX
+// A Linux host that sizes its window as it likes (a toolbar that keeps it
+// wide, a window manager, a user dragging an edge) and tells the view with
+// onSize, never asking it first: the view shows whole at the scale of the
+// dimension that limits it, then asks for its own size. A host that grants
+// it gets the view's size; one that refuses keeps its window, which the view
+// goes on fitting, and is not asked again.
+TEST (EditorHost, AHostSizeOfAnotherAspectIsFittedAndAnsweredWithTheViewsOwnSize)
+{
+    // Host objects belong to the message thread, also when a test fails.
+    struct OnMessageThread
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<EmbeddedView> host;
+        ~OnMessageThread()
+        {
+            onMessageThread ([&]
+            {
+                host.reset();
+                instance.reset();
+            });
+        }
+    } objects;
+    auto& instance = objects.instance;
+    auto& host = objects.host;
+
+    juce::MemoryBlock atScaleOne;
+    onMessageThread ([&]
+    {
+        instance = preparedInstance();
+        ASSERT_NE (instance, nullptr);
+        auto state = hostState (*instance);
+        auto tree = pluginStateOf (state);
+        tree.setProperty ("guiScale2", 1.0, nullptr);
+        atScaleOne = hostStateWithTree (state, tree);
+    });
+    ASSERT_NE (instance, nullptr);
+
+    const auto scaleInState = [&]
+    {
+        return onMessageThread ([&] { return (double) pluginStateOf (hostState (*instance)).getProperty ("guiScale2"); });
+    };
+
+    for (const bool grants : { true, false })
+    {
+        SCOPED_TRACE (grants ? "the host grants" : "the host refuses");
+        onMessageThread ([&]
+        {
+            instance->setStateInformation (atScaleOne.getData(), (int) atScaleOne.getSize());
+            host = std::make_unique<EmbeddedView> (*instance);
+            host->grants = grants;
+        });
+        ASSERT_TRUE (host->isOpen());
+        letMessageThreadRun (200);
+
+        // Drawers closed at scale 1: 1180 wide, as high as the main area
+        // (800 in the drawn layout, 713 over the pictures).
+        const auto own = onMessageThread ([&] { return host->viewSize(); });
+        ASSERT_EQ (own.x, 1180);
+        ASSERT_TRUE (own.y == 800 || own.y == 713) << own.y;
+        const double h = own.y;
+
+        for (const auto size : { juce::Point<int> (1416, 640), juce::Point<int> (900, 1200), juce::Point<int> (1300, 1300),
+                                 juce::Point<int> (2000, 300) })
+        {
+            SCOPED_TRACE (size.toString());
+            const double scale = std::min (size.x / 1180.0, size.y / h);
+            const juce::Point<int> wanted { (int) std::lround (scale * 1180.0), (int) std::lround (scale * h) };
+
+            onMessageThread ([&]
+            {
+                host->requests.clear();
+                host->hostResizes (size);
+            });
+            EXPECT_NEAR (scaleInState(), scale, 1.0e-5) << "the whole view in the host's window";
+
+            // The view's refresh tick asks for its own size, and a refusing
+            // host's window is taken after a few more ticks (on a loaded
+            // machine the ticks come late, so the test waits up to 5 s).
+            const auto settled = [&]
+            {
+                return onMessageThread ([&]
+                {
+                    return ! host->requests.empty() && host->viewSize() == (grants ? wanted : size)
+                           && (grants || host->requests.size() >= 2);
+                });
+            };
+            for (int waited = 0; waited < 5000 && ! settled(); waited += 50)
+                letMessageThreadRun (50);
+            letMessageThreadRun (100);
+            onMessageThread ([&]
+            {
+                ASSERT_FALSE (host->requests.empty());
+                EXPECT_EQ (host->requests.front(), wanted);
+                EXPECT_EQ (host->viewSize(), grants ? wanted : size);
+                host->requests.clear();
+            });
+            // The granted size is the view's, rounded to whole pixels.
+            EXPECT_NEAR (scaleInState(), scale, grants ? 1.0 / 1180.0 : 1.0e-5);
+
+            // Answered: no more asking.
+            letMessageThreadRun (600);
+            onMessageThread ([&]
+            {
+                EXPECT_TRUE (host->requests.empty()) << host->requests.front().toString();
+                EXPECT_EQ (host->viewSize(), grants ? wanted : size);
+            });
+        }
+
+        onMessageThread ([&] { host.reset(); });
+    }
+}
+#endif

@@ -111,6 +111,67 @@ TEST (EditorScale, ResizeLimitsHoldTheTallestViewAtTwiceTheDesign)
     EXPECT_EQ (canvasHeight (mainAreaHeight (true)), 1217);
 }
 
+// A window of any aspect shows the whole view: scaled by the dimension that
+// limits it, centred across, at the top; the size to ask the host for is the
+// view's own.
+TEST (EditorScale, AWindowOfAnyAspectShowsTheWholeView)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height, designHeightUnits;
+        float scale;
+        int viewWidth, viewHeight, offsetX;
+        bool fits;
+    };
+
+    const Case cases[] {
+        { "the design at scale 1", 1180, 800, 800, 1.0f, 1180, 800, 0, true },
+        { "wide and short: the height limits", 1416, 640, 800, 0.8f, 944, 640, 236, false },
+        { "tall: the width limits, spare height below", 944, 1043, 800, 0.8f, 944, 640, 0, false },
+        { "a square over both drawers of the picture layout", 1300, 1300, 1217, 1300.0f / 1217.0f, 1260, 1300, 20, false },
+        { "drawers closed in a window the host kept", 826, 736, 800, 0.7f, 826, 560, 0, false },
+        { "the height shrunk, the width kept", 944, 700, 1304, 700.0f / 1304.0f, 633, 700, 155, false },
+        { "a thin strip", 2000, 100, 713, 100.0f / 713.0f, 165, 100, 917, false },
+        { "the full-window vault in a short window", 1180, 700, 800, 0.875f, 1033, 700, 73, false },
+        { "a pixel of rounding is a fit", 1300, 882, 800, 1300.0f / 1180.0f, 1300, 881, 0, true },
+        { "a pixel less across is a fit too", 943, 640, 800, 943.0f / 1180.0f, 943, 639, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::Point<int> size { c.width, c.height };
+        const float scale = viewScaleFor (size, c.designHeightUnits);
+        EXPECT_FLOAT_EQ (scale, c.scale);
+
+        const auto view = windowSize (scale, c.designHeightUnits);
+        EXPECT_EQ (view, juce::Point<int> (c.viewWidth, c.viewHeight));
+        EXPECT_LE (view.x, c.width);
+        EXPECT_LE (view.y, c.height);
+        EXPECT_EQ (viewOffset (size, scale, c.designHeightUnits), juce::Point<int> (c.offsetX, 0));
+        EXPECT_EQ (windowFitsView (size, scale, c.designHeightUnits), c.fits);
+    }
+
+    // A window without area has no scale (the editor keeps the one it had).
+    for (const auto size : { juce::Point<int> (0, 600), juce::Point<int> (900, 0), juce::Point<int> (-5, 600) })
+        EXPECT_EQ (viewScaleFor (size, 800), 0.0f) << size.toString();
+}
+
+TEST (EditorScale, ASizeTheHostRefusedIsNotAskedForAgainAtTheSameAnswer)
+{
+    const juce::Point<int> wanted { 944, 640 }, answer { 1416, 640 };
+
+    HostSizeAsk ask;
+    EXPECT_TRUE (ask.worthAsking (wanted, answer));
+    EXPECT_FALSE (ask.worthAsking (wanted, wanted)) << "nothing to ask for";
+
+    ask.refused (wanted, answer);
+    EXPECT_FALSE (ask.worthAsking (wanted, answer));
+    EXPECT_TRUE (ask.worthAsking (wanted, { 1500, 640 })) << "the host gave another size since";
+    EXPECT_TRUE (ask.worthAsking ({ 944, 842 }, answer)) << "another view";
+}
+
 //==============================================================================
 TEST (EditorLayout, MainAreaSetsFollowThePicture)
 {

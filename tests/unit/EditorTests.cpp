@@ -439,6 +439,207 @@ TEST_F (EditorTest, CardStoresItsDisplaySwitch)
     });
 }
 
+namespace
+{
+// Where the view lies in the window: the canvas's shown design area.
+juce::Rectangle<int> shownView (VellumineEditor& e)
+{
+    return e.getLocalArea (&e.canvas, e.visibleDesignArea().toFloat()).toNearestInt();
+}
+
+// The whole view inside the window, as large as the window lets it be
+// (touching both sides or the top and bottom), centred across, at the top.
+void expectWholeViewShown (VellumineEditor& e, const juce::String& when)
+{
+    SCOPED_TRACE (when + " in " + e.getLocalBounds().toString());
+    const auto view = shownView (e);
+    const auto window = e.getLocalBounds();
+    EXPECT_TRUE (window.contains (view)) << view.toString();
+    EXPECT_TRUE (std::abs (view.getWidth() - window.getWidth()) <= 1 || std::abs (view.getHeight() - window.getHeight()) <= 1)
+        << view.toString();
+    EXPECT_EQ (view.getY(), 0);
+    EXPECT_LE (std::abs (view.getX() - (window.getRight() - view.getRight())), 1) << view.toString();
+    expectViewFits (e, when.toRawUTF8());
+}
+
+// The window a host gives the editor, as the framework's VST3 client builds
+// it: the editor is its child, and a size the editor takes is a request to
+// the host. This host refuses every request (its window keeps its size and
+// the editor is not told), or answers each request at once with a window at
+// least `minWidth` wide that never gets shorter, into which it sizes the
+// editor (a toolbar above the view and a window manager that keeps height),
+// or grants each request a little later (when the test delivers it).
+struct HostWindow final : juce::Component
+{
+    enum class Answer { refuses, keepsWidthAndHeight, grantsLater };
+
+    HostWindow (VellumineEditor& e, Answer a, int minimumWidth) : editor (e), answer (a), minWidth (minimumWidth)
+    {
+        setSize (std::max (minWidth, e.getWidth()), e.getHeight());
+        addAndMakeVisible (editor);
+        sizeEditor();
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component*) override
+    {
+        if (answering)
+            return;
+        requests.push_back ({ editor.getWidth(), editor.getHeight() });
+        if (answer == Answer::grantsLater)
+            pending = requests.back();
+        if (answer != Answer::keepsWidthAndHeight)
+            return;
+        setSize (std::max (minWidth, editor.getWidth()), std::max (getHeight(), editor.getHeight()));
+        sizeEditor();
+    }
+
+    void deliver()
+    {
+        if (! pending.has_value())
+            return;
+        setSize (pending->x, pending->y);
+        pending.reset();
+        sizeEditor();
+    }
+
+    void sizeEditor()
+    {
+        const juce::ScopedValueSetter<bool> inAnswer (answering, true);
+        editor.setBounds (getLocalBounds());
+    }
+
+    VellumineEditor& editor;
+    Answer answer;
+    int minWidth;
+    bool answering = false;
+    std::vector<juce::Point<int>> requests;
+    std::optional<juce::Point<int>> pending;
+};
+} // namespace
+
+// A host size of another aspect: the view fits whole, and the next tick asks
+// for the view's own size.
+TEST_F (EditorTest, AHostSizeOfAnotherAspectShowsTheWholeViewAndAsksForItsOwn)
+{
+    onMessageThread ([&]
+    {
+        for (const bool art : { false, true })
+        {
+            SCOPED_TRACE (art ? "picture layout" : "drawn layout");
+            EditorRig rig (0.8f, art);
+            auto& e = rig.open();
+            const int closed = art ? 713 : 800;
+
+            struct Step
+            {
+                int width, height;
+                float scale;
+            };
+            // Wide and short: the height limits; tall: the width limits.
+            for (const auto& step : { Step { 1416, 640, 640.0f / (float) closed }, Step { 944, 1043, 0.8f } })
+            {
+                e.setSize (step.width, step.height);
+                EXPECT_FLOAT_EQ (e.getScale(), step.scale);
+                EXPECT_NEAR ((double) stateProperty (rig.p(), "guiScale2"), step.scale, 1.0e-6);
+                expectWholeViewShown (e, "host size " + juce::String (step.width) + "x" + juce::String (step.height));
+
+                // Beside or below the view: the editor's background, never
+                // what the canvas holds there (a closed drawer).
+                const auto outside = shownView (e).getX() > 0 ? juce::Point<int> (2, e.getHeight() / 2)
+                                                               : juce::Point<int> (e.getWidth() / 2, e.getHeight() - 3);
+                const auto snapshot = e.createComponentSnapshot (e.getLocalBounds());
+                EXPECT_EQ (snapshot.getPixelAt (outside.x, outside.y).getARGB(), 0xff070e17u) << outside.toString();
+                // The canvas is opaque: a repaint of it alone leaves nothing
+                // of the window behind it, so it fills below the view itself.
+                const auto below = juce::Rectangle<int> (0, e.visibleDesignArea().getBottom(), 1180, 20);
+                const auto canvasBelow = e.canvas.createComponentSnapshot (below);
+                EXPECT_EQ (canvasBelow.getPixelAt (590, 10).getARGB(), 0xff070e17u);
+
+                e.timerCallback();
+                EXPECT_EQ (e.getBounds().getBottomRight(), windowSize (step.scale, closed)) << "the view's own size";
+                EXPECT_EQ (shownView (e), e.getLocalBounds());
+            }
+
+            // A size a pixel off the view's own, from rounding, is left alone.
+            const auto own = windowSize (0.8f, closed);
+            e.setSize (own.x - 1, own.y);
+            e.timerCallback();
+            EXPECT_EQ (e.getWidth(), own.x - 1);
+        }
+    });
+}
+
+// A host that refuses the sizes the editor asks for, or answers with a
+// window of its own shape: after every drawer change and every tick the view
+// shows whole inside the window the editor got, and the editor stops asking
+// once the host has answered a request.
+TEST_F (EditorTest, AHostThatRefusesTheSizeGetsTheViewFittedIntoItsWindow)
+{
+    onMessageThread ([&]
+    {
+        struct Host
+        {
+            HostWindow::Answer answer;
+            int minWidth;
+            const char* what;
+        };
+
+        for (const bool art : { false, true })
+            for (const auto& kind : { Host { HostWindow::Answer::refuses, 1000, "refusing host" },
+                                      Host { HostWindow::Answer::keepsWidthAndHeight, 1000, "host keeping its width and height" },
+                                      Host { HostWindow::Answer::grantsLater, 0, "host granting later" } })
+            {
+                SCOPED_TRACE (juce::String (art ? "picture layout, " : "drawn layout, ") + kind.what);
+                EditorRig rig (0.8f, art);
+                auto& e = rig.open();
+                HostWindow host (e, kind.answer, kind.minWidth);
+
+                // The host has six ticks to answer a request, and a refusal
+                // may bring one more request: two thirds of a second of ticks
+                // settle them.
+                const auto settle = [&]
+                {
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        e.timerCallback();
+                        host.deliver();
+                    }
+                };
+                const auto check = [&] (const char* when)
+                {
+                    settle();
+                    EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when << ": never larger than the host's window";
+                    expectWholeViewShown (e, when);
+
+                    const auto asked = host.requests.size();
+                    settle();
+                    EXPECT_EQ (host.requests.size(), asked) << when << ": asks again and again";
+                    EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when;
+                    expectWholeViewShown (e, juce::String (when) + ", after the ticks");
+                    if (kind.answer == HostWindow::Answer::grantsLater)
+                    {
+                        EXPECT_EQ (e.getBounds().getBottomRight(), windowSize (0.8f, e.shownDesignHeight())) << when;
+                    }
+                };
+
+                check ("opened");
+                const auto first = host.requests.size();
+                ASSERT_TRUE (click (e, e.vaultButton));
+                EXPECT_GT (host.requests.size(), first) << "the drawer asks for its size";
+                check ("vault drawer opened");
+                ASSERT_TRUE (click (e, e.advancedButton));
+                check ("both drawers");
+                const auto beforeClosing = host.requests.size();
+                ASSERT_TRUE (click (e, e.vaultButton));
+                ASSERT_TRUE (click (e, e.advancedButton));
+                EXPECT_GE (host.requests.size(), beforeClosing + 2) << "every drawer asks again";
+                check ("drawers closed");
+            }
+    });
+}
+
 TEST_F (EditorTest, ScaleAndDrawersSurviveASaveAndRestore)
 {
     onMessageThread ([&]

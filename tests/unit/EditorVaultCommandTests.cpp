@@ -248,6 +248,55 @@ TEST_F (EditorVaultCommands, RecordStopsAnOpenTakeAndStartsNothingWhileOneWaits)
     });
 }
 
+// A host that sends no audio (its engine stopped): RECORD opens a take that
+// never gets a block, and STOP still ends it, through the refresh ticks.
+TEST_F (EditorVaultCommands, StopEndsATakeThatNoAudioReaches)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        std::uint32_t now = 5000;
+        rig.p().stopClock = [&] { return now; };
+
+        // An empty take: deleted, and the status line says why.
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.tick();
+        ASSERT_EQ (e.recordButton.getToggleState(), true);
+        ASSERT_TRUE (click (e, e.recordButton));
+        now += 300;
+        rig.tick();
+        ASSERT_TRUE (click (e, e.recordButton));  // a second STOP
+        now += 199;
+        rig.tick();
+        EXPECT_TRUE (rig.recorder().isOpen());
+        now += 1;
+        rig.tick();
+        EXPECT_FALSE (rig.recorder().isOpen());
+        EXPECT_EQ (rig.recorder().state.load(), CaptureState::idle);
+        EXPECT_EQ (e.vaultStatus, "NOTHING CAPTURED");
+        rig.tick();  // the tick reads the state before the timer ends the take
+        EXPECT_FALSE (e.recordButton.getToggleState());
+        EXPECT_FALSE (e.cancelTakeButton.isEnabled());
+        EXPECT_EQ (VaultEditorRig::filesInVault(), 0);
+        EXPECT_EQ (e.getNumRows(), 0);
+
+        // A take whose audio stopped before STOP: kept as it was, and listed.
+        ASSERT_TRUE (click (e, e.recordButton));
+        rig.render (8);
+        ASSERT_TRUE (click (e, e.recordButton));
+        now += 500;
+        rig.tick();
+        EXPECT_EQ (rig.recorder().state.load(), CaptureState::idle);
+        rig.tick();
+        EXPECT_EQ (e.getNumRows(), 1);
+        const auto kept = getVaultFolder().getChildFile ("Vellumine_001_WET.wav");
+        ASSERT_TRUE (kept.existsAsFile());
+        EXPECT_EQ (readWav (kept).samples.getNumSamples(), 8 * 256);
+        EXPECT_EQ (e.recordButton.getToggleState(), false);
+    });
+}
+
 TEST_F (EditorVaultCommands, CancelWithoutATakeStillDiscardsAndClearsTheLane)
 {
     onMessageThread ([&]

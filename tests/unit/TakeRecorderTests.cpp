@@ -770,6 +770,174 @@ TEST_F (TakeRecorderTest, CancelRacingTheFirstBlockNeverStrandsTheRecorder)
     EXPECT_TRUE (vaultFiles().isEmpty());
 }
 
+// A host whose engine is stopped or suspended sends no blocks: a stop or a
+// cancel still ends the take, from the timer, once no block has come for
+// 500 ms after the request (or after the last block that came after it).
+TEST_F (TakeRecorderTest, AStopThatNoBlockAnswersEndsTheTakeFromTheTimer)
+{
+    struct Case
+    {
+        const char* what;
+        int samplesBefore;     // fed before the request
+        bool cancel;           // CANCEL TAKE instead of STOP
+        int samplesAfter;      // one short block 400 ms after the request
+        std::uint32_t endsAt;  // clock of the first tick that ends it
+        int keptSamples;       // length of the saved take; 0: nothing kept
+        const char* status;
+    };
+
+    // A block shorter than the fade (220 samples at 44.1 kHz) sees the stop
+    // but does not end the take, and restarts the 500 ms.
+    const Case cases[] = {
+        { "never got a block", 0, false, 0, 1500, 0, "Nothing captured" },
+        { "rolled, then the engine stopped", 2048, false, 0, 1500, 2048, "" },
+        { "cancelled while rolled", 2048, true, 0, 1500, 0, "" },
+        { "one short block after the stop", 2048, false, 16, 1900, 2064, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        freshVault();
+        ProcessorRig rig;
+        std::uint32_t now = 1000;
+        rig.p().stopClock = [&] { return now; };
+
+        rig.p().startRecording();
+        ASSERT_TRUE (rig.recorder().isOpen());
+        if (c.samplesBefore > 0)
+            rig.feed (c.samplesBefore);
+
+        if (c.cancel)
+            rig.p().cancelTake();
+        else
+            rig.p().stopRecording();
+
+        if (c.samplesAfter > 0)
+        {
+            now = 1400;
+            rig.feed (c.samplesAfter);
+            rig.p().timerCallback();
+            ASSERT_TRUE (rig.recorder().isOpen());
+        }
+
+        // A second STOP does not restart the wait.
+        now = c.endsAt - 200;
+        if (! c.cancel)
+            rig.p().stopRecording();
+
+        now = c.endsAt - 1;
+        rig.p().timerCallback();
+        EXPECT_TRUE (rig.recorder().isOpen()) << "still waiting for a block";
+
+        now = c.endsAt;
+        rig.p().timerCallback();
+        EXPECT_EQ (rig.state(), CaptureState::idle);
+        EXPECT_EQ (rig.p().peekStatusMessage(), juce::String (c.status));
+
+        const auto files = vaultFiles();
+        if (c.keptSamples == 0)
+        {
+            EXPECT_TRUE (files.isEmpty()) << files[0].getFullPathName();
+            EXPECT_TRUE (rig.p().getTakes().empty());
+        }
+        else
+        {
+            ASSERT_EQ (files.size(), 1);
+            EXPECT_EQ (files[0].getFileName(), "Vellumine_001_WET.wav");
+            EXPECT_EQ (readWav (files[0]).samples.getNumSamples(), c.keptSamples);
+            EXPECT_EQ (rig.p().getTakes().size(), 1u);
+        }
+
+        // The recorder takes the next take as ever, and blocks end it.
+        rig.p().startRecording();
+        rig.feed (1024);
+        rig.p().stopRecording();
+        rig.feed (512);
+        EXPECT_EQ (rig.state(), CaptureState::finished);
+        rig.p().timerCallback();
+        EXPECT_EQ (rig.state(), CaptureState::idle);
+    }
+}
+
+// The message thread ends stopped takes while the audio thread's blocks come
+// and go: whichever side ends a take, it is collected, and its writer is
+// never closed under a block that still writes into it (the sanitizers watch).
+TEST_F (TakeRecorderTest, StopsEndedByTheTimerRacingTheBlocksNeverStrandTheRecorder)
+{
+    ProcessorRig rig (Capture::wet, 44100.0, 64);
+    std::uint32_t now = 1000;
+    rig.p().stopClock = [&] { return now; };
+    std::atomic<bool> running { true };
+
+    // Bursts of blocks with pauses between them, so that the timer's end of
+    // a take lands both in pauses and next to a block.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        std::mt19937 random (11);
+        while (running)
+        {
+            for (int i = (int) (random() % 8); i > 0 && running; --i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.getWritePointer (ch)[0] = 0.25f;
+                rig.processor->processBlock (buffer, midi);
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 300));
+        }
+    });
+
+    std::mt19937 random (5);
+    int ended = 0;
+    for (int i = 0; i < 150; ++i)
+    {
+        rig.p().startRecording();
+        if (! rig.recorder().isOpen())
+        {
+            ADD_FAILURE() << i << ": " << rig.p().peekStatusMessage();
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (random() % 300));
+        if (i % 5 == 4)
+            rig.p().cancelTake();
+        else
+            rig.p().stopRecording();
+
+        // Every tick is 500 ms later: two ticks with no block between them
+        // end the take from the message thread.
+        const auto deadline = juce::Time::getMillisecondCounter() + 2000;
+        while (rig.state() != CaptureState::idle && juce::Time::getMillisecondCounter() < deadline)
+        {
+            now += 500;
+            rig.p().timerCallback();
+            std::this_thread::sleep_for (std::chrono::microseconds (random() % 100));
+        }
+
+        if (rig.state() != CaptureState::idle)
+        {
+            ADD_FAILURE() << "stranded in state " << (int) rig.state() << " at iteration " << i;
+            break;
+        }
+        ++ended;
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ (ended, 150);
+
+    // No temporary take is left, and every kept take is a readable file.
+    for (const auto& f : vaultFiles())
+    {
+        EXPECT_FALSE (f.getFileName().contains (".tmp")) << f.getFileName();
+        if (f.hasFileExtension ("wav"))
+        {
+            EXPECT_GT (readWav (f).samples.getNumSamples(), 0) << f.getFileName();
+        }
+    }
+}
+
 // The take file is created, never opened through whatever already lies
 // under its name: a link planted where a recorder might write leads nowhere.
 TEST_F (TakeRecorderTest, ATakeFileIsNeverOpenedThroughALink)
