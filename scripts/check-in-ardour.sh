@@ -17,12 +17,14 @@
 #      keyboard is back with Ardour: the saved session must hold MIX at 80 %.
 # It prints where the X input focus was after each step and exits non-zero on
 # the first result that is not there. It clicks at fixed places of the
-# editor's drawn layout on a 1920x1080 screen, so it is a check to run by
-# hand (it needs Ardour installed, or root to install it), not part of CI.
+# editor's layout on a 1920x1080 screen, so it is a check to run by hand (it
+# needs Ardour installed, or root to install it), not part of CI.
 #
 # Usage: scripts/check-in-ardour.sh [path/to/Vellumine.vst3]
 #        (default: the bundle of build/, the Release build)
 # Set VELLUMINE_KEEP=1 to keep the temporary folder (the session, the vault, the logs).
+# Set VELLUMINE_SHOT=file.png to save a picture of the screen with the vault
+# drawer open (needs ImageMagick's import).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -171,14 +173,32 @@ echo "the plug-in's window $plugin, its editor's X window $editor"
 failed=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failed=1; fi; }
 
-click_at 498 780            # VAULT
+# The module ships its pictures, so the editor lays itself out over them: a
+# main area 713 units high. Should a picture fail to decode, it falls back to
+# its drawn layout, 800 high, where every control sits elsewhere; the closed
+# window's aspect tells which one shows. The points are the middles of the
+# controls: VAULT, the first row of the take list (the vault drawer hangs 12
+# below the main area, the list 82 below that, rows 24 high), the take-name
+# box (188 below the drawer's top) and MIX's value box (74 by 20, centred at
+# the bottom of the slider's place).
+read -r _ _ ew eh <<< "$(geometry "$editor")"
+if python3 -c "import sys; u = $eh * 1180 / $ew; sys.exit(0 if abs(u - 800) < abs(u - 713) else 1)"; then
+    echo "the editor shows its drawn layout (a picture did not decode)"
+    vault_button=(500 781); take_row=(535 906); name_box=(576 1012); mix_box=(1004 568)
+else
+    echo "the editor shows its layout over the pictures"
+    vault_button=(492 685); take_row=(535 819); name_box=(576 925); mix_box=(1006 475)
+fi
+
+click_at "${vault_button[@]}"
 sleep 1.5
-click_at 535 906            # the take's row
+[ -z "${VELLUMINE_SHOT:-}" ] || { import -window root "$VELLUMINE_SHOT" && echo "screen saved to $VELLUMINE_SHOT"; }
+click_at "${take_row[@]}"
 sleep 1
 echo "focus after clicks on buttons and the list: $(focus)"
 
 echo "== 1. take-name box: click, type, Return"
-click_at 576 1012
+click_at "${name_box[@]}"
 sleep 1
 echo "focus in the name box: $(focus)"
 xdotool key ctrl+a
@@ -189,7 +209,7 @@ echo "focus after Return: $(focus)"
 check "the take is renamed from the name box" "[ -f \"$vault/first_name.wav\" ]"
 
 echo "== 2. inline rename: double-click the row, type, Return"
-click_at 535 906 --repeat 2 --delay 80
+click_at "${take_row[@]}" --repeat 2 --delay 80
 sleep 1
 echo "focus in the rename box: $(focus)"
 xdotool type --delay 60 "second_name"
@@ -199,13 +219,13 @@ echo "focus after Return: $(focus)"
 check "the take is renamed inline" "[ -f \"$vault/second_name.wav\" ]"
 
 echo "== 3. MIX value box: double-click, 80, Return; then 12, Escape"
-click_at 1004 567 --repeat 2 --delay 60
+click_at "${mix_box[@]}" --repeat 2 --delay 60
 sleep 1
 echo "focus in the value box: $(focus)"
 xdotool type --delay 60 "80"
 xdotool key Return
 sleep 1
-click_at 1004 567 --repeat 2 --delay 60
+click_at "${mix_box[@]}" --repeat 2 --delay 60
 sleep 1
 xdotool type --delay 60 "12"
 xdotool key Escape

@@ -232,27 +232,52 @@ TEST (EditorHost, TextFieldsOfAnEmbeddedWindowTakeTypedKeysAndGiveTheKeyboardBac
     }));
     letMessageThreadRun (300);
 
-    // Screen points of the editor's drawn layout (1180 units wide); the
+    // Screen points of the editor's layout, in design units (1180 wide); the
     // framework's window is the plug-in's peer, so it is the editor's size.
-    const auto at = [&] (int designX, int designY)
+    const auto at = [&] (juce::Point<int> design)
     {
         const auto b = x.screenBounds (plugin);
         const auto scale = (double) b.getWidth() / 1180.0;
-        return juce::Point<int> (b.getX() + (int) std::lround (designX * scale), b.getY() + (int) std::lround (designY * scale));
+        return juce::Point<int> (b.getX() + (int) std::lround (design.x * scale), b.getY() + (int) std::lround (design.y * scale));
     };
+
+    // The module ships its pictures, so the editor lays itself out over them:
+    // a main area 713 units high. Should a picture fail to decode, it falls
+    // back to its drawn layout, 800 high, where every control sits elsewhere;
+    // the closed window's aspect tells which one is showing, so a click never
+    // lands beside its control and the test fails only on the keyboard.
+    // The points are the middles of the controls' places in that layout: the
+    // vault drawer hangs 12 below the main area, the take list 82 below that
+    // with rows 24 high, the name box 188 below it, and a main slider's value
+    // box (74 by 20) sits centred at the bottom of the slider's place.
+    struct Points
+    {
+        juce::Point<int> vault, takeRow, nameBox, mixBox;
+    };
+    // VAULT (412, 668, 160, 34); drawer at 725: list (432, 807, 450, 100), name
+    // box (432, 913, 290, 24); MIX (967, 392, 78, 93), its box (969, 465, 74, 20).
+    constexpr Points overPictures { { 492, 685 }, { 535, 819 }, { 576, 925 }, { 1006, 475 } };
+    // VAULT (420, 766, 160, 30); drawer at 812: list (432, 894, 450, 100), name
+    // box (432, 1000, 290, 24); MIX (956, 470, 96, 108), its box (967, 558, 74, 20).
+    constexpr Points drawn { { 500, 781 }, { 535, 906 }, { 576, 1012 }, { 1004, 568 } };
+
+    const auto closed = x.screenBounds (plugin);
+    const auto mainUnits = closed.getHeight() * 1180.0 / closed.getWidth();
+    const auto& p = std::abs (mainUnits - 800.0) < std::abs (mainUnits - 713.0) ? drawn : overPictures;
 
     auto* mix = findHostParameter (*instance, "Mix");
     ASSERT_NE (mix, nullptr);
     const auto mixBefore = mix->getValue();
 
-    x.click (hostTop, at (498, 780));       // VAULT
-    ASSERT_TRUE (waitFor ([&] { return x.screenBounds (plugin).getHeight() > 700; })) << "the vault drawer did not open";
+    x.click (hostTop, at (p.vault));
+    ASSERT_TRUE (waitFor ([&] { return x.screenBounds (plugin).getHeight() > closed.getHeight() + 100; }))
+        << "the vault drawer did not open";
     letMessageThreadRun (300);
-    x.click (hostTop, at (535, 906));       // the take's row
+    x.click (hostTop, at (p.takeRow));
     letMessageThreadRun (300);
 
     // The take-name box: the click gives it the keyboard.
-    x.click (hostTop, at (576, 1012));
+    x.click (hostTop, at (p.nameBox));
     EXPECT_TRUE (waitFor ([&] { return x.focusInside (plugin); })) << "the click did not bring the X focus";
     x.key (XK_a, true);
     x.type ("typed");
@@ -263,7 +288,7 @@ TEST (EditorHost, TextFieldsOfAnEmbeddedWindowTakeTypedKeysAndGiveTheKeyboardBac
 
     // A host that keeps the X focus and forwards its keys to the window: the
     // field that holds the keyboard gets them.
-    x.click (hostTop, at (576, 1012));
+    x.click (hostTop, at (p.nameBox));
     ASSERT_TRUE (waitFor ([&] { return x.focusInside (plugin); }));
     x.key (XK_End);
     XSetInputFocus (x.display, hostTop, RevertToParent, CurrentTime);
@@ -276,14 +301,14 @@ TEST (EditorHost, TextFieldsOfAnEmbeddedWindowTakeTypedKeysAndGiveTheKeyboardBac
 
     // The MIX value box: a double-click opens it; 80 and return set it, and
     // escape leaves it.
-    x.click (hostTop, at (1004, 567), 2);
+    x.click (hostTop, at (p.mixBox), 2);
     EXPECT_TRUE (waitFor ([&] { return x.focusInside (plugin); }));
     x.type ("80");
     x.key (XK_Return);
     EXPECT_TRUE (waitFor ([&] { return std::abs (mix->getValue() - 0.8f) < 1.0e-4f; }))
         << "MIX is " << mix->getValue() << ", was " << mixBefore;
     EXPECT_TRUE (waitFor ([&] { return ! x.focusInside (plugin); }));
-    x.click (hostTop, at (1004, 567), 2);
+    x.click (hostTop, at (p.mixBox), 2);
     x.type ("12");
     x.key (XK_Escape);
     letMessageThreadRun (300);
