@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const juce::File folders[] = { getVaultFolder(), FlightRecorder::logFolder() };
     for (const auto& folder : folders)
     {
-        folder.deleteRecursively();
+        fuzz::removeAll (folder);
         folder.createDirectory();
         for (const auto& name : names)
         {

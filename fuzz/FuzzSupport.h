@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -17,17 +18,26 @@ namespace vlmn::fuzz
 {
 
 // A fresh folder below TMPDIR for this process, made HOME on first use.
+// Removes a folder and everything in it without the framework's listing,
+// which writes past a buffer on a file name that is not strict UTF-8: the
+// folder-name target puts such names there on purpose.
+inline void removeAll (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+}
+
 inline const juce::File& scratch()
 {
     static const juce::File folder = [] {
         const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
         auto f = base.getChildFile ("vlmn-fuzz-" + juce::String (getpid()));
-        f.deleteRecursively();
+        removeAll (f);
         f.createDirectory();
         setenv ("HOME", f.getFullPathName().toRawUTF8(), 1);
         for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_MUSIC_DIR", "XDG_DOCUMENTS_DIR" })
             unsetenv (name);
-        std::atexit ([] { juce::File (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).deleteRecursively(); });
+        std::atexit ([] { removeAll (juce::File::getSpecialLocation (juce::File::userHomeDirectory)); });
         return f;
     }();
     return folder;
