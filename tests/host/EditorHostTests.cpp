@@ -416,12 +416,16 @@ TEST (EditorHost, AHostSizeOfAnotherAspectIsFittedAndAnsweredWithTheViewsOwnSize
             const double scale = std::min (size.x / 1180.0, size.y / h);
             const juce::Point<int> wanted { (int) std::lround (scale * 1180.0), (int) std::lround (scale * h) };
 
-            onMessageThread ([&]
+            // Read in the same turn of the message thread as the resize: a
+            // refresh tick after it may already be asking the host for the
+            // view's own size, which the view takes on until the host's answer.
+            const auto fitted = onMessageThread ([&]
             {
                 host->requests.clear();
                 host->hostResizes (size);
+                return (double) pluginStateOf (hostState (*instance)).getProperty ("guiScale2");
             });
-            EXPECT_NEAR (scaleInState(), scale, 1.0e-5) << "the whole view in the host's window";
+            EXPECT_NEAR (fitted, scale, 1.0e-5) << "the whole view in the host's window";
 
             // The view's refresh tick asks for its own size, and a refusing
             // host's window is taken after a few more ticks (on a loaded
