@@ -290,11 +290,12 @@ TEST (EditorHost, TextFieldsOfAnEmbeddedWindowTakeTypedKeysAndGiveTheKeyboardBac
     // field that holds the keyboard gets them.
     x.click (hostTop, at (p.nameBox));
     ASSERT_TRUE (waitFor ([&] { return x.focusInside (plugin); }));
-    x.key (XK_End);
     XSetInputFocus (x.display, hostTop, RevertToParent, CurrentTime);
     XFlush (x.display);
     letMessageThreadRun (200);
-    for (KeySym sym : { (KeySym) XK_x, (KeySym) XK_y, (KeySym) XK_Return })
+    // End goes the same way as the rest, so it cannot arrive after the host
+    // took the focus back and be lost on a loaded machine.
+    for (KeySym sym : { (KeySym) XK_End, (KeySym) XK_x, (KeySym) XK_y, (KeySym) XK_Return })
         x.forwardKey (plugin, sym);
     EXPECT_TRUE (waitFor ([&] { return vault.getChildFile ("typedxy.wav").existsAsFile(); }))
         << "forwarded keys did not reach the field";

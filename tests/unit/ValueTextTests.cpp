@@ -108,7 +108,8 @@ TEST (ValueTexts, TypedTextsThatAreNoFiniteNumberGiveTheCurrentValue)
     EXPECT_EQ (finiteTypedValue (parseTime, "2 s", 42.0), 2000.0);
     EXPECT_EQ (finiteTypedValue (parseSpeedRatio, "2x", 42.0), 75.0);
     EXPECT_EQ (finiteTypedValue (parseTime, "abc", 42.0), 0.0);
-    EXPECT_EQ (finiteTypedValue (parseTime, "-1e300", 42.0), -1.0e300);
+    // The parser reads it to within rounding (MinGW's reader differs in the last bit).
+    EXPECT_DOUBLE_EQ (finiteTypedValue (parseTime, "-1e300", 42.0), -1.0e300);
     // 1e308 seconds is more milliseconds than a double holds.
     EXPECT_EQ (finiteTypedValue (parseTime, "1e308 s", 42.0), 42.0);
 }
