@@ -150,7 +150,7 @@ TEST_F (FlightRecorderTest, PruningSkipsNamesThatAreNotText)
 {
     const auto folder = FlightRecorder::logFolder();
     ASSERT_TRUE (folder.createDirectory());
-    RawNamedFiles hostile;
+    test::RawNamedFiles hostile;
     for (int i = 0; i < 25; ++i)
         folder.getChildFile ("vault-20200101-0000" + juce::String (i).paddedLeft ('0', 2) + "-1000.log").create();
     hostile.createAll (folder, "vault-20200101-000000-", ".log");
