@@ -16,6 +16,19 @@ namespace
 {
 using vlmn::bench::rate;
 
+// A stereo 24-bit take of `length` samples at the benchmarks' rate: a slow
+// sine on the left, a constant on the right.
+void writeBenchTake (const juce::File& takeFile, int length)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+        new juce::FileOutputStream (takeFile), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
+    juce::AudioBuffer<float> block (2, 48000);
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, 0.5f * std::sin (0.01f * (float) i)), block.setSample (1, i, 0.25f);
+    for (int done = 0; done < length; done += block.getNumSamples())
+        writer->writeFromAudioSampleBuffer (block, 0, std::min (block.getNumSamples(), length - done));
+}
+
 void BM_RenderEditedTake (benchmark::State& state)
 {
     const int seconds = (int) state.range (0);
@@ -26,15 +39,7 @@ void BM_RenderEditedTake (benchmark::State& state)
     folder.createDirectory();
     const auto takeFile = folder.getChildFile ("take.wav");
 
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            new juce::FileOutputStream (takeFile), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-        juce::AudioBuffer<float> block (2, 48000);
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (0, i, 0.5f * std::sin (0.01f * (float) i)), block.setSample (1, i, 0.25f);
-        for (int done = 0; done < length; done += block.getNumSamples())
-            writer->writeFromAudioSampleBuffer (block, 0, std::min (block.getNumSamples(), length - done));
-    }
+    writeBenchTake (takeFile, length);
 
     std::vector<vlmn::TakeRecord> list (1);
     list[0].file = takeFile;
@@ -74,15 +79,7 @@ void BM_DragEditedTake (benchmark::State& state)
     vault.createDirectory();
     const auto takeFile = vault.getChildFile ("Vellumine_001_WET.wav");
 
-    {
-        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-            new juce::FileOutputStream (takeFile), rate, juce::AudioChannelSet::stereo(), 24, {}, 0));
-        juce::AudioBuffer<float> block (2, 48000);
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (0, i, 0.5f * std::sin (0.01f * (float) i)), block.setSample (1, i, 0.25f);
-        for (int done = 0; done < length; done += block.getNumSamples())
-            writer->writeFromAudioSampleBuffer (block, 0, std::min (block.getNumSamples(), length - done));
-    }
+    writeBenchTake (takeFile, length);
 
     std::vector<vlmn::TakeRecord> list;
     vlmn::scanTakes (list, {});
