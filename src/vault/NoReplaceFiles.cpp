@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace vlmn
 {
@@ -207,15 +208,37 @@ bool hashFile (const juce::File& file, std::uint64_t& hash)
 }
 
 // Fingerprints of the files met under numbered names, by path: each is read
-// once while it stays unchanged, not once per new file placed beside it. Per
-// thread (only the message thread places renders), and forgotten wholesale
-// when it grows large.
-std::map<juce::String, Fingerprint>& knownFingerprints()
+// once while it stays unchanged, not once per new file placed beside it.
+// Shared by the process and forgotten wholesale when it grows large; not
+// thread_local, whose strings would be destroyed with the host's thread,
+// possibly after the module is gone.
+struct KnownFingerprints
 {
-    thread_local std::map<juce::String, Fingerprint> known;
-    if (known.size() > 4096)
-        known.clear();
+    std::mutex lock;
+    std::map<juce::String, Fingerprint> byPath;
+};
+
+KnownFingerprints& knownFingerprints()
+{
+    static KnownFingerprints known;
     return known;
+}
+
+Fingerprint knownFingerprint (const juce::String& path)
+{
+    auto& known = knownFingerprints();
+    const std::lock_guard<std::mutex> hold (known.lock);
+    const auto found = known.byPath.find (path);
+    return found == known.byPath.end() ? Fingerprint() : found->second;
+}
+
+void rememberFingerprint (const juce::String& path, const Fingerprint& fingerprint)
+{
+    auto& known = knownFingerprints();
+    const std::lock_guard<std::mutex> hold (known.lock);
+    if (known.byPath.size() >= 4096)
+        known.byPath.clear();
+    known.byPath[path] = fingerprint;
 }
 
 // True when `candidate` holds exactly the bytes of `from`, whose size and
@@ -227,7 +250,7 @@ bool holdsSameBytes (const juce::File& candidate, const juce::File& from, const 
         return false;
 
     const auto modified = candidate.getLastModificationTime().toMilliseconds();
-    auto& known = knownFingerprints()[candidate.getFullPathName()];
+    auto known = knownFingerprint (candidate.getFullPathName());
     if (known.size != fresh.size || known.modified != modified)
     {
         known = {};
@@ -235,6 +258,7 @@ bool holdsSameBytes (const juce::File& candidate, const juce::File& from, const 
             return false;
         known.size = fresh.size;
         known.modified = modified;
+        rememberFingerprint (candidate.getFullPathName(), known);
     }
 
     return known.hash == fresh.hash && candidate.hasIdenticalContentTo (from);
@@ -283,7 +307,7 @@ juce::File moveToFreeOrIdenticalName (const juce::File& from, const juce::File& 
                 {
                     auto placed = fresh;
                     placed.modified = candidate.getLastModificationTime().toMilliseconds();
-                    knownFingerprints()[candidate.getFullPathName()] = placed;
+                    rememberFingerprint (candidate.getFullPathName(), placed);
                     return candidate;
                 }
                 case MoveResult::failed:    return {};

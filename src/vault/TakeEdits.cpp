@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <optional>
 
 namespace vlmn
 {
@@ -293,11 +295,20 @@ struct HandedRender
     juce::int64 renderSize = 0, renderModified = 0;
 };
 
-// Per thread (renders are made on the message thread only); the newest few.
-std::vector<HandedRender>& handedRenders()
+// The newest few renders handed out, shared by every instance in the
+// process. Not thread_local: a per-thread object holding strings is destroyed
+// when its thread ends, which for a host's message thread can be after the
+// module is gone (MinGW's emulated thread storage crashed at exit).
+struct HandedRenders
 {
-    thread_local std::vector<HandedRender> renders;
-    return renders;
+    std::mutex lock;
+    std::vector<HandedRender> renders;
+};
+
+HandedRenders& handedRenders()
+{
+    static HandedRenders handed;
+    return handed;
 }
 
 constexpr size_t rememberedRenders = 32;
@@ -322,22 +333,33 @@ bool sameSource (const HandedRender& a, const HandedRender& b) noexcept
 // is still on disk as it was; an empty file otherwise.
 juce::File rememberedRender (const HandedRender& wanted)
 {
-    for (const auto& r : handedRenders())
-        if (sameSource (r, wanted) && platform::isRegularFile (r.render) && r.render.getSize() == r.renderSize
-            && r.render.getLastModificationTime().toMilliseconds() == r.renderModified)
-            return r.render;
+    std::optional<HandedRender> found;
+    {
+        auto& handed = handedRenders();
+        const std::lock_guard<std::mutex> hold (handed.lock);
+        for (const auto& r : handed.renders)
+            if (sameSource (r, wanted))
+                found = r;
+    }
+
+    if (found && platform::isRegularFile (found->render) && found->render.getSize() == found->renderSize
+        && found->render.getLastModificationTime().toMilliseconds() == found->renderModified)
+        return found->render;
 
     return {};
 }
 
 void rememberRender (HandedRender made, const juce::File& render)
 {
-    auto& renders = handedRenders();
-    renders.erase (std::remove_if (renders.begin(), renders.end(), [&] (const HandedRender& r) { return sameSource (r, made); }),
-                   renders.end());
     made.render = render;
     made.renderSize = render.getSize();
     made.renderModified = render.getLastModificationTime().toMilliseconds();
+
+    auto& handed = handedRenders();
+    const std::lock_guard<std::mutex> hold (handed.lock);
+    auto& renders = handed.renders;
+    renders.erase (std::remove_if (renders.begin(), renders.end(), [&] (const HandedRender& r) { return sameSource (r, made); }),
+                   renders.end());
     renders.push_back (std::move (made));
     if (renders.size() > rememberedRenders)
         renders.erase (renders.begin());
