@@ -237,6 +237,13 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // sample by sample with both channels side by side in one register; the
     // stateless drive, crush and fold between them take four samples of a
     // channel at once, in sub-blocks on the stack.
+    //
+    // Each recursion waits on its own last result, so one alone leaves the
+    // processor mostly idle. The sub-blocks therefore go through as a
+    // pipeline: one loop runs the input low-pass of sub-block t, the squash
+    // of sub-block t - 1 and the DC blocker and mix of sub-block t - 2, and
+    // the three recursions overlap. Every sample still sees the same
+    // operations in the same order.
     auto pair = [] (const auto& perChannel) noexcept { return stereoSample (perChannel[0], perChannel[1]); };
     __m128 state = pair (inputState);
     __m128 follower = pair (squashFollower);
@@ -248,7 +255,8 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     const bool squashing = squashAmount > 1.0e-4f;
     const bool crushing = crushAmount > 0.001f;
     const bool folding = foldAmount > 1.0e-4f;
-    const float foldGain = 1.0f + 1.3f * foldAmount;
+    const __m128 foldGains = _mm_set1_ps (1.0f + 1.3f * foldAmount);
+    const __m128 foldAmounts = _mm_set1_ps (foldAmount), foldWeights = _mm_set1_ps (0.35f);
 
     // The drive runs on the fast tanh. How far the crusher's input may then
     // lie from the exact one: the drive's error, and as much again for the
@@ -256,55 +264,56 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
     const MuLawLaneCrusher crusher (crushLevels, tolerance);
 
-    alignas (16) float mixes[subBlock] {}, drives[subBlock] {}, gains[subBlock] {};
-    alignas (16) float filtered[2][subBlock] {}, shaped[2][subBlock] {}, squashes[2][subBlock] {};
-    float* channels[2] = { left, right };
-
-    for (int start = 0; start < n; start += subBlock)
+    // One slot per sub-block in flight.
+    struct Slot
     {
-        const int count = std::min (subBlock, n - start);
+        alignas (16) float mixes[subBlock], drives[subBlock], gains[subBlock];
+        alignas (16) float filtered[2][subBlock], shaped[2][subBlock], squashes[2][subBlock];
+    };
+    Slot slots[3] {};
+    const int blocks = (n + subBlock - 1) / subBlock;
+    auto countOf = [n, blocks] (int t) noexcept { return t >= 0 && t < blocks ? std::min (subBlock, n - t * subBlock) : 0; };
 
-        // Smoothers and the input low-pass.
-        fillFromSmoother (mixSmoother, mixes, count);
-        fillFromSmoother (driveSmoother, drives, count);
-        fillFromSmoother (gainSmoother, gains, count);
-        for (int i = 0; i < count; ++i)
-        {
-            const __m128 x = stereoSample (left[start + i], right[start + i]);
-            state = onePoleLanes (state, x, inputCoefficients);
-            filtered[0][i] = leftOf (state);
-            filtered[1][i] = rightOf (state);
-        }
+    // Smoothers and the input low-pass.
+    auto takeIn = [&] (Slot& s, int start, int i) noexcept
+    {
+        const __m128 x = stereoSample (left[start + i], right[start + i]);
+        state = onePoleLanes (state, x, inputCoefficients);
+        s.filtered[0][i] = leftOf (state);
+        s.filtered[1][i] = rightOf (state);
+    };
 
-        // The drive.
+    // The drive.
+    auto drivePass = [&] (Slot& s, int count) noexcept
+    {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < count; i += 4)
-                _mm_store_ps (shaped[c] + i, _mm_mul_ps (driveShape.approximateLanes (_mm_load_ps (filtered[c] + i),
-                                                                                      _mm_load_ps (drives + i)),
-                                                         _mm_set1_ps (driveNorm)));
+                _mm_store_ps (s.shaped[c] + i, _mm_mul_ps (driveShape.approximateLanes (_mm_load_ps (s.filtered[c] + i),
+                                                                                        _mm_load_ps (s.drives + i)),
+                                                           _mm_set1_ps (driveNorm)));
+    };
 
-        // The squash follows the driven signal's level.
-        for (int i = 0; i < count; ++i)
-        {
-            __m128 squash = _mm_set1_ps (1.0f);
-            if (squashing)
-            {
-                const __m128 h = stereoSample (shaped[0][i], shaped[1][i]);
-                follower = onePoleLanes (follower, absLanes (h), _mm_set1_ps (squashCoef));
-                squash = _mm_add_ps (squash, _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)), _mm_set1_ps (1.6f)));
-                const __m128 squashed = _mm_div_ps (h, squash);
-                shaped[0][i] = leftOf (squashed);
-                shaped[1][i] = rightOf (squashed);
-            }
-            squashes[0][i] = leftOf (squash);
-            squashes[1][i] = rightOf (squash);
-        }
+    // The squash follows the driven signal's level; the division by it
+    // waits for the four-sample pass after.
+    auto squash = [&] (Slot& s, int i) noexcept
+    {
+        const __m128 h = stereoSample (s.shaped[0][i], s.shaped[1][i]);
+        follower = onePoleLanes (follower, absLanes (h), _mm_set1_ps (squashCoef));
+        const __m128 amount = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_mul_ps (follower, _mm_set1_ps (squashAmount)),
+                                                                           _mm_set1_ps (1.6f)));
+        s.squashes[0][i] = leftOf (amount);
+        s.squashes[1][i] = rightOf (amount);
+    };
 
-        // Crush and fold.
+    // Squash, crush and fold.
+    auto crushPass = [&] (Slot& s, int count) noexcept
+    {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < count; i += 4)
             {
-                __m128 h = _mm_load_ps (shaped[c] + i);
+                __m128 h = _mm_load_ps (s.shaped[c] + i);
+                if (squashing)
+                    h = _mm_div_ps (h, _mm_load_ps (s.squashes[c] + i));
                 if (crushing)
                 {
                     __m128 decoded = crusher.crush (clampFiniteLanes (h, -1.0f, 1.0f));
@@ -318,7 +327,9 @@ void DamageModule::process (float* left, float* right, int n) noexcept
                             if ((uncertain & (1 << k)) != 0)
                             {
                                 const int j = i + k;
-                                hs[k] = driveShape (filtered[c][j], drives[j]) * driveNorm / squashes[c][j];
+                                hs[k] = driveShape (s.filtered[c][j], s.drives[j]) * driveNorm;
+                                if (squashing)
+                                    hs[k] /= s.squashes[c][j];
                                 ds[k] = muLawCrush (clampFinite (hs[k], -1.0f, 1.0f), crushLevels, crushStep);
                             }
                         h = _mm_load_ps (hs);
@@ -327,30 +338,68 @@ void DamageModule::process (float* left, float* right, int n) noexcept
                     h = onePoleLanes (h, decoded, _mm_set1_ps (crushAmount));
                 }
 
-                // The fold runs on the fast sine: no crusher of this module
-                // reads its output, and its error is far below the drive's.
-                if (folding)
-                {
-                    const __m128 folded = sinApproxLanes (_mm_mul_ps (h, _mm_set1_ps (foldGain)));
-                    h = _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), _mm_set1_ps (foldAmount)),
-                                                   _mm_set1_ps (0.35f)));
-                }
-                _mm_store_ps (shaped[c] + i, h);
+                _mm_store_ps (s.shaped[c] + i, h);
             }
 
-        // DC blocker, then the mix with the input.
-        for (int i = 0; i < count; ++i)
-        {
-            const __m128 x = stereoSample (left[start + i], right[start + i]);
-            const __m128 scaled = _mm_mul_ps (stereoSample (shaped[0][i], shaped[1][i]), _mm_set1_ps (gains[i]));
-            const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
-            dcIn = scaled;
-            dcOut = y;
+        // The fold runs on the fast sine: no crusher of this module reads its
+        // output, and its error is far below the drive's. (A loop of its own:
+        // with the crusher's constants in the same loop the registers run
+        // out, and the compiler rebuilds constants on every pass.)
+        if (folding)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < count; i += 4)
+                {
+                    const __m128 h = _mm_load_ps (s.shaped[c] + i);
+                    const __m128 folded = sinApproxLanes (_mm_mul_ps (h, foldGains));
+                    _mm_store_ps (s.shaped[c] + i,
+                                  _mm_add_ps (h, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (folded, h), foldAmounts), foldWeights)));
+                }
+    };
 
-            const __m128 out = onePoleLanes (x, y, _mm_set1_ps (mixes[i]));
-            channels[0][start + i] = leftOf (out);
-            channels[1][start + i] = rightOf (out);
+    // DC blocker, then the mix with the input.
+    auto giveOut = [&] (const Slot& s, int start, int i) noexcept
+    {
+        const __m128 x = stereoSample (left[start + i], right[start + i]);
+        const __m128 scaled = _mm_mul_ps (stereoSample (s.shaped[0][i], s.shaped[1][i]), _mm_set1_ps (s.gains[i]));
+        const __m128 y = _mm_add_ps (_mm_sub_ps (scaled, dcIn), _mm_mul_ps (dcOut, dcPole));
+        dcIn = scaled;
+        dcOut = y;
+
+        const __m128 out = onePoleLanes (x, y, _mm_set1_ps (s.mixes[i]));
+        left[start + i] = leftOf (out);
+        right[start + i] = rightOf (out);
+    };
+
+    for (int t = 0; t < blocks + 2; ++t)
+    {
+        Slot& in = slots[t % 3];
+        Slot& squashed = slots[(t + 2) % 3];  // sub-block t - 1
+        Slot& out = slots[(t + 1) % 3];       // sub-block t - 2
+        const int inCount = countOf (t), squashCount = squashing ? countOf (t - 1) : 0, outCount = countOf (t - 2);
+        const int inStart = t * subBlock, outStart = (t - 2) * subBlock;
+
+        if (inCount > 0)
+        {
+            fillFromSmoother (mixSmoother, in.mixes, inCount);
+            fillFromSmoother (driveSmoother, in.drives, inCount);
+            fillFromSmoother (gainSmoother, in.gains, inCount);
         }
+
+        const int longest = std::max ({ inCount, squashCount, outCount });
+        for (int i = 0; i < longest; ++i)
+        {
+            if (i < inCount)
+                takeIn (in, inStart, i);
+            if (i < squashCount)
+                squash (squashed, i);
+            if (i < outCount)
+                giveOut (out, outStart, i);
+        }
+
+        if (inCount > 0)
+            drivePass (in, inCount);
+        if (const int count = countOf (t - 1); count > 0)
+            crushPass (squashed, count);
     }
 
     inputState = { leftOf (state), rightOf (state) };
