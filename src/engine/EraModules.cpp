@@ -500,10 +500,44 @@ void MotionModule::process (float* left, float* right, int n) noexcept
     // filters both channels side by side.
     const __m128 sweepCoefficients = stereoSample (sweepCoef[0], sweepCoef[1]);
     __m128 sweep = stereoSample (sweepState[0], sweepState[1]);
-    float mixes[subBlock], delaysLeft[subBlock], delaysRight[subBlock];
     // Sine arguments, then sines: [0] and [1] the two LFOs, [2] and [3] the
-    // same a quarter turn on (the right channel's).
-    float sines[4][subBlock];
+    // same a quarter turn on (the right channel's). The passes of four
+    // samples may run past count into the zeros.
+    alignas (16) float mixes[subBlock] {}, writeSlots[subBlock] {}, sines[4][subBlock] {};
+    alignas (16) float fractions[2][subBlock];
+    alignas (16) std::int32_t readIndices[2][subBlock];
+    const int size = delayLines[0].size;
+    int slot = delayLines[0].writeIndex;
+    const __m128 srs = _mm_set1_ps (sr), lineLength = _mm_set1_ps ((float) size);
+    const __m128i lastIndex = _mm_set1_epi32 (size - 1);
+
+    // Both lines take every sample, so they share their size and write slot.
+    float* const lineLeft = delayLines[0].samples.data();
+    float* const lineRight = delayLines[1].samples.data();
+    int written = slot;
+
+    // ModDelayLine::read() of both lines at once, from the index and the
+    // fraction taps() would find: the four samples around each read, lanes
+    // 0 (left) and 1 (right) of each tap, through catmullRomLanes.
+    auto readAt = [&] (int leftIndex, int rightIndex, __m128 t) noexcept
+    {
+        auto fourAround = [size] (const float* line, int i) noexcept
+        {
+            if (i >= 1 && i + 2 < size)
+                return _mm_loadu_ps (line + i - 1);
+            auto at = [line, size] (int k) noexcept
+            {
+                k %= size;
+                return line[k < 0 ? k + size : k];
+            };
+            return _mm_setr_ps (at (i - 1), at (i), at (i + 1), at (i + 2));
+        };
+        const __m128 l = fourAround (lineLeft, leftIndex);
+        const __m128 r = fourAround (lineRight, rightIndex);
+        const __m128 lo = _mm_unpacklo_ps (l, r);
+        const __m128 hi = _mm_unpackhi_ps (l, r);
+        return catmullRomLanes (lo, _mm_movehl_ps (lo, lo), hi, _mm_movehl_ps (hi, hi), t);
+    };
 
     for (int start = 0; start < n; start += subBlock)
     {
@@ -525,23 +559,50 @@ void MotionModule::process (float* left, float* right, int n) noexcept
             for (int i = 0; i < count; ++i)
                 row[i] = std::sin (row[i]);
 
+        // Both delays, and from them where each channel's read falls, four
+        // samples at a time: each lane does the scalar steps of the delay and
+        // of ModDelayLine::taps() in their order. The slot a read counts
+        // back from is the one after the sample's own write.
         for (int i = 0; i < count; ++i)
         {
-            const float m = mixes[i];
-            const float depth = m * 0.0042f * sr;
-            const float base = m * 0.008f * sr;
-            const float lfoL = 0.6f * sines[0][i] + 0.4f * sines[1][i];
-            const float lfoR = 0.6f * sines[2][i] + 0.4f * sines[3][i];
-            delaysLeft[i] = clampFinite (std::max (1.0f, lfoL * depth + base + 2.0f), 2.0f, maxDelay);
-            delaysRight[i] = clampFinite (std::max (1.0f, lfoR * depth + base + 2.0f), 2.0f, maxDelay);
+            slot = slot + 1 >= size ? 0 : slot + 1;
+            writeSlots[i] = (float) slot;
+        }
+        for (int i = 0; i < count; i += 4)
+        {
+            const __m128 m = _mm_load_ps (mixes + i);
+            const __m128 depth = _mm_mul_ps (_mm_mul_ps (m, _mm_set1_ps (0.0042f)), srs);
+            const __m128 base = _mm_mul_ps (_mm_mul_ps (m, _mm_set1_ps (0.008f)), srs);
+            const __m128 slots = _mm_load_ps (writeSlots + i);
+            for (int c = 0; c < 2; ++c)
+            {
+                const __m128 lfo = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (0.6f), _mm_load_ps (sines[2 * c] + i)),
+                                               _mm_mul_ps (_mm_set1_ps (0.4f), _mm_load_ps (sines[2 * c + 1] + i)));
+                // std::max (1, v) keeps 1 for NaN, as _mm_max_ps (v, 1) does.
+                const __m128 delay = clampFiniteLanes (
+                    _mm_max_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (lfo, depth), base), _mm_set1_ps (2.0f)), _mm_set1_ps (1.0f)),
+                    2.0f, maxDelay);
+
+                // The delay is at most size - 3: one turn round the line
+                // brings any position back into it.
+                __m128 p = _mm_sub_ps (slots, delay);
+                const __m128 before = _mm_cmplt_ps (p, _mm_setzero_ps());
+                p = _mm_or_ps (_mm_and_ps (before, _mm_add_ps (p, lineLength)), _mm_andnot_ps (before, p));
+                __m128i index = _mm_cvttps_epi32 (p);
+                const __m128i beyond = _mm_cmpgt_epi32 (index, lastIndex);
+                index = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, index));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (readIndices[c] + i), index);
+                _mm_store_ps (fractions[c] + i, _mm_sub_ps (p, _mm_cvtepi32_ps (index)));
+            }
         }
 
         for (int i = 0; i < count; ++i)
         {
-            delayLines[0].write (left[start + i]);
-            delayLines[1].write (right[start + i]);
+            lineLeft[written] = left[start + i];
+            lineRight[written] = right[start + i];
+            written = written + 1 >= size ? 0 : written + 1;
 
-            const __m128 e = readBoth (delayLines[0], delayLines[1], delaysLeft[i], delaysRight[i]);
+            const __m128 e = readAt (readIndices[0][i], readIndices[1][i], stereoSample (fractions[0][i], fractions[1][i]));
             sweep = onePoleLanes (sweep, e, sweepCoefficients);
             const __m128 y = _mm_add_ps (e, _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (sweep, e), _mm_set1_ps (0.5f)),
                                                         _mm_set1_ps (mixes[i])));
@@ -549,6 +610,9 @@ void MotionModule::process (float* left, float* right, int n) noexcept
             right[start + i] = rightOf (y);
         }
     }
+
+    for (auto& line : delayLines)
+        line.writeIndex = written;
 
     // The delay lines flush a bad sample by themselves; the low-pass would not.
     sweepState = { leftOf (sweep), rightOf (sweep) };

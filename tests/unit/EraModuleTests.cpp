@@ -521,9 +521,12 @@ TEST (MotionModule, ChunksMatchThePerSampleFormBitForBit)
         }
     };
 
-    for (const int chunk : { 512, 1, 37, 64, 100 })
+    // At 100 Hz the line is 16 samples long: a pass of 64 samples goes round
+    // it four times, and reads wrap around its ends often.
+    const std::pair<double, int> cases[] = { { 48000.0, 512 }, { 48000.0, 1 }, { 48000.0, 37 }, { 48000.0, 64 },
+                                             { 48000.0, 100 }, { 100.0, 512 }, { 100.0, 37 }, { 100.0, 64 } };
+    for (const auto& [fs, chunk] : cases)
     {
-        const double fs = 48000.0;
         MotionModule module;
         module.prepare (fs, 512);
         PerSample plain (fs);
@@ -549,8 +552,8 @@ TEST (MotionModule, ChunksMatchThePerSampleFormBitForBit)
         auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b)); };
         for (size_t i = 0; i < s.left.size(); ++i)
         {
-            ASSERT_TRUE (same (s.left[i], want.left[i])) << chunk << " left " << i << ": " << s.left[i] << " vs " << want.left[i];
-            ASSERT_TRUE (same (s.right[i], want.right[i])) << chunk << " right " << i << ": " << s.right[i] << " vs " << want.right[i];
+            ASSERT_TRUE (same (s.left[i], want.left[i])) << fs << "/" << chunk << " left " << i << ": " << s.left[i] << " vs " << want.left[i];
+            ASSERT_TRUE (same (s.right[i], want.right[i])) << fs << "/" << chunk << " right " << i << ": " << s.right[i] << " vs " << want.right[i];
         }
     }
 }
