@@ -407,6 +407,54 @@ TEST (DamageModule, SameAmountAfterANewPreparationAppliesAgain)
     });
 }
 
+// The module works through a chunk in passes of several samples, the
+// passes of one stage overlapping those of the next. Whatever the chunk
+// length, it must come out bit for bit as it does one sample at a time,
+// while the amount glides and at amounts that leave out the crush and fold.
+TEST (DamageModule, ChunksOfAnyLengthMatchOneSampleAtATimeBitForBit)
+{
+    const double fs = 48000.0;
+    WhiteNoise source { 9u, 0.8f };
+    std::vector<float> noisy (12000);
+    for (auto& v : noisy)
+        v = source.next();
+    const Stereo input (noisy, sine (300, fs, 12000, 0.9f));
+
+    // The amount changes at the same samples whatever the chunk length.
+    struct Stretch { int end; float amount; };
+    const Stretch stretches[] = { { 3000, 0.6f }, { 7000, 1.0f }, { 9500, 0.3f }, { 12000, 0.95f } };
+
+    auto render = [&] (int chunk)
+    {
+        DamageModule damage;
+        damage.prepare (fs, 512);
+        Stereo s = input;
+        int begin = 0;
+        for (const auto& stretch : stretches)
+        {
+            for (int start = begin; start < stretch.end; start += chunk)
+            {
+                damage.setAmount (stretch.amount);
+                const int n = std::min (chunk, stretch.end - start);
+                damage.process (s.left.data() + start, s.right.data() + start, n);
+            }
+            begin = stretch.end;
+        }
+        return s;
+    };
+
+    const Stereo want = render (1);
+    for (const int chunk : { 512, 3, 37, 64, 65, 129, 200 })
+    {
+        const Stereo got = render (chunk);
+        for (size_t i = 0; i < want.left.size(); ++i)
+        {
+            ASSERT_EQ (std::memcmp (&got.left[i], &want.left[i], sizeof (float)), 0) << chunk << " left " << i;
+            ASSERT_EQ (std::memcmp (&got.right[i], &want.right[i], sizeof (float)), 0) << chunk << " right " << i;
+        }
+    }
+}
+
 TEST (DamageModule, MoreDamageMeansMoreDistortion)
 {
     double previous = -1.0;
