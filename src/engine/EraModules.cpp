@@ -263,6 +263,8 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // squash follower, which has taken in the fast values too.
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
     const MuLawLaneCrusher crusher (crushLevels, tolerance);
+    const AsymmetricDriveShape shape = driveShape;
+    const __m128 norms = _mm_set1_ps (driveNorm);
 
     // One slot per sub-block in flight.
     struct Slot
@@ -283,14 +285,17 @@ void DamageModule::process (float* left, float* right, int n) noexcept
         s.filtered[1][i] = rightOf (state);
     };
 
-    // The drive.
+    // The drive, its tanh and its shaping in passes of their own.
     auto drivePass = [&] (Slot& s, int count) noexcept
     {
         for (int c = 0; c < 2; ++c)
+        {
             for (int i = 0; i < count; i += 4)
-                _mm_store_ps (s.shaped[c] + i, _mm_mul_ps (driveShape.approximateLanes (_mm_load_ps (s.filtered[c] + i),
-                                                                                        _mm_load_ps (s.drives + i)),
-                                                           _mm_set1_ps (driveNorm)));
+                _mm_store_ps (s.shaped[c] + i, tanhApproxLanes (_mm_mul_ps (_mm_load_ps (s.filtered[c] + i),
+                                                                            _mm_load_ps (s.drives + i))));
+            for (int i = 0; i < count; i += 4)
+                _mm_store_ps (s.shaped[c] + i, _mm_mul_ps (shape.shapeLanes (_mm_load_ps (s.shaped[c] + i)), norms));
+        }
     };
 
     // The squash follows the driven signal's level; the division by it

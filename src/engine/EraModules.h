@@ -58,7 +58,15 @@ struct AsymmetricDriveShape
     // approximate() in each lane of x with the drive of that lane.
     __m128 approximateLanes (__m128 x, __m128 drive) const noexcept
     {
-        __m128 y = tanhApproxLanes (_mm_mul_ps (x, drive));
+        return shapeLanes (tanhApproxLanes (_mm_mul_ps (x, drive)));
+    }
+
+    // The second half of approximateLanes(): the half-wave shaping of the
+    // driven y. A loop over many samples may run the two halves as passes of
+    // their own: each is a long chain of dependent steps, and the processor
+    // overlaps more samples of a shorter one.
+    __m128 shapeLanes (__m128 y) const noexcept
+    {
         if (shaped)
         {
             const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
