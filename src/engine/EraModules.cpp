@@ -264,7 +264,8 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     const float tolerance = 2.0f * scaledTolerance (driveShape.approximationError(), driveNorm);
     const MuLawLaneCrusher crusher (crushLevels, tolerance);
     const AsymmetricDriveShape shape = driveShape;
-    const __m128 norms = _mm_set1_ps (driveNorm);
+    const __m128 norms = _mm_set1_ps (driveNorm), crushAmounts = _mm_set1_ps (crushAmount);
+    alignas (16) float decodedSteps[2][subBlock] {};
 
     // One slot per sub-block in flight.
     struct Slot
@@ -313,15 +314,23 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     // Squash, crush and fold.
     auto crushPass = [&] (Slot& s, int count) noexcept
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < count; i += 4)
+        if (squashing)
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (s.shaped[c] + i, _mm_div_ps (_mm_load_ps (s.shaped[c] + i), _mm_load_ps (s.squashes[c] + i)));
+
+        // The crusher's step, then the blend towards it, in passes of their
+        // own for the shorter chains (as the drive's).
+        if (crushing)
+            for (int c = 0; c < 2; ++c)
             {
-                __m128 h = _mm_load_ps (s.shaped[c] + i);
-                if (squashing)
-                    h = _mm_div_ps (h, _mm_load_ps (s.squashes[c] + i));
-                if (crushing)
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (decodedSteps[c] + i, crusher.crush (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f)));
+
+                for (int i = 0; i < count; i += 4)
                 {
-                    __m128 decoded = crusher.crush (clampFiniteLanes (h, -1.0f, 1.0f));
+                    __m128 h = _mm_load_ps (s.shaped[c] + i);
+                    __m128 decoded = _mm_load_ps (decodedSteps[c] + i);
                     if (const int uncertain = nanLanes (decoded); uncertain != 0)
                     {
                         // Near a step boundary the exact drive decides.
@@ -340,10 +349,8 @@ void DamageModule::process (float* left, float* right, int n) noexcept
                         h = _mm_load_ps (hs);
                         decoded = _mm_load_ps (ds);
                     }
-                    h = onePoleLanes (h, decoded, _mm_set1_ps (crushAmount));
+                    _mm_store_ps (s.shaped[c] + i, onePoleLanes (h, decoded, crushAmounts));
                 }
-
-                _mm_store_ps (s.shaped[c] + i, h);
             }
 
         // The fold runs on the fast sine: no crusher of this module reads its
