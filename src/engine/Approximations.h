@@ -158,13 +158,24 @@ inline __m128 exp2ApproxLanes (__m128 x) noexcept
     return _mm_mul_ps (p, _mm_castsi128_ps (exponent));
 }
 
-// tanhApprox in each lane.
-inline __m128 tanhApproxLanes (__m128 x) noexcept
+// tanhApprox in each lane, in two halves a loop over many samples may run as
+// passes of their own (each is a chain of dependent steps, and the processor
+// overlaps more samples of a shorter one): e^2x, then the quotient from it.
+inline __m128 tanhApproxExpLanes (__m128 x) noexcept
 {
     const __m128 clamped = _mm_min_ps (_mm_set1_ps (9.0f), _mm_max_ps (_mm_set1_ps (-9.0f), x));
-    const __m128 e = exp2ApproxLanes (_mm_mul_ps (clamped, _mm_set1_ps (2.8853900817779268f)));
+    return exp2ApproxLanes (_mm_mul_ps (clamped, _mm_set1_ps (2.8853900817779268f)));
+}
+
+inline __m128 tanhFromExpLanes (__m128 e) noexcept
+{
     const __m128 one = _mm_set1_ps (1.0f);
     return _mm_div_ps (_mm_sub_ps (e, one), _mm_add_ps (e, one));
+}
+
+inline __m128 tanhApproxLanes (__m128 x) noexcept
+{
+    return tanhFromExpLanes (tanhApproxExpLanes (x));
 }
 
 // logApprox in each lane; lanes outside the positive normal numbers go to

@@ -265,7 +265,8 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     const MuLawLaneCrusher crusher (crushLevels, tolerance);
     const AsymmetricDriveShape shape = driveShape;
     const __m128 norms = _mm_set1_ps (driveNorm), crushAmounts = _mm_set1_ps (crushAmount);
-    alignas (16) float decodedSteps[2][subBlock] {};
+    // Between two passes of a stage: the shaping's exponentials, the crusher's steps.
+    alignas (16) float between[2][subBlock] {};
 
     // One slot per sub-block in flight.
     struct Slot
@@ -291,11 +292,22 @@ void DamageModule::process (float* left, float* right, int n) noexcept
     {
         for (int c = 0; c < 2; ++c)
         {
+            float* const y = s.shaped[c];
             for (int i = 0; i < count; i += 4)
-                _mm_store_ps (s.shaped[c] + i, tanhApproxLanes (_mm_mul_ps (_mm_load_ps (s.filtered[c] + i),
-                                                                            _mm_load_ps (s.drives + i))));
+                _mm_store_ps (y + i, tanhApproxExpLanes (_mm_mul_ps (_mm_load_ps (s.filtered[c] + i), _mm_load_ps (s.drives + i))));
             for (int i = 0; i < count; i += 4)
-                _mm_store_ps (s.shaped[c] + i, _mm_mul_ps (shape.shapeLanes (_mm_load_ps (s.shaped[c] + i)), norms));
+                _mm_store_ps (y + i, tanhFromExpLanes (_mm_load_ps (y + i)));
+            if (shape.shaped)
+            {
+                float* const e = between[c];
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (e + i, shape.shapeExpLanes (_mm_load_ps (y + i)));
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (y + i, _mm_mul_ps (shape.shapeFromExpLanes (_mm_load_ps (y + i), _mm_load_ps (e + i)), norms));
+            }
+            else
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (y + i, _mm_mul_ps (_mm_load_ps (y + i), norms));
         }
     };
 
@@ -325,12 +337,12 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             for (int c = 0; c < 2; ++c)
             {
                 for (int i = 0; i < count; i += 4)
-                    _mm_store_ps (decodedSteps[c] + i, crusher.crush (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f)));
+                    _mm_store_ps (between[c] + i, crusher.crush (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f)));
 
                 for (int i = 0; i < count; i += 4)
                 {
                     __m128 h = _mm_load_ps (s.shaped[c] + i);
-                    __m128 decoded = _mm_load_ps (decodedSteps[c] + i);
+                    __m128 decoded = _mm_load_ps (between[c] + i);
                     if (const int uncertain = nanLanes (decoded); uncertain != 0)
                     {
                         // Near a step boundary the exact drive decides.

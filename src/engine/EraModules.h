@@ -62,23 +62,32 @@ struct AsymmetricDriveShape
     }
 
     // The second half of approximateLanes(): the half-wave shaping of the
-    // driven y. A loop over many samples may run the two halves as passes of
-    // their own: each is a long chain of dependent steps, and the processor
-    // overlaps more samples of a shorter one.
+    // driven y. A loop over many samples may run the two halves, and the
+    // halves of the shaping (shapeExpLanes, then shapeFromExpLanes), as
+    // passes of their own: each is a long chain of dependent steps, and the
+    // processor overlaps more samples of a shorter one.
     __m128 shapeLanes (__m128 y) const noexcept
     {
-        if (shaped)
-        {
-            const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
-            auto pick = [positive] (float whenPositive, float otherwise) noexcept
-            {
-                return _mm_or_ps (_mm_and_ps (positive, _mm_set1_ps (whenPositive)),
-                                  _mm_andnot_ps (positive, _mm_set1_ps (otherwise)));
-            };
-            y = _mm_div_ps (tanhApproxLanes (_mm_mul_ps (pick (kPositive, kNegative), y)),
-                            pick (tanhPositive, tanhNegative));
-        }
-        return y;
+        return shaped ? shapeFromExpLanes (y, shapeExpLanes (y)) : y;
+    }
+
+    // The exponential of the shaping's tanh for y (when shaped).
+    __m128 shapeExpLanes (__m128 y) const noexcept
+    {
+        return tanhApproxExpLanes (_mm_mul_ps (pick (y, kPositive, kNegative), y));
+    }
+
+    // The shaped y from y and shapeExpLanes (y) (when shaped).
+    __m128 shapeFromExpLanes (__m128 y, __m128 e) const noexcept
+    {
+        return _mm_div_ps (tanhFromExpLanes (e), pick (y, tanhPositive, tanhNegative));
+    }
+
+    // whenPositive in the lanes where y > 0, otherwise elsewhere.
+    static __m128 pick (__m128 y, float whenPositive, float otherwise) noexcept
+    {
+        const __m128 positive = _mm_cmpgt_ps (y, _mm_setzero_ps());
+        return _mm_or_ps (_mm_and_ps (positive, _mm_set1_ps (whenPositive)), _mm_andnot_ps (positive, _mm_set1_ps (otherwise)));
     }
 
     // The first tanh's error passes the second with its slope (at most k)
