@@ -337,7 +337,10 @@ void DamageModule::process (float* left, float* right, int n) noexcept
             for (int c = 0; c < 2; ++c)
             {
                 for (int i = 0; i < count; i += 4)
-                    _mm_store_ps (between[c] + i, crusher.crush (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f)));
+                    _mm_store_ps (between[c] + i, MuLawLaneCrusher::logOfEncoded (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f)));
+                for (int i = 0; i < count; i += 4)
+                    _mm_store_ps (between[c] + i, crusher.crushFromLog (clampFiniteLanes (_mm_load_ps (s.shaped[c] + i), -1.0f, 1.0f),
+                                                                        _mm_load_ps (between[c] + i)));
 
                 for (int i = 0; i < count; i += 4)
                 {

@@ -50,6 +50,20 @@ public:
 
     __m128 crush (__m128 y) const noexcept
     {
+        return crushFromLog (y, logOfEncoded (y));
+    }
+
+    // crush() in two halves a loop over many samples may run as passes of
+    // their own (each is a chain of dependent steps, and the processor
+    // overlaps more samples of a shorter one): the logarithm the encoder
+    // takes of y, then the step from y and that logarithm.
+    static __m128 logOfEncoded (__m128 y) noexcept
+    {
+        return logApproxLanes (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (255.0f), absLanes (y))));
+    }
+
+    __m128 crushFromLog (__m128 y, __m128 logarithm) const noexcept
+    {
         const __m128 uncertainAll = _mm_set1_ps (std::numeric_limits<float>::quiet_NaN());
         if (! usable)
             return uncertainAll;
@@ -58,7 +72,7 @@ public:
         const __m128 arg = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (255.0f), a));
         const __m128 inRange = _mm_cmple_ps (arg, _mm_set1_ps (256.0f));  // false for NaN
 
-        const __m128 v = _mm_mul_ps (_mm_mul_ps (logApproxLanes (arg), _mm_set1_ps (0.18033688f)), _mm_set1_ps (levels));
+        const __m128 v = _mm_mul_ps (_mm_mul_ps (logarithm, _mm_set1_ps (0.18033688f)), _mm_set1_ps (levels));
         const __m128i belowWhole = _mm_cvttps_epi32 (v);
         const __m128 fraction = _mm_sub_ps (v, _mm_cvtepi32_ps (belowWhole));
 
