@@ -491,9 +491,13 @@ void NoiseSource::generate (int n, Use&& use) noexcept
         b[k] = _mm_load_ps (pink[k].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     auto crack = stereoSample (crackle[0], crackle[1]);
-    // The filters as locals, so their states stay in registers: the stores
-    // that use makes could otherwise touch the members.
-    auto low = lowCut, high = highCut;
+    // The band filters in one register (and as a local, so their states
+    // stay in registers: the stores that use makes could otherwise touch the
+    // members); the low-pass lags a sample behind the high-pass, so each
+    // sample goes to use one step later.
+    if (n <= 0)
+        return;
+    StereoSvfCascade<StereoSvf::Type::highPass, StereoSvf::Type::lowPass> band (lowCut, highCut);
 
     const auto channels = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
     const auto toUnit = _mm_set1_ps (1.0f / 2147483648.0f);  // randomValue's scale
@@ -522,18 +526,20 @@ void NoiseSource::generate (int n, Use&& use) noexcept
             const auto click = _mm_mul_ps (_mm_mul_ps (_mm_movehl_ps (value, value), crack), _mm_set1_ps (1.1f));
 
             const auto x = _mm_add_ps (click, _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-            const auto y = high.processAs<StereoSvf::Type::lowPass> (low.processAs<StereoSvf::Type::highPass> (x));
-            use (done + i, y);
+            if (done + i == 0)
+                band.start (x);
+            else
+                use (done + i - 1, band.step (x));
         }
         done += k;
     }
+    use (n - 1, band.finish());
 
     for (size_t k = 0; k < 7; ++k)
         _mm_store_ps (pink[k].data(), b[k]);
     seed = { s[0], s[1] };
     crackle = { leftOf (crack), rightOf (crack) };
-    lowCut = low;
-    highCut = high;
+    band.handBack (lowCut, highCut);
 }
 
 void NoiseSource::fill (float* left, float* right, int n) noexcept
