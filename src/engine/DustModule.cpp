@@ -454,32 +454,45 @@ constexpr std::uint32_t firstDrawWithoutClick()
     return u;
 }
 
+// Three steps of the generator at once: lcgNext (lcgTwoSteps (s)).
+constexpr std::uint32_t lcgThreeStepsAdd = lcgNext (lcgTwoSteps (0u));
+constexpr std::uint32_t lcgThreeStepsMultiply = lcgNext (lcgTwoSteps (1u)) - lcgThreeStepsAdd;
+static_assert (lcgThreeStepsMultiply * 12345u + lcgThreeStepsAdd == lcgNext (lcgTwoSteps (12345u))
+               && lcgThreeStepsMultiply * 4096u + lcgThreeStepsAdd == lcgNext (lcgTwoSteps (4096u)));
+
 // The generator's steps of each channel for n samples (n at most subBlock),
 // three a sample: the white draw, the one that decides whether a click
 // starts, and the click's. draws[i] holds the white draws of the left and
 // right channel in lanes 0 and 1 and the click draws in lanes 2 and 3, as
 // signed numbers; starts[i] holds -1 in lane 0 (left) and 1 (right) where a
 // click starts. The generator is the one chain of the noise that cannot run
-// in a register: its steps go first, in a loop of their own.
+// in a register beside the rest: its steps go first, in a loop of their own.
+// The two channels' generators run in lanes 0 and 2 of one register (the
+// lanes whose low 32 bits _mm_mul_epu32 multiplies, and the low 32 bits of
+// each product are the generator's wrap-around product); the state moves
+// three steps at once, and the white and deciding draws branch off it.
 void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::int32_t (*starts)[4], int n) noexcept
 {
     constexpr std::uint32_t clickBelow = firstDrawWithoutClick();
-    std::uint32_t state[2] = { seed[0], seed[1] };
+    auto lanes = [] (std::uint32_t v) noexcept { return _mm_set1_epi32 (static_cast<std::int32_t> (v)); };
+    const auto oneMultiply = lanes (1664525u), oneAdd = lanes (1013904223u);
+    const auto threeMultiply = lanes (lcgThreeStepsMultiply), threeAdd = lanes (lcgThreeStepsAdd);
+    const auto below = lanes (clickBelow);
+    auto state = _mm_set_epi32 (0, static_cast<std::int32_t> (seed[1]), 0, static_cast<std::int32_t> (seed[0]));
     for (int i = 0; i < n; ++i)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            const std::uint32_t white = lcgNext (state[c]);
-            const std::uint32_t decides = lcgNext (white);
-            state[c] = lcgTwoSteps (white);  // lcgNext (decides), without waiting for it
-            draws[i][c] = static_cast<std::int32_t> (white);
-            draws[i][c + 2] = static_cast<std::int32_t> (state[c]);
-            starts[i][c] = (decides >> 9) < clickBelow ? -1 : 0;
-        }
-        starts[i][2] = starts[i][3] = 0;
+        const auto white = _mm_add_epi32 (_mm_mul_epu32 (state, oneMultiply), oneAdd);
+        const auto decides = _mm_add_epi32 (_mm_mul_epu32 (white, oneMultiply), oneAdd);
+        state = _mm_add_epi32 (_mm_mul_epu32 (state, threeMultiply), threeAdd);
+        // (white left, white right, click left, click right) from lanes 0 and 2.
+        const auto drawn = _mm_shuffle_ps (_mm_castsi128_ps (white), _mm_castsi128_ps (state), _MM_SHUFFLE (2, 0, 2, 0));
+        _mm_store_ps (reinterpret_cast<float*> (draws[i]), drawn);
+        // The top 23 bits as a signed number compare as the unsigned ones do.
+        const auto click = _mm_cmplt_epi32 (_mm_srli_epi32 (decides, 9), below);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (starts[i]), _mm_move_epi64 (_mm_shuffle_epi32 (click, _MM_SHUFFLE (3, 3, 2, 0))));
     }
-    seed[0] = state[0];
-    seed[1] = state[1];
+    seed[0] = static_cast<std::uint32_t> (_mm_cvtsi128_si32 (state));
+    seed[1] = static_cast<std::uint32_t> (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (state, _MM_SHUFFLE (2, 2, 2, 2))));
 }
 } // namespace
 
