@@ -712,35 +712,55 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     // The phases and depths of the pass first, then the library's sines of
     // those phases in a loop of their own: a call inside the first loop
     // would make it keep the state in memory across every call.
-    float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
-    float wow = wowPhase, flutter = flutterPhase, wowGlide = wowDepth, flutterGlide = flutterDepth;
+    alignas (16) float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
+    float wow = wowPhase, flutter = flutterPhase;
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wow, wowStep, twoPi);
         advancePhase (flutter, flutterStep, twoPi);
         wowAt[i] = wow;
         flutterAt[i] = flutter;
-
-        // Linear glides: a jump of the dust amount must not sweep the delay
-        // fast enough to be heard as a chirp.
-        wowGlide = stepToward (wowGlide, wowDepthTarget, 0.0015f);
-        flutterGlide = stepToward (flutterGlide, flutterDepthTarget, 0.0015f);
-        wowGain[i] = wowGlide;
-        flutterGain[i] = flutterGlide;
     }
     wowPhase = wow;
     flutterPhase = flutter;
-    wowDepth = wowGlide;
-    flutterDepth = flutterGlide;
 
-    float wowSine[subBlock], flutterSine[subBlock];
+    // Linear glides: a jump of the dust amount must not sweep the delay
+    // fast enough to be heard as a chirp. A depth at its target takes the
+    // target's value (a zero its sign) and stays there.
+    auto glide = [n] (float& depth, float target, float* gain) noexcept
+    {
+        float v = depth;
+        if (v == target)
+        {
+            std::fill (gain, gain + n, target);
+            depth = target;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            gain[i] = v = stepToward (v, target, 0.0015f);
+        depth = v;
+    };
+    glide (wowDepth, wowDepthTarget, wowGain);
+    glide (flutterDepth, flutterDepthTarget, flutterGain);
+
+    alignas (16) float wowSine[subBlock + 3], flutterSine[subBlock + 3];
     for (int i = 0; i < n; ++i)
     {
         wowSine[i] = std::sin (wowAt[i]);
         flutterSine[i] = std::sin (flutterAt[i]);
     }
 
-    for (int i = 0; i < n; ++i)
+    // Four at a time (clampFiniteLanes is clampFinite for a lower bound of
+    // 1, NaN included); the lanes past n are worked out and dropped.
+    const auto base = _mm_set1_ps (baseDelay);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto sum = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (wowSine + i), _mm_load_ps (wowGain + i)), base),
+                                     _mm_mul_ps (_mm_load_ps (flutterSine + i), _mm_load_ps (flutterGain + i)));
+        _mm_storeu_ps (d + i, clampFiniteLanes (sum, 1.0f, maxDelay));
+    }
+    for (; i < n; ++i)
         d[i] = clampFinite (wowSine[i] * wowGain[i] + baseDelay + flutterSine[i] * flutterGain[i], 1.0f, maxDelay);
 }
 
