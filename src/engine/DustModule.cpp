@@ -949,6 +949,8 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, co
 
 void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
 {
+    // Fully on and settled, every sample of the pass is on.
+    const bool allOn = ! onSmoother.isSmoothing() && onSmoother.getTargetValue() > 2.0e-4f;
     float on[subBlock], mix[subBlock], level[subBlock];
     fillFromSmoother (onSmoother, on, n);
     fillFromSmoother (mixSmoother, mix, n);
@@ -964,18 +966,38 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     int onCount = 0;
     LevelFollower follower (levelFollower, followerAttack, followerRelease);
     PickFinder picks (decimators[0], takenAt);
-    for (int i = 0; i < n; ++i)
+    if (allOn)
     {
-        if (! (on[i] > 2.0e-4f))
-            continue;
+        // Nothing to gather: the two recursions alone, the gate after them.
+        float opened[subBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            opened[i] = follower.next (x[0][i], x[1][i]);
+            picks.next (i);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            gate[i] = clampFinite (12.0f * opened[i], 0.0f, 1.0f);
+            onAt[i] = i;
+        }
+        onCount = n;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (! (on[i] > 2.0e-4f))
+                continue;
 
-        const float opened = follower.next (x[0][i], x[1][i]);
-        levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
-        picks.next (onCount);
-        onAt[onCount++] = i;
+            const float opened = follower.next (x[0][i], x[1][i]);
+            levelOn[onCount] = level[i];
+            gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
+            picks.next (onCount);
+            onAt[onCount++] = i;
+        }
     }
     levelFollower = follower.value();
+    const float* const noiseLevel = allOn ? level : levelOn;
 
     float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
@@ -989,7 +1011,7 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
                         stereoSample (dcBlockers[0].x1, dcBlockers[1].x1), stereoSample (dcBlockers[0].y1, dcBlockers[1].y1) };
     noise.generate (onCount, [&] (int j, StereoSample hiss) noexcept
     {
-        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (levelOn[j])), _mm_set1_ps (gate[j]));
+        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (noiseLevel[j])), _mm_set1_ps (gate[j]));
         const auto z = filters.step (_mm_add_ps (stereoSample (wetL[j], wetR[j]), opened));
         wetL[j] = leftOf (z);
         wetR[j] = rightOf (z);
