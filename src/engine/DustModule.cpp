@@ -411,23 +411,33 @@ float NoiseSource::pinkStep (int channel, float white) noexcept
 
 namespace
 {
-// pinkStep on every lane at once: the same products and sums in the same order.
-[[gnu::always_inline]] inline __m128 pinkStepLanes (__m128 (&b)[7], __m128 white) noexcept
+// pinkStep on both channels at once, the same products and sums in the same
+// order. The states go two to a register: pairs[0] holds states 0 and 1
+// (left, right, left, right), pairs[1] states 2 and 3, pairs[2] states 4 and
+// 5; last holds state 6 in lanes 0 and 1. white holds the draws of the left
+// and right channel in lanes 0 and 1. The result is in lanes 0 and 1 (lanes
+// 2 and 3 hold leftovers).
+[[gnu::always_inline]] inline __m128 pinkStepPairs (__m128 (&pairs)[3], __m128& last, __m128 white) noexcept
 {
-    auto decay = [white] (__m128 state, float pole, float gain)
-    { return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (pole), state), _mm_mul_ps (white, _mm_set1_ps (gain))); };
+    const auto both = _mm_movelh_ps (white, white);
+    auto decay = [both] (__m128 states, __m128 poles, __m128 gains)
+    { return _mm_add_ps (_mm_mul_ps (poles, states), _mm_mul_ps (both, gains)); };
+    auto two = [] (float first, float second) { return _mm_setr_ps (first, first, second, second); };
 
-    b[0] = decay (b[0], 0.99886f, 0.0555179f);
-    b[1] = decay (b[1], 0.99332f, 0.0750759f);
-    b[2] = decay (b[2], 0.96900f, 0.1538520f);
-    b[3] = decay (b[3], 0.86650f, 0.3104856f);
-    b[4] = decay (b[4], 0.55000f, 0.5329522f);
-    b[5] = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (-0.7616f), b[5]), _mm_mul_ps (white, _mm_set1_ps (0.0168980f)));
-    __m128 out = b[0];
-    for (int k = 1; k < 7; ++k)
-        out = _mm_add_ps (out, b[k]);
+    // State 5 takes its draw away: adding the negated product is the same.
+    pairs[0] = decay (pairs[0], two (0.99886f, 0.99332f), two (0.0555179f, 0.0750759f));
+    pairs[1] = decay (pairs[1], two (0.96900f, 0.86650f), two (0.1538520f, 0.3104856f));
+    pairs[2] = decay (pairs[2], two (0.55000f, -0.7616f), two (0.5329522f, -0.0168980f));
+    __m128 out = pairs[0];
+    out = _mm_add_ps (out, _mm_movehl_ps (pairs[0], pairs[0]));
+    for (int k = 1; k < 3; ++k)
+    {
+        out = _mm_add_ps (out, pairs[k]);
+        out = _mm_add_ps (out, _mm_movehl_ps (pairs[k], pairs[k]));
+    }
+    out = _mm_add_ps (out, last);
     out = _mm_add_ps (out, _mm_mul_ps (white, _mm_set1_ps (0.5362f)));
-    b[6] = _mm_mul_ps (white, _mm_set1_ps (0.115926f));
+    last = _mm_mul_ps (white, _mm_set1_ps (0.115926f));
 
     return _mm_mul_ps (out, _mm_set1_ps (0.2f));
 }
@@ -499,9 +509,10 @@ void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::in
 template <typename Use>
 void NoiseSource::generate (int n, Use&& use) noexcept
 {
-    __m128 b[7];
-    for (size_t k = 0; k < 7; ++k)
-        b[k] = _mm_load_ps (pink[k].data());
+    __m128 pairs[3];
+    for (size_t k = 0; k < 3; ++k)
+        pairs[k] = _mm_movelh_ps (_mm_load_ps (pink[2 * k].data()), _mm_load_ps (pink[2 * k + 1].data()));
+    auto last = _mm_load_ps (pink[6].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     auto crack = stereoSample (crackle[0], crackle[1]);
     // The band filters in one register (and as a local, so their states
@@ -526,7 +537,7 @@ void NoiseSource::generate (int n, Use&& use) noexcept
         {
             const auto drawn = _mm_load_si128 (reinterpret_cast<const __m128i*> (draws[i]));
             const auto value = _mm_mul_ps (_mm_cvtepi32_ps (drawn), toUnit);  // randomValue of each draw
-            const auto pinkValue = pinkStepLanes (b, _mm_and_ps (value, channels));
+            const auto pinkValue = pinkStepPairs (pairs, last, _mm_and_ps (value, channels));
 
             // A click dies away to nothing, as it does where the render
             // flushes denormals; elsewhere it would sit at the smallest
@@ -548,8 +559,12 @@ void NoiseSource::generate (int n, Use&& use) noexcept
     }
     use (n - 1, band.finish());
 
-    for (size_t k = 0; k < 7; ++k)
-        _mm_store_ps (pink[k].data(), b[k]);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        _mm_store_ps (pink[2 * k].data(), _mm_movelh_ps (pairs[k], _mm_setzero_ps()));
+        _mm_store_ps (pink[2 * k + 1].data(), _mm_movehl_ps (_mm_setzero_ps(), pairs[k]));
+    }
+    _mm_store_ps (pink[6].data(), last);
     seed = { s[0], s[1] };
     crackle = { leftOf (crack), rightOf (crack) };
     band.handBack (lowCut, highCut);
