@@ -962,10 +962,8 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, co
     }
 }
 
-void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
+void DustModule::processWet (float* const* x, const float* const* y, int n, const OnPass* onPass) noexcept
 {
-    // Fully on and settled, every sample of the pass is on.
-    const bool allOn = ! onSmoother.isSmoothing() && onSmoother.getTargetValue() > 2.0e-4f;
     float on[subBlock], mix[subBlock], level[subBlock];
     fillFromSmoother (onSmoother, on, n);
     fillFromSmoother (mixSmoother, mix, n);
@@ -979,26 +977,22 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     int onAt[subBlock], takenAt[subBlock];
     float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
-    LevelFollower follower (levelFollower, followerAttack, followerRelease);
-    PickFinder picks (decimators[0], takenAt);
-    if (allOn)
+    Picks firstPicks;
+    if (onPass != nullptr)
     {
-        // Nothing to gather: the two recursions alone, the gate after them.
-        float opened[subBlock];
+        // Nothing to gather, and the two recursions have run.
         for (int i = 0; i < n; ++i)
         {
-            opened[i] = follower.next (x[0][i], x[1][i]);
-            picks.next (i);
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            gate[i] = clampFinite (12.0f * opened[i], 0.0f, 1.0f);
+            gate[i] = clampFinite (12.0f * onPass->opened[i], 0.0f, 1.0f);
             onAt[i] = i;
         }
         onCount = n;
+        firstPicks = { onPass->takenAt, onPass->taken, onPass->counterAfter };
     }
     else
     {
+        LevelFollower follower (levelFollower, followerAttack, followerRelease);
+        PickFinder picks (decimators[0], takenAt);
         for (int i = 0; i < n; ++i)
         {
             if (! (on[i] > 2.0e-4f))
@@ -1010,13 +1004,14 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
             picks.next (onCount);
             onAt[onCount++] = i;
         }
+        levelFollower = follower.value();
+        firstPicks = { takenAt, picks.count(), picks.counterValue() };
     }
-    levelFollower = follower.value();
-    const float* const noiseLevel = allOn ? level : levelOn;
+    const float* const noiseLevel = onPass != nullptr ? level : levelOn;
 
     float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
-    crushTaken (y, onAt, onCount, { takenAt, picks.count(), picks.counterValue() }, wet);
+    crushTaken (y, onAt, onCount, firstPicks, wet);
 
     // The noise goes in after the crusher; then the tone low-pass and the DC
     // blocker, both channels in one register. They run in the noise's own
@@ -1089,7 +1084,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
         advanceWowAndFlutter (delay, k);
         float* const ring = wowRing.data();
         const float length = (float) ringSize;
-        for (int i = 0; i < k; ++i)
+        auto readDelayed = [&] (int i) noexcept
         {
             const int written = wowWriteIndex;
             writeFrame (ring, ringSize, written, x[0][i], x[1][i]);
@@ -1106,12 +1101,38 @@ void DustModule::process (float* left, float* right, int n) noexcept
             delayedL[i] = leftOf (y);
             delayedR[i] = rightOf (y);
             wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
+        };
+
+        // Fully on and settled, every sample of the pass is on: the wet
+        // path's programme follower and first decimator, two recursions that
+        // wait on their own last steps, run here beside the delay's reads,
+        // which wait on nothing.
+        const bool allOn = ! onSmoother.isSmoothing() && onSmoother.getTargetValue() > 2.0e-4f;
+        OnPass onPass;
+        if (allOn)
+        {
+            LevelFollower follower (levelFollower, followerAttack, followerRelease);
+            PickFinder picks (decimators[0], onPass.takenAt);
+            for (int i = 0; i < k; ++i)
+            {
+                readDelayed (i);
+                onPass.opened[i] = follower.next (x[0][i], x[1][i]);
+                picks.next (i);
+            }
+            levelFollower = follower.value();
+            onPass.taken = picks.count();
+            onPass.counterAfter = picks.counterValue();
+        }
+        else
+        {
+            for (int i = 0; i < k; ++i)
+                readDelayed (i);
         }
 
         jitterDelay.process (delayedL, delayedR, k);
 
         const float* delayed[2] = { delayedL, delayedR };
-        processWet (x, delayed, k);
+        processWet (x, delayed, k, allOn ? &onPass : nullptr);
     }
 
     // Clear a recursive state that a non-finite sample has poisoned.
