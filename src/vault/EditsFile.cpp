@@ -21,40 +21,6 @@ constexpr int maxEditsNesting = 32;
 // scan and save.
 constexpr juce::int64 maxEditsFileBytes = 1024 * 1024;
 
-// The deepest nesting of arrays and objects, with strings read as the
-// framework's parser reads them: quoted by '"' or by '\''.
-int nestingDepth (const juce::String& text)
-{
-    int depth = 0, deepest = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-
-        if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '{' || c == '[')
-            deepest = std::max (deepest, ++depth);
-        else if (c == '}' || c == ']')
-            --depth;
-    }
-
-    return deepest;
-}
-
 // The framework's JSON parser gathers the whole part of a number in a 64-bit
 // integer and the digits of an exponent in an int without a check on either,
 // and overflows both. Our own numbers are fractions written with at most 15
@@ -63,11 +29,21 @@ int nestingDepth (const juce::String& text)
 constexpr int maxWholeDigits = 15;
 constexpr int maxExponentDigits = 4;
 
-// True when a number in `text`, outside strings (quoted by '"' or '\'' as
-// the parser reads them), has more whole or exponent digits than the parser
-// reads safely.
-bool holdsOverlongNumber (const std::string& text)
+// What the text holds outside strings (quoted by '"' or '\'' as the
+// framework's parser reads them): its deepest nesting of arrays and objects,
+// and whether a number has more whole or exponent digits than the parser
+// reads safely. Read from the bytes: every character that matters here is
+// ASCII, and no byte of a longer UTF-8 character is.
+struct EditsTextShape
 {
+    int deepestNesting = 0;
+    bool overlongNumber = false;
+};
+
+EditsTextShape shapeOf (const std::string& text)
+{
+    EditsTextShape shape;
+    int depth = 0;
     char quote = 0;
     bool escaped = false;
 
@@ -92,6 +68,18 @@ bool holdsOverlongNumber (const std::string& text)
             continue;
         }
 
+        if (c == '{' || c == '[')
+        {
+            shape.deepestNesting = std::max (shape.deepestNesting, ++depth);
+            continue;
+        }
+
+        if (c == '}' || c == ']')
+        {
+            --depth;
+            continue;
+        }
+
         if (c < '0' || c > '9')
             continue;
 
@@ -100,8 +88,7 @@ bool holdsOverlongNumber (const std::string& text)
         int whole = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             ++whole, ++i;
-        if (whole > maxWholeDigits)
-            return true;
+        shape.overlongNumber = shape.overlongNumber || whole > maxWholeDigits;
 
         if (i < text.size() && text[i] == '.')
             for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9';)
@@ -115,14 +102,13 @@ bool holdsOverlongNumber (const std::string& text)
             int exponent = 0;
             while (i < text.size() && text[i] >= '0' && text[i] <= '9')
                 ++exponent, ++i;
-            if (exponent > maxExponentDigits)
-                return true;
+            shape.overlongNumber = shape.overlongNumber || exponent > maxExponentDigits;
         }
 
         --i;  // the loop steps past the character that ended the number
     }
 
-    return false;
+    return shape;
 }
 
 int hexValue (const char* p)
@@ -253,12 +239,13 @@ juce::var readEditsFile (const juce::File& folder)
     // of the JSON.
     if (raw.rfind ("\xef\xbb\xbf", 0) == 0)
         raw.erase (0, 3);
-    if (! isStrictUtf8 (raw.data(), raw.size()) || holdsOverlongNumber (raw))
+    if (! isStrictUtf8 (raw.data(), raw.size()))
+        return {};
+    // Joining surrogate escapes below changes no character counted here.
+    if (const auto shape = shapeOf (raw); shape.overlongNumber || shape.deepestNesting > maxEditsNesting)
         return {};
 
     const auto text = joinSurrogateEscapes (juce::String::fromUTF8 (raw.data(), (int) raw.size()));
-    if (nestingDepth (text) > maxEditsNesting)
-        return {};
 
     auto root = juce::JSON::parse (text);
     return root.getDynamicObject() != nullptr ? root : juce::var();
