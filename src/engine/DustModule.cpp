@@ -411,23 +411,33 @@ float NoiseSource::pinkStep (int channel, float white) noexcept
 
 namespace
 {
-// pinkStep on every lane at once: the same products and sums in the same order.
-[[gnu::always_inline]] inline __m128 pinkStepLanes (__m128 (&b)[7], __m128 white) noexcept
+// pinkStep on both channels at once, the same products and sums in the same
+// order. The states go two to a register: pairs[0] holds states 0 and 1
+// (left, right, left, right), pairs[1] states 2 and 3, pairs[2] states 4 and
+// 5; last holds state 6 in lanes 0 and 1. white holds the draws of the left
+// and right channel in lanes 0 and 1. The result is in lanes 0 and 1 (lanes
+// 2 and 3 hold leftovers).
+[[gnu::always_inline]] inline __m128 pinkStepPairs (__m128 (&pairs)[3], __m128& last, __m128 white) noexcept
 {
-    auto decay = [white] (__m128 state, float pole, float gain)
-    { return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (pole), state), _mm_mul_ps (white, _mm_set1_ps (gain))); };
+    const auto both = _mm_movelh_ps (white, white);
+    auto decay = [both] (__m128 states, __m128 poles, __m128 gains)
+    { return _mm_add_ps (_mm_mul_ps (poles, states), _mm_mul_ps (both, gains)); };
+    auto two = [] (float first, float second) { return _mm_setr_ps (first, first, second, second); };
 
-    b[0] = decay (b[0], 0.99886f, 0.0555179f);
-    b[1] = decay (b[1], 0.99332f, 0.0750759f);
-    b[2] = decay (b[2], 0.96900f, 0.1538520f);
-    b[3] = decay (b[3], 0.86650f, 0.3104856f);
-    b[4] = decay (b[4], 0.55000f, 0.5329522f);
-    b[5] = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (-0.7616f), b[5]), _mm_mul_ps (white, _mm_set1_ps (0.0168980f)));
-    __m128 out = b[0];
-    for (int k = 1; k < 7; ++k)
-        out = _mm_add_ps (out, b[k]);
+    // State 5 takes its draw away: adding the negated product is the same.
+    pairs[0] = decay (pairs[0], two (0.99886f, 0.99332f), two (0.0555179f, 0.0750759f));
+    pairs[1] = decay (pairs[1], two (0.96900f, 0.86650f), two (0.1538520f, 0.3104856f));
+    pairs[2] = decay (pairs[2], two (0.55000f, -0.7616f), two (0.5329522f, -0.0168980f));
+    __m128 out = pairs[0];
+    out = _mm_add_ps (out, _mm_movehl_ps (pairs[0], pairs[0]));
+    for (int k = 1; k < 3; ++k)
+    {
+        out = _mm_add_ps (out, pairs[k]);
+        out = _mm_add_ps (out, _mm_movehl_ps (pairs[k], pairs[k]));
+    }
+    out = _mm_add_ps (out, last);
     out = _mm_add_ps (out, _mm_mul_ps (white, _mm_set1_ps (0.5362f)));
-    b[6] = _mm_mul_ps (white, _mm_set1_ps (0.115926f));
+    last = _mm_mul_ps (white, _mm_set1_ps (0.115926f));
 
     return _mm_mul_ps (out, _mm_set1_ps (0.2f));
 }
@@ -454,46 +464,64 @@ constexpr std::uint32_t firstDrawWithoutClick()
     return u;
 }
 
+// Three steps of the generator at once: lcgNext (lcgTwoSteps (s)).
+constexpr std::uint32_t lcgThreeStepsAdd = lcgNext (lcgTwoSteps (0u));
+constexpr std::uint32_t lcgThreeStepsMultiply = lcgNext (lcgTwoSteps (1u)) - lcgThreeStepsAdd;
+static_assert (lcgThreeStepsMultiply * 12345u + lcgThreeStepsAdd == lcgNext (lcgTwoSteps (12345u))
+               && lcgThreeStepsMultiply * 4096u + lcgThreeStepsAdd == lcgNext (lcgTwoSteps (4096u)));
+
 // The generator's steps of each channel for n samples (n at most subBlock),
 // three a sample: the white draw, the one that decides whether a click
 // starts, and the click's. draws[i] holds the white draws of the left and
 // right channel in lanes 0 and 1 and the click draws in lanes 2 and 3, as
 // signed numbers; starts[i] holds -1 in lane 0 (left) and 1 (right) where a
 // click starts. The generator is the one chain of the noise that cannot run
-// in a register: its steps go first, in a loop of their own.
+// in a register beside the rest: its steps go first, in a loop of their own.
+// The two channels' generators run in lanes 0 and 2 of one register (the
+// lanes whose low 32 bits _mm_mul_epu32 multiplies, and the low 32 bits of
+// each product are the generator's wrap-around product); the state moves
+// three steps at once, and the white and deciding draws branch off it.
 void drawNoiseSteps (std::uint32_t (&seed)[2], std::int32_t (*draws)[4], std::int32_t (*starts)[4], int n) noexcept
 {
     constexpr std::uint32_t clickBelow = firstDrawWithoutClick();
-    std::uint32_t state[2] = { seed[0], seed[1] };
+    auto lanes = [] (std::uint32_t v) noexcept { return _mm_set1_epi32 (static_cast<std::int32_t> (v)); };
+    const auto oneMultiply = lanes (1664525u), oneAdd = lanes (1013904223u);
+    const auto threeMultiply = lanes (lcgThreeStepsMultiply), threeAdd = lanes (lcgThreeStepsAdd);
+    const auto below = lanes (clickBelow);
+    auto state = _mm_set_epi32 (0, static_cast<std::int32_t> (seed[1]), 0, static_cast<std::int32_t> (seed[0]));
     for (int i = 0; i < n; ++i)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            const std::uint32_t white = lcgNext (state[c]);
-            const std::uint32_t decides = lcgNext (white);
-            state[c] = lcgTwoSteps (white);  // lcgNext (decides), without waiting for it
-            draws[i][c] = static_cast<std::int32_t> (white);
-            draws[i][c + 2] = static_cast<std::int32_t> (state[c]);
-            starts[i][c] = (decides >> 9) < clickBelow ? -1 : 0;
-        }
-        starts[i][2] = starts[i][3] = 0;
+        const auto white = _mm_add_epi32 (_mm_mul_epu32 (state, oneMultiply), oneAdd);
+        const auto decides = _mm_add_epi32 (_mm_mul_epu32 (white, oneMultiply), oneAdd);
+        state = _mm_add_epi32 (_mm_mul_epu32 (state, threeMultiply), threeAdd);
+        // (white left, white right, click left, click right) from lanes 0 and 2.
+        const auto drawn = _mm_shuffle_ps (_mm_castsi128_ps (white), _mm_castsi128_ps (state), _MM_SHUFFLE (2, 0, 2, 0));
+        _mm_store_ps (reinterpret_cast<float*> (draws[i]), drawn);
+        // The top 23 bits as a signed number compare as the unsigned ones do.
+        const auto click = _mm_cmplt_epi32 (_mm_srli_epi32 (decides, 9), below);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (starts[i]), _mm_move_epi64 (_mm_shuffle_epi32 (click, _MM_SHUFFLE (3, 3, 2, 0))));
     }
-    seed[0] = state[0];
-    seed[1] = state[1];
+    seed[0] = static_cast<std::uint32_t> (_mm_cvtsi128_si32 (state));
+    seed[1] = static_cast<std::uint32_t> (_mm_cvtsi128_si32 (_mm_shuffle_epi32 (state, _MM_SHUFFLE (2, 2, 2, 2))));
 }
 } // namespace
 
 template <typename Use>
 void NoiseSource::generate (int n, Use&& use) noexcept
 {
-    __m128 b[7];
-    for (size_t k = 0; k < 7; ++k)
-        b[k] = _mm_load_ps (pink[k].data());
+    __m128 pairs[3];
+    for (size_t k = 0; k < 3; ++k)
+        pairs[k] = _mm_movelh_ps (_mm_load_ps (pink[2 * k].data()), _mm_load_ps (pink[2 * k + 1].data()));
+    auto last = _mm_load_ps (pink[6].data());
     std::uint32_t s[2] = { seed[0], seed[1] };
     auto crack = stereoSample (crackle[0], crackle[1]);
-    // The filters as locals, so their states stay in registers: the stores
-    // that use makes could otherwise touch the members.
-    auto low = lowCut, high = highCut;
+    // The band filters in one register (and as a local, so their states
+    // stay in registers: the stores that use makes could otherwise touch the
+    // members); the low-pass lags a sample behind the high-pass, so each
+    // sample goes to use one step later.
+    if (n <= 0)
+        return;
+    StereoSvfCascade<StereoSvf::Type::highPass, StereoSvf::Type::lowPass> band (lowCut, highCut);
 
     const auto channels = _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1));
     const auto toUnit = _mm_set1_ps (1.0f / 2147483648.0f);  // randomValue's scale
@@ -509,7 +537,7 @@ void NoiseSource::generate (int n, Use&& use) noexcept
         {
             const auto drawn = _mm_load_si128 (reinterpret_cast<const __m128i*> (draws[i]));
             const auto value = _mm_mul_ps (_mm_cvtepi32_ps (drawn), toUnit);  // randomValue of each draw
-            const auto pinkValue = pinkStepLanes (b, _mm_and_ps (value, channels));
+            const auto pinkValue = pinkStepPairs (pairs, last, _mm_and_ps (value, channels));
 
             // A click dies away to nothing, as it does where the render
             // flushes denormals; elsewhere it would sit at the smallest
@@ -522,18 +550,24 @@ void NoiseSource::generate (int n, Use&& use) noexcept
             const auto click = _mm_mul_ps (_mm_mul_ps (_mm_movehl_ps (value, value), crack), _mm_set1_ps (1.1f));
 
             const auto x = _mm_add_ps (click, _mm_mul_ps (_mm_set1_ps (0.8f), pinkValue));
-            const auto y = high.processAs<StereoSvf::Type::lowPass> (low.processAs<StereoSvf::Type::highPass> (x));
-            use (done + i, y);
+            if (done + i == 0)
+                band.start (x);
+            else
+                use (done + i - 1, band.step (x));
         }
         done += k;
     }
+    use (n - 1, band.finish());
 
-    for (size_t k = 0; k < 7; ++k)
-        _mm_store_ps (pink[k].data(), b[k]);
+    for (size_t k = 0; k < 3; ++k)
+    {
+        _mm_store_ps (pink[2 * k].data(), _mm_movelh_ps (pairs[k], _mm_setzero_ps()));
+        _mm_store_ps (pink[2 * k + 1].data(), _mm_movehl_ps (_mm_setzero_ps(), pairs[k]));
+    }
+    _mm_store_ps (pink[6].data(), last);
     seed = { s[0], s[1] };
     crackle = { leftOf (crack), rightOf (crack) };
-    lowCut = low;
-    highCut = high;
+    band.handBack (lowCut, highCut);
 }
 
 void NoiseSource::fill (float* left, float* right, int n) noexcept
@@ -693,35 +727,55 @@ void DustModule::advanceWowAndFlutter (float* d, int n) noexcept
     // The phases and depths of the pass first, then the library's sines of
     // those phases in a loop of their own: a call inside the first loop
     // would make it keep the state in memory across every call.
-    float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
-    float wow = wowPhase, flutter = flutterPhase, wowGlide = wowDepth, flutterGlide = flutterDepth;
+    alignas (16) float wowAt[subBlock], flutterAt[subBlock], wowGain[subBlock], flutterGain[subBlock];
+    float wow = wowPhase, flutter = flutterPhase;
     for (int i = 0; i < n; ++i)
     {
         advancePhase (wow, wowStep, twoPi);
         advancePhase (flutter, flutterStep, twoPi);
         wowAt[i] = wow;
         flutterAt[i] = flutter;
-
-        // Linear glides: a jump of the dust amount must not sweep the delay
-        // fast enough to be heard as a chirp.
-        wowGlide = stepToward (wowGlide, wowDepthTarget, 0.0015f);
-        flutterGlide = stepToward (flutterGlide, flutterDepthTarget, 0.0015f);
-        wowGain[i] = wowGlide;
-        flutterGain[i] = flutterGlide;
     }
     wowPhase = wow;
     flutterPhase = flutter;
-    wowDepth = wowGlide;
-    flutterDepth = flutterGlide;
 
-    float wowSine[subBlock], flutterSine[subBlock];
+    // Linear glides: a jump of the dust amount must not sweep the delay
+    // fast enough to be heard as a chirp. A depth at its target takes the
+    // target's value (a zero its sign) and stays there.
+    auto glide = [n] (float& depth, float target, float* gain) noexcept
+    {
+        float v = depth;
+        if (v == target)
+        {
+            std::fill (gain, gain + n, target);
+            depth = target;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            gain[i] = v = stepToward (v, target, 0.0015f);
+        depth = v;
+    };
+    glide (wowDepth, wowDepthTarget, wowGain);
+    glide (flutterDepth, flutterDepthTarget, flutterGain);
+
+    alignas (16) float wowSine[subBlock + 3], flutterSine[subBlock + 3];
     for (int i = 0; i < n; ++i)
     {
         wowSine[i] = std::sin (wowAt[i]);
         flutterSine[i] = std::sin (flutterAt[i]);
     }
 
-    for (int i = 0; i < n; ++i)
+    // Four at a time (clampFiniteLanes is clampFinite for a lower bound of
+    // 1, NaN included); the lanes past n are worked out and dropped.
+    const auto base = _mm_set1_ps (baseDelay);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto sum = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_load_ps (wowSine + i), _mm_load_ps (wowGain + i)), base),
+                                     _mm_mul_ps (_mm_load_ps (flutterSine + i), _mm_load_ps (flutterGain + i)));
+        _mm_storeu_ps (d + i, clampFiniteLanes (sum, 1.0f, maxDelay));
+    }
+    for (; i < n; ++i)
         d[i] = clampFinite (wowSine[i] * wowGain[i] + baseDelay + flutterSine[i] * flutterGain[i], 1.0f, maxDelay);
 }
 
@@ -908,7 +962,7 @@ void DustModule::crushTaken (const float* const* y, const int* at, int count, co
     }
 }
 
-void DustModule::processWet (float* const* x, const float* const* y, int n) noexcept
+void DustModule::processWet (float* const* x, const float* const* y, int n, const OnPass* onPass) noexcept
 {
     float on[subBlock], mix[subBlock], level[subBlock];
     fillFromSmoother (onSmoother, on, n);
@@ -923,24 +977,41 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
     int onAt[subBlock], takenAt[subBlock];
     float levelOn[subBlock], gate[subBlock];
     int onCount = 0;
-    LevelFollower follower (levelFollower, followerAttack, followerRelease);
-    PickFinder picks (decimators[0], takenAt);
-    for (int i = 0; i < n; ++i)
+    Picks firstPicks;
+    if (onPass != nullptr)
     {
-        if (! (on[i] > 2.0e-4f))
-            continue;
-
-        const float opened = follower.next (x[0][i], x[1][i]);
-        levelOn[onCount] = level[i];
-        gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
-        picks.next (onCount);
-        onAt[onCount++] = i;
+        // Nothing to gather, and the two recursions have run.
+        for (int i = 0; i < n; ++i)
+        {
+            gate[i] = clampFinite (12.0f * onPass->opened[i], 0.0f, 1.0f);
+            onAt[i] = i;
+        }
+        onCount = n;
+        firstPicks = { onPass->takenAt, onPass->taken, onPass->counterAfter };
     }
-    levelFollower = follower.value();
+    else
+    {
+        LevelFollower follower (levelFollower, followerAttack, followerRelease);
+        PickFinder picks (decimators[0], takenAt);
+        for (int i = 0; i < n; ++i)
+        {
+            if (! (on[i] > 2.0e-4f))
+                continue;
+
+            const float opened = follower.next (x[0][i], x[1][i]);
+            levelOn[onCount] = level[i];
+            gate[onCount] = clampFinite (12.0f * opened, 0.0f, 1.0f);
+            picks.next (onCount);
+            onAt[onCount++] = i;
+        }
+        levelFollower = follower.value();
+        firstPicks = { takenAt, picks.count(), picks.counterValue() };
+    }
+    const float* const noiseLevel = onPass != nullptr ? level : levelOn;
 
     float wetL[subBlock], wetR[subBlock];
     float* const wet[2] = { wetL, wetR };
-    crushTaken (y, onAt, onCount, { takenAt, picks.count(), picks.counterValue() }, wet);
+    crushTaken (y, onAt, onCount, firstPicks, wet);
 
     // The noise goes in after the crusher; then the tone low-pass and the DC
     // blocker, both channels in one register. They run in the noise's own
@@ -950,7 +1021,7 @@ void DustModule::processWet (float* const* x, const float* const* y, int n) noex
                         stereoSample (dcBlockers[0].x1, dcBlockers[1].x1), stereoSample (dcBlockers[0].y1, dcBlockers[1].y1) };
     noise.generate (onCount, [&] (int j, StereoSample hiss) noexcept
     {
-        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (levelOn[j])), _mm_set1_ps (gate[j]));
+        const auto opened = _mm_mul_ps (_mm_mul_ps (hiss, _mm_set1_ps (noiseLevel[j])), _mm_set1_ps (gate[j]));
         const auto z = filters.step (_mm_add_ps (stereoSample (wetL[j], wetR[j]), opened));
         wetL[j] = leftOf (z);
         wetR[j] = rightOf (z);
@@ -1013,7 +1084,7 @@ void DustModule::process (float* left, float* right, int n) noexcept
         advanceWowAndFlutter (delay, k);
         float* const ring = wowRing.data();
         const float length = (float) ringSize;
-        for (int i = 0; i < k; ++i)
+        auto readDelayed = [&] (int i) noexcept
         {
             const int written = wowWriteIndex;
             writeFrame (ring, ringSize, written, x[0][i], x[1][i]);
@@ -1030,12 +1101,38 @@ void DustModule::process (float* left, float* right, int n) noexcept
             delayedL[i] = leftOf (y);
             delayedR[i] = rightOf (y);
             wowWriteIndex = written + 1 >= ringSize ? 0 : written + 1;
+        };
+
+        // Fully on and settled, every sample of the pass is on: the wet
+        // path's programme follower and first decimator, two recursions that
+        // wait on their own last steps, run here beside the delay's reads,
+        // which wait on nothing.
+        const bool allOn = ! onSmoother.isSmoothing() && onSmoother.getTargetValue() > 2.0e-4f;
+        OnPass onPass;
+        if (allOn)
+        {
+            LevelFollower follower (levelFollower, followerAttack, followerRelease);
+            PickFinder picks (decimators[0], onPass.takenAt);
+            for (int i = 0; i < k; ++i)
+            {
+                readDelayed (i);
+                onPass.opened[i] = follower.next (x[0][i], x[1][i]);
+                picks.next (i);
+            }
+            levelFollower = follower.value();
+            onPass.taken = picks.count();
+            onPass.counterAfter = picks.counterValue();
+        }
+        else
+        {
+            for (int i = 0; i < k; ++i)
+                readDelayed (i);
         }
 
         jitterDelay.process (delayedL, delayedR, k);
 
         const float* delayed[2] = { delayedL, delayedR };
-        processWet (x, delayed, k);
+        processWet (x, delayed, k, allOn ? &onPass : nullptr);
     }
 
     // Clear a recursive state that a non-finite sample has poisoned.

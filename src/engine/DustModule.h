@@ -206,9 +206,21 @@ private:
     void rest (const float* left, const float* right, int n) noexcept;
     // The wow and flutter phases and depths for n samples; the delays into d.
     void advanceWowAndFlutter (float* d, int n) noexcept;
+    // The programme follower's level after each sample of a pass where every
+    // sample is on, and the first decimator's picks over it (its counter
+    // after them kept here, not yet in the decimator), found alongside the
+    // wow and flutter delay.
+    struct OnPass
+    {
+        float opened[subBlock];
+        int takenAt[subBlock];
+        int taken = 0;
+        float counterAfter = 0.0f;
+    };
     // The wet path of n samples (where the module is on) from the delayed
     // signal y of each channel; the crossfade with the input x, in place.
-    void processWet (float* const* x, const float* const* y, int n) noexcept;
+    // onPass, where given, holds what a pass that is all on found already.
+    void processWet (float* const* x, const float* const* y, int n, const OnPass* onPass) noexcept;
 
     // The crusher's output per channel for the value the decimator holds,
     // worked out again when the decimator takes a new value (from the drive

@@ -105,9 +105,89 @@ public:
     }
 
 private:
+    template <Type, Type>
+    friend class StereoSvfCascade;
+
     Type type = Type::lowPass;
     StereoSample gain = _mm_setzero_ps(), damping = _mm_set1_ps (1.0f), normaliser = _mm_set1_ps (1.0f);
     StereoSample s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps();
+};
+
+// Two of these filters in series (each stereo, the second fed by the first)
+// in one register: lanes 0 and 1 run the first filter on a sample while
+// lanes 2 and 3 run the second on the sample before, so one chain of
+// arithmetic serves both. Each lane does what the filter it stands for does,
+// step for step, so the outputs are the two filters' in series bit for bit.
+// The second filter lags one sample behind inside: a run of samples starts
+// with start (the first filter alone), goes on with step and ends with
+// finish (the second filter alone).
+template <StereoSvf::Type firstType, StereoSvf::Type secondType>
+class StereoSvfCascade
+{
+public:
+    StereoSvfCascade (const StereoSvf& first, const StereoSvf& second) noexcept
+        : gain (_mm_movelh_ps (first.gain, second.gain)),
+          damping (_mm_movelh_ps (first.damping, second.damping)),
+          normaliser (_mm_movelh_ps (first.normaliser, second.normaliser)),
+          s1 (_mm_movelh_ps (first.s1, second.s1)),
+          s2 (_mm_movelh_ps (first.s2, second.s2))
+    {
+    }
+
+    // The states back into the two filters (lanes 0 and 1 each), after finish.
+    void handBack (StereoSvf& first, StereoSvf& second) const noexcept
+    {
+        const auto zero = _mm_setzero_ps();
+        first.s1 = _mm_movelh_ps (s1, zero);
+        first.s2 = _mm_movelh_ps (s2, zero);
+        second.s1 = _mm_movehl_ps (zero, s1);
+        second.s2 = _mm_movehl_ps (zero, s2);
+    }
+
+    // The first sample of a run through the first filter; the second waits.
+    void start (StereoSample x) noexcept
+    {
+        const auto before1 = s1, before2 = s2;
+        advance (x);
+        s1 = _mm_shuffle_ps (s1, before1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (s2, before2, _MM_SHUFFLE (3, 2, 1, 0));
+    }
+
+    // The next sample through the first filter; returns the second filter's
+    // output for the sample before (lanes 0 and 1; lanes 2 and 3 zero).
+    StereoSample step (StereoSample x) noexcept
+    {
+        return advance (x);
+    }
+
+    // The second filter's output for the last sample of the run; the first
+    // filter stays as it was.
+    StereoSample finish() noexcept
+    {
+        const auto before1 = s1, before2 = s2;
+        const auto y = advance (_mm_setzero_ps());
+        s1 = _mm_shuffle_ps (before1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (before2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+        return y;
+    }
+
+private:
+    StereoSample gain, damping, normaliser, s1, s2;
+    StereoSample firstOut = _mm_setzero_ps();  // lanes 0 and 1: the first filter's last output
+
+    // processAs on every lane: x (lanes 0 and 1) into the first filter, the
+    // first filter's last output into the second.
+    [[gnu::always_inline]] StereoSample advance (StereoSample x) noexcept
+    {
+        const auto in = _mm_movelh_ps (x, firstOut);
+        const auto yHP = _mm_mul_ps (normaliser, _mm_sub_ps (_mm_sub_ps (in, _mm_mul_ps (s1, damping)), s2));
+        const auto yBP = _mm_add_ps (_mm_mul_ps (yHP, gain), s1);
+        s1 = _mm_add_ps (_mm_mul_ps (yHP, gain), yBP);
+        const auto yLP = _mm_add_ps (_mm_mul_ps (yBP, gain), s2);
+        s2 = _mm_add_ps (_mm_mul_ps (yBP, gain), yLP);
+        firstOut = firstType == StereoSvf::Type::lowPass ? yLP : yHP;
+        return _mm_movehl_ps (_mm_setzero_ps(), secondType == StereoSvf::Type::lowPass ? yLP : yHP);
+    }
 };
 
 } // namespace vlmn
