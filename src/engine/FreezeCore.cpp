@@ -836,8 +836,7 @@ void processFreezeCore (EngineState& s, float* left, float* right, int n) noexce
         if (textureOn && passHeld)  // the backs take no layer signal where nothing is held
         {
             frames[2 * count] = frames[2 * count + 1] = 0.0f;  // an odd pass's last register
-            for (int k = 0; k < count; k += 2)
-                _mm_store_ps (frames + 2 * k, texture.apply (_mm_load_ps (frames + 2 * k)));
+            texture.applyInPlace (frames, (count + 1) / 2 * 4);
         }
         for (int k = 0; k < count; ++k)
             back (start + k, _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (frames + 2 * k)), afters[k]);

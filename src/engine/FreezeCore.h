@@ -165,28 +165,55 @@ public:
     {
     }
 
-    [[gnu::always_inline]] __m128 apply (__m128 x) const noexcept
+    // The texture of `floats` values in place (a multiple of four, at most
+    // maxFloats), in three passes: the tanh's exponential, then its quotient
+    // and the crusher's logarithm, then the steps and the blend. Passes, not
+    // one loop over the values: each chain of dependent steps stays short,
+    // so the processor overlaps many samples.
+    static constexpr int maxFloats = 2 * subBlock;
+
+    void applyInPlace (float* values, int floats) const noexcept
     {
-        const __m128 driven = tanhApproxLanes (_mm_mul_ps (x, _mm_set1_ps (s.textureDrive)));
-        const __m128 fast = clampFiniteLanes (_mm_mul_ps (driven, _mm_set1_ps (s.textureNorm)), -1.0f, 1.0f);
-        __m128 crushed = crusher.crush (fast);
-        if (const int uncertain = nanLanes (crushed); uncertain != 0)
+        jassert (floats % 4 == 0 && floats <= maxFloats);
+        alignas (16) float shaped[maxFloats], logarithms[maxFloats];
+        const __m128 drive = _mm_set1_ps (s.textureDrive), norm = _mm_set1_ps (s.textureNorm);
+
+        for (int k = 0; k < floats; k += 4)
+            _mm_store_ps (shaped + k, tanhApproxExpLanes (_mm_mul_ps (_mm_load_ps (values + k), drive)));
+
+        for (int k = 0; k < floats; k += 4)
         {
-            alignas (16) float in[4], out[4];
-            _mm_store_ps (in, x);
-            _mm_store_ps (out, crushed);
-            for (int k = 0; k < 4; ++k)
-                if ((uncertain & (1 << k)) != 0)
-                {
-                    const float y = clampFinite (std::tanh (in[k] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
-                    out[k] = muLawCrush (y, s.crushLevels, s.crushStep);
-                }
-            crushed = _mm_load_ps (out);
+            const __m128 fast = clampFiniteLanes (_mm_mul_ps (tanhFromExpLanes (_mm_load_ps (shaped + k)), norm), -1.0f, 1.0f);
+            _mm_store_ps (shaped + k, fast);
+            _mm_store_ps (logarithms + k, MuLawLaneCrusher::logOfEncoded (fast));
         }
-        return onePoleLanes (x, crushed, _mm_set1_ps (s.texture));
+
+        for (int k = 0; k < floats; k += 4)
+        {
+            const __m128 x = _mm_load_ps (values + k);
+            __m128 crushed = crusher.crushFromLog (_mm_load_ps (shaped + k), _mm_load_ps (logarithms + k));
+            if (const int uncertain = nanLanes (crushed); uncertain != 0)
+                crushed = exactLanes (x, crushed, uncertain);
+            _mm_store_ps (values + k, onePoleLanes (x, crushed, _mm_set1_ps (s.texture)));
+        }
     }
 
 private:
+    // The exact form in the lanes the fast one could not promise.
+    __m128 exactLanes (__m128 x, __m128 crushed, int uncertain) const noexcept
+    {
+        alignas (16) float in[4], out[4];
+        _mm_store_ps (in, x);
+        _mm_store_ps (out, crushed);
+        for (int k = 0; k < 4; ++k)
+            if ((uncertain & (1 << k)) != 0)
+            {
+                const float y = clampFinite (std::tanh (in[k] * s.textureDrive) * s.textureNorm, -1.0f, 1.0f);
+                out[k] = muLawCrush (y, s.crushLevels, s.crushStep);
+            }
+        return _mm_load_ps (out);
+    }
+
     const EngineState& s;
     const MuLawLaneCrusher crusher;
 };

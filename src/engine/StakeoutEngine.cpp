@@ -217,8 +217,7 @@ void processStakeout (EngineState& s, float* left, float* right, int n) noexcept
                 shapedL[i] = shapedR[i] = 0.0f;
             const TextureLanes texture (s);
             for (float* channel : { shapedL, shapedR })
-                for (int i = 0; i < count; i += 4)
-                    _mm_store_ps (channel + i, texture.apply (_mm_load_ps (channel + i)));
+                texture.applyInPlace (channel, (count + 3) / 4 * 4);
         }
 
         // The gain of the chosen trigger, smoothed and faded in by "arm";

@@ -624,18 +624,24 @@ TEST (FreezeTexture, LanesMatchTheOneSampleFormBitForBit)
         updateEngineParameters (state, block);
         ASSERT_GT (state.texture, 0.01f);
 
+        // Passes of every length the engines use, from one register to a
+        // whole sub-block of stereo frames.
         const TextureLanes texture (state);
-        int differing = 0;
-        for (size_t i = 0; i < inputs.size(); i += 4)
+        const int passLengths[] = { 4, 8, 12, 60, 64, TextureLanes::maxFloats };
+        int differing = 0, pass = 0;
+        for (size_t i = 0; i < inputs.size(); ++pass)
         {
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, texture.apply (_mm_loadu_ps (inputs.data() + i)));
-            for (size_t k = 0; k < 4; ++k)
+            const auto length = std::min ((size_t) passLengths[pass % std::size (passLengths)], inputs.size() - i);
+            alignas (16) float lanes[TextureLanes::maxFloats];
+            std::copy_n (inputs.data() + i, length, lanes);
+            texture.applyInPlace (lanes, (int) length);
+            for (size_t k = 0; k < length; ++k)
             {
                 const float one = textureSample (state, inputs[i + k]);
                 const bool same = (one != one && lanes[k] != lanes[k]) || std::memcmp (&one, &lanes[k], sizeof one) == 0;
                 differing += same ? 0 : 1;
             }
+            i += length;
         }
         EXPECT_EQ (differing, 0);
     }
