@@ -64,6 +64,16 @@ float savedStart (const juce::String& fileName)
     const auto member = edits[juce::Identifier (fileName)];
     return member.isVoid() ? 0.0f : (float) member["s"];
 }
+
+// RECORD reads STOP / RECORDING and CANCEL is there to press.
+void expectTheButtonsOfARollingTake (const VellumineEditor& e)
+{
+    EXPECT_TRUE (e.recordButton.getToggleState());
+    EXPECT_EQ (e.recordButton.topLine, "STOP");
+    EXPECT_EQ (e.recordButton.bottomLine, "RECORDING");
+    EXPECT_TRUE (e.cancelTakeButton.isEnabled());
+    EXPECT_EQ (e.cancelTakeButton.getAlpha(), 1.0f);
+}
 } // namespace
 
 struct EditorVaultTimer : ::testing::Test
@@ -203,11 +213,7 @@ TEST_F (EditorVaultTimer, RecordingShowsTheClockTheLiveOverviewAndTheButtons)
         ASSERT_TRUE (click (e, e.recordButton));
         rig.render (1);
         rig.tick();
-        EXPECT_TRUE (e.recordButton.getToggleState());
-        EXPECT_EQ (e.recordButton.topLine, "STOP");
-        EXPECT_EQ (e.recordButton.bottomLine, "RECORDING");
-        EXPECT_TRUE (e.cancelTakeButton.isEnabled());
-        EXPECT_EQ (e.cancelTakeButton.getAlpha(), 1.0f);
+        expectTheButtonsOfARollingTake (e);
         EXPECT_TRUE (e.waveLane.live);
         EXPECT_EQ (e.waveLane.peaks.size(), (size_t) liveOverviewEntries);
 
@@ -258,11 +264,7 @@ TEST_F (EditorVaultTimer, ATakeStartedButNotYetRenderedShowsAsRecording)
         ASSERT_TRUE (click (e, e.recordButton));
         ASSERT_EQ (rig.recorder().state.load(), CaptureState::started);
         rig.tick();
-        EXPECT_TRUE (e.recordButton.getToggleState());
-        EXPECT_EQ (e.recordButton.topLine, "STOP");
-        EXPECT_EQ (e.recordButton.bottomLine, "RECORDING");
-        EXPECT_TRUE (e.cancelTakeButton.isEnabled());
-        EXPECT_EQ (e.cancelTakeButton.getAlpha(), 1.0f);
+        expectTheButtonsOfARollingTake (e);
         EXPECT_EQ (e.vaultButton.getButtonText(), "REC 00:00");
         EXPECT_TRUE (e.waveLane.live);
         EXPECT_GT (e.recordGlow, 0.0f);

@@ -139,6 +139,14 @@ struct PreviewTest : ::testing::Test
         freshVault();
         FlightRecorder::logFolder().deleteRecursively();
     }
+
+    // For each row of a table: an empty vault, trash and log folder.
+    static void startFromNothing()
+    {
+        freshVault();
+        VaultAndTrashTest::emptyTrash();
+        FlightRecorder::logFolder().deleteRecursively();
+    }
 };
 
 SampleFunction dc (float l, float r)
@@ -1031,9 +1039,7 @@ TEST_F (PreviewTest, ATakeWhoseFileChangedUnderItsNamePlaysItsNewSamples)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        freshVault();
-        VaultAndTrashTest::emptyTrash();
-        FlightRecorder::logFolder().deleteRecursively();
+        startFromNothing();
         PreviewRig rig;
         const auto file = writeWav ("Vellumine_001_WET.wav", 48000.0, length, dc (before, before));
         rig.addTake (file);
@@ -1096,9 +1102,7 @@ TEST_F (PreviewTest, AForgottenTakeReleasesItsSamplesAndDropsItsLoad)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        freshVault();
-        VaultAndTrashTest::emptyTrash();
-        FlightRecorder::logFolder().deleteRecursively();
+        startFromNothing();
         PreviewRig rig;
         const auto a = writeWav ("Vellumine_001_WET.wav", 48000.0, 4800, dc (0.5f, 0.5f));
         const auto b = writeWav ("Vellumine_002_WET.wav", 48000.0, 9600, dc (-0.5f, -0.5f));
