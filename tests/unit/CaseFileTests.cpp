@@ -463,7 +463,11 @@ TEST_F (CaseFileTest, HostileFilesAreRefusedOrSaveBackSmall)
             continue;
         }
 
-        EXPECT_EQ (valueOf (processor, Param::mix), 70.0f) << c.what;
+        // What the file smuggles in sets nothing: every other value is back
+        // at its default.
+        auto expected = defaultValues();
+        expected[(size_t) indexOf (Param::mix)] = 70.0f;
+        EXPECT_EQ (allValues (processor), expected) << c.what;
         EXPECT_EQ (processor.getExportFolder(), folder) << c.what;
 
         // The live export folder is the only addition to a fresh state.

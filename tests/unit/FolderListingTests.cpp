@@ -42,6 +42,8 @@ TEST (FolderListing, StrictUtf8IsTheShortestFormOfAValidCodePoint)
         { "three-byte form cut short", "\xe2\x82", false },
         { "two-byte form at the end", "ok\xc3", false },
         { "second byte not a continuation", "\xe2\x28\xa1", false },
+        { "third byte not a continuation", "\xe2\x82\x28", false },
+        { "third of four bytes not a continuation", "\xf0\x9f\x28\xb5", false },
         { "fourth byte not a continuation", "\xf0\x9f\x8e\x41", false },
         { "zero byte", std::string ("a\0b", 3), false },
     };

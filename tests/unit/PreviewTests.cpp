@@ -1070,6 +1070,75 @@ TEST_F (PreviewTest, ATakeWhoseFileChangedUnderItsNamePlaysItsNewSamples)
     VaultAndTrashTest::emptyTrash();
 }
 
+// A load reads a long take slice by slice; a file changed between its first
+// slice and its last (what was read may mix the two files) fails the load
+// with a sentence. The loader is driven here slice by slice, so the change
+// lands after the first slice whatever the machine's speed.
+TEST_F (PreviewTest, ATakeFileChangedDuringItsLoadFailsTheLoad)
+{
+    constexpr int length = 3 * PreviewLoader::sliceLength;
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;  // none: the file is left alone
+    };
+    const Case cases[] = {
+        { "left alone", nullptr },
+        { "deleted, then a new file under its name", [] (const juce::File& f)
+          {
+              EXPECT_TRUE (f.deleteFile());
+              writeWav (f.getFileName(), 48000.0, length, dc (-0.25f, -0.25f));
+          } },
+        { "rewritten in place at its size, at a later time", [] (const juce::File& f)
+          {
+              const auto facts = probeWavFile (f);
+              const auto time = f.getLastModificationTime();
+              {
+                  juce::FileOutputStream out (f);
+                  EXPECT_TRUE (out.setPosition (facts.dataStart));
+                  for (int i = 0; i < 2 * length; ++i)
+                      out.writeFloat (-0.25f);
+              }
+              EXPECT_EQ (f.getSize(), facts.fileSize);
+              EXPECT_TRUE (f.setLastModificationTime (time + juce::RelativeTime::seconds (10.0)));
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startFromNothing();
+        const auto file = writeWav ("Vellumine_001_WET.wav", 48000.0, length, dc (0.5f, 0.5f));
+
+        PreviewLoader loader;
+        loader.requestFile = file;
+        loader.requestSampleRate = 48000.0;
+        loader.maxLoadSamples = length;
+        loader.loadState.store (PreviewLoader::requested);
+
+        loader.useTimeSlice();
+        ASSERT_EQ (loader.loadState.load(), PreviewLoader::requested) << "one slice of three was read";
+        if (c.change != nullptr)
+            c.change (file);
+
+        for (int slice = 0; slice < 8 && loader.loadState.load() != PreviewLoader::done; ++slice)
+            loader.useTimeSlice();
+        ASSERT_EQ (loader.loadState.load(), PreviewLoader::done);
+
+        if (c.change == nullptr)
+        {
+            EXPECT_TRUE (loader.ok) << loader.error;
+            EXPECT_EQ (loader.loadedLength, length);
+            EXPECT_EQ (loader.loaded.getSample (1, length - 1), 0.5f);
+        }
+        else
+        {
+            EXPECT_FALSE (loader.ok);
+            EXPECT_EQ (loader.error, juce::String (PreviewLoader::changedSentence));
+        }
+    }
+}
+
 // Deleting, archiving or renaming a take forgets its preview: samples the
 // audio thread cannot be reading are released at once, and a load of it in
 // flight is dropped without a word (it would otherwise fill a slot, or report

@@ -538,8 +538,16 @@ TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
     list[0].fadeIn = 0.5f;
     EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(3).wav"));
 
+    // A fade-out alone is an edit of its own: the last of 250 samples of a
+    // fade over 125 is 0.5 * 1/125, where the render before ends at 0.5.
+    list[0].fadeOut = 0.5f;
+    const auto fadedOut = editedTakeFile (list, 0, error);
+    EXPECT_EQ (fadedOut, edits.getChildFile ("Vellumine_001_WET_edit(4).wav")) << error;
+    EXPECT_NEAR (readWav (fadedOut).samples.getSample (0, 249), 0.5f / 125.0f, 1.0e-4f);
+
     EXPECT_EQ (namesIn (edits, true), juce::StringArray ({ "Vellumine_001_WET_edit(2).wav",
                                                            "Vellumine_001_WET_edit(3).wav",
+                                                           "Vellumine_001_WET_edit(4).wav",
                                                            "Vellumine_001_WET_edit.wav" }))
         << "no temporary render is left behind";
 
@@ -547,9 +555,9 @@ TEST_F (TakeEditsTest, ARenderHandedOutNeverChanges)
     // Something else under a render's name is passed by, never opened (a
     // pipe would wait for a writer). Windows has no FIFO in a folder.
     list[0].fadeIn = 0.25f;
-    const auto pipe = edits.getChildFile ("Vellumine_001_WET_edit(4).wav");
+    const auto pipe = edits.getChildFile ("Vellumine_001_WET_edit(5).wav");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(5).wav"));
+    EXPECT_EQ (editedTakeFile (list, 0, error), edits.getChildFile ("Vellumine_001_WET_edit(6).wav"));
 #endif
 }
 
@@ -592,6 +600,54 @@ TEST_F (TakeEditsTest, RememberedRendersNeverStandInForOtherAudio)
     const auto third = editedTakeFile (list, 0, error);
     EXPECT_EQ (third, edits.getChildFile ("Vellumine_001_WET_edit(3).wav")) << error;
     EXPECT_NEAR (readWav (third).samples.getSample (0, 10), 0.5f, 1.0e-6f);
+
+    // A host edits a render it was handed in place, the take staying as it
+    // is: the same edits are answered with a fresh render of the take.
+    struct HostEdit
+    {
+        const char* what;
+        float end;
+        std::function<void (const juce::File&)> apply;
+    };
+    const HostEdit hostEdits[] = {
+        { "cut short", 0.3f, [] (const juce::File& render)
+          {
+              juce::FileOutputStream out (render);
+              ASSERT_TRUE (out.setPosition (100));
+              ASSERT_TRUE (out.truncate().wasOk());
+          } },
+        { "samples overwritten at the same size, at a later time", 0.4f, [] (const juce::File& render)
+          {
+              const auto time = render.getLastModificationTime();
+              const auto facts = probeWavFile (render);
+              const auto size = render.getSize();
+              {
+                  juce::FileOutputStream out (render);
+                  ASSERT_TRUE (out.setPosition (facts.dataStart));
+                  for (auto i = facts.dataStart; i < size; ++i)
+                      out.writeByte ((char) 0x11);
+              }
+              ASSERT_EQ (render.getSize(), size);
+              ASSERT_TRUE (render.setLastModificationTime (time + juce::RelativeTime::seconds (10.0)));
+          } },
+    };
+
+    for (const auto& h : hostEdits)
+    {
+        SCOPED_TRACE (h.what);
+        list[0].end = h.end;
+        const auto handed = editedTakeFile (list, 0, error);
+        ASSERT_NE (handed, juce::File()) << error;
+        ASSERT_EQ (editedTakeFile (list, 0, error), handed) << "remembered while it is as it was handed out";
+
+        h.apply (handed);
+        const auto fresh = editedTakeFile (list, 0, error);
+        EXPECT_NE (fresh, handed) << error;
+        const auto audio = readWav (fresh).samples;
+        EXPECT_EQ (audio.getNumSamples(), (int) std::lround (h.end * 1000.0f));
+        if (audio.getNumSamples() > 0)
+            EXPECT_NEAR (audio.getSample (0, audio.getNumSamples() - 1), 0.5f, 1.0e-6f);
+    }
 }
 
 // ---------------------------------------------------------------------------

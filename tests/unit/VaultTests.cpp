@@ -526,6 +526,39 @@ TEST_F (VaultTest, EditsFileIsAppliedWithItsRules)
     }
 }
 
+// An edits file written by hand or by another tool may leave out every space:
+// forty members of four numbers each, every number ended by ',' or '}', are
+// read member by member.
+TEST_F (VaultTest, ACompactEditsFileOfManyMembersIsReadWhole)
+{
+    constexpr int takes = 40;
+    std::string text = "{";
+    for (int i = 0; i < takes; ++i)
+    {
+        const auto name = "t" + std::to_string (100 + i) + "_WET.wav";
+        writeTake (vault.getChildFile (name), 100);
+        // s = i/100, e = (50 + i)/100, fi = 0.125, fo = 0.25.
+        const auto hundredths = [] (int n) { return std::string (n < 10 ? "0.0" : "0.") + std::to_string (n); };
+        text += (i > 0 ? ",\"" : "\"") + name + "\":{\"s\":" + hundredths (i) + ",\"e\":" + hundredths (50 + i)
+                + ",\"fi\":0.125,\"fo\":0.25}";
+    }
+    text += "}";
+    ASSERT_EQ (text.find (' '), std::string::npos);
+    vault.getChildFile (editsFileName).replaceWithData (text.data(), text.size());
+
+    scanTakes (list, {});
+    ASSERT_EQ (list.size(), (size_t) takes);
+    for (const auto& take : list)
+    {
+        SCOPED_TRACE (take.name.toStdString());
+        const auto i = take.name.substring (1, 4).getIntValue() - 100;
+        EXPECT_FLOAT_EQ (take.start, (float) i / 100.0f);
+        EXPECT_FLOAT_EQ (take.end, 0.5f + (float) i / 100.0f);
+        EXPECT_FLOAT_EQ (take.fadeIn, 0.125f);
+        EXPECT_FLOAT_EQ (take.fadeOut, 0.25f);
+    }
+}
+
 TEST_F (VaultTest, UnusableEditsFilesLeaveTheDefaults)
 {
     writeTake (vault.getChildFile ("a_WET.wav"), 100);
