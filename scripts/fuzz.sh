@@ -47,16 +47,36 @@ build() {
     cmake --build "$fuzz_build" -j "$(vellumine_jobs)"
 }
 
+# The longest input a target passes on to its reader whole: a state block
+# around the most text a restore reads (1 MiB), a case file of that size, one
+# byte past the largest edits file a scan reads (1 MiB), a take well past the
+# 4096 frames the target reads, 32 names of 255 bytes with a '/' between
+# each.
+max_len_of() {
+    case "$1" in
+        state)       echo 1048640 ;;
+        casefile)    echo 1048576 ;;
+        editsfile)   echo 1048577 ;;
+        takewav)     echo 262144 ;;
+        foldernames) echo 8192 ;;
+        *)           echo 131072 ;;
+    esac
+}
+
 run() {
     local target="$1" corpus="$fuzz_build/corpus/$1" findings="$fuzz_build/findings/$1"
     mkdir -p "$corpus" "$findings"
-    # The plug-in's own files, and the inputs that once broke a rule.
+    # The plug-in's own files, the longest among them as long as it writes
+    # them, and the inputs that once broke a rule.
     cp -n "$seeds/$target"/* "$corpus"/ 2>/dev/null || true
     cp -n "$VELLUMINE_ROOT/fuzz/regressions/$target"/* "$corpus"/ 2>/dev/null || true
     # -timeout: one input taking seconds is a finding (a hang on the message
-    # thread); -rss_limit_mb: so is one that needs gigabytes.
+    # thread); -rss_limit_mb: so is one that needs gigabytes. -len_control=0:
+    # inputs may take any length up to the target's at once, instead of
+    # growing a few bytes at a time from the longest seed, which a short run
+    # never gets past.
     "$fuzz_build/vellumine_fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=131072 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
+        -len_control=0 -max_len="$(max_len_of "$target")" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus"
 }
 
 timed "fuzz seeds" seed
