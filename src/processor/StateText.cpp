@@ -6,7 +6,10 @@
 // framework keeps an element's attributes in a linked list and removes text
 // one node at a time, both quadratic in the size of hostile input, and it
 // would keep whatever a file smuggles in. The reader below builds nothing but
-// what the state format has, in time proportional to the text.
+// what the state format has, in time proportional to the text. It reads XML
+// 1.0 as a conforming parser does (the fuzzing target StateXml holds it to
+// expat's reading), refusing what goes beyond a state, and takes two things
+// earlier saves hold beyond XML (see readReference).
 
 #include "EditorProperties.h"
 #include "PluginState.h"
