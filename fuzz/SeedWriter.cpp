@@ -169,6 +169,8 @@ int main (int argc, char** argv)
         const auto caseFile = home.getChildFile ("Seed.vlmncase");
         ok &= vlmn::saveCaseFile (processor, caseFile);
         ok &= copy (out, "casefile", "saved.vlmncase", caseFile);
+        ok &= copy (out, "statexml", "saved.vlmncase", caseFile);
+        ok &= write (out, "statexml", "changed", juce::MemoryBlock (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
 
         // The names the vault and the flight recorder gave their files, one
         // input of names separated by '/'.

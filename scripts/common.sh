@@ -15,7 +15,7 @@ VELLUMINE_PACKAGES=(
 
 # What scripts/fuzz.sh needs besides: clang and its libFuzzer and sanitizer
 # runtimes.
-VELLUMINE_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+VELLUMINE_FUZZ_PACKAGES=(clang libclang-rt-14-dev libexpat1-dev)
 
 vellumine_ensure_packages() {
     local missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of outside input with clang's libFuzzer under
 # AddressSanitizer + UndefinedBehaviorSanitizer (fuzz/ holds one target per
-# reader): a host's state block, a case file, the vault's edits file, a take
-# file and the file names in the vault and log folders.
+# reader): a host's state block, a case file, the state's XML text compared
+# with expat's reading, the vault's edits file, a take file and the file names
+# in the vault and log folders.
 #
 #   scripts/fuzz.sh                  every target for 20 seconds
 #   scripts/fuzz.sh --seconds 600    every target for ten minutes
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
         *) targets+=("$1"); shift ;;
     esac
 done
-[ ${#targets[@]} -eq 0 ] && targets=(state casefile editsfile takewav foldernames)
+[ ${#targets[@]} -eq 0 ] && targets=(state casefile statexml editsfile takewav foldernames)
 
 VELLUMINE_PACKAGES+=("${VELLUMINE_FUZZ_PACKAGES[@]}")
 vellumine_ensure_packages

@@ -297,7 +297,15 @@ void VellumineEditor::exportFolderChosen (const juce::File& result)
     if (result.getFullPathName().isEmpty() || ! result.isDirectory())
         return;
 
-    processorRef.setExportFolder (result.getFullPathName());
+    // A folder named by bytes that are not UTF-8 (or by characters a saved
+    // state cannot hold) would come back from the project as another path:
+    // it is not taken, and exports stay where they went.
+    if (! processorRef.setExportFolder (result.getFullPathName()))
+    {
+        setVaultStatus ("EXPORT FOLDER NOT SET: ITS NAME CANNOT BE SAVED");
+        return;
+    }
+
     setVaultStatus ("EXPORT FOLDER SET");
 }
 

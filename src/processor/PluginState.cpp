@@ -23,11 +23,17 @@ const juce::Identifier valueProperty ("value");
 } // namespace
 
 //==============================================================================
-void VellumineProcessor::setEditorProperty (const juce::Identifier& key, const juce::var& value)
+bool VellumineProcessor::setEditorProperty (const juce::Identifier& key, const juce::var& value)
 {
+    // A text that would not read back exactly from a saved state is not
+    // taken: the live state never holds what the next restore would lose.
+    if (! state::keepsProperty (key, value))
+        return false;
+
     const juce::ScopedLock lock (stateCopyLock);
     if (parameters.state.isValid())
         parameters.state.setProperty (key, value, nullptr);
+    return true;
 }
 
 juce::var VellumineProcessor::getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const
@@ -41,6 +47,15 @@ void VellumineProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         const juce::ScopedLock lock (stateCopyLock);
         copy = parameters.copyState();
+    }
+
+    // Whatever the tree came to hold, what is written reads back to the same
+    // values: a property a restore would not keep as it is is left out.
+    for (auto i = copy.getNumProperties(); --i >= 0;)
+    {
+        const auto name = copy.getPropertyName (i);
+        if (! state::keepsProperty (name, copy.getProperty (name)))
+            copy.removeProperty (name, nullptr);
     }
     copy.setProperty (versionProperty, state::currentVersion, nullptr);
 

@@ -37,23 +37,35 @@ inline constexpr int maxAttributesPerElement = 256;
 // size a restore accepts.
 inline constexpr int maxPropertyBytes = 4096;
 
-// Checks that `text` is one plain XML element tree: an optional declaration,
-// comments, elements with quoted attributes, text and CDATA, no document type
-// (so no entity definitions), closing tags matching their opening tags,
-// nesting no deeper than `maxDepth`, no attribute repeated in an element, at
-// most maxStateElements elements of at most maxAttributesPerElement
-// attributes.
-bool isPlainXml (std::string_view text, int maxDepth = maxXmlDepth);
+// How the error of a refused state text begins: text that is not
+// well-formed XML, or well-formed XML that goes beyond what a state holds
+// (larger than maxXmlBytes, not UTF-8, a document type, an XML version other
+// than 1.0 or an encoding other than UTF-8, a name beyond ASCII, nesting
+// deeper than allowed, more than maxStateElements elements or
+// maxAttributesPerElement attributes in one, two children with one "id").
+inline const juce::String malformedStateError ("state text is not well-formed XML: ");
+inline const juce::String beyondStateError ("state text goes beyond a state: ");
 
-// The tree of a state's XML text, read in one pass: the root's type, those of
-// its attributes that are state properties (`vlmn_version` and the editor's),
-// and one child per element below the root that has an "id", carrying its
-// "id" and "value" as text. Everything else (other attributes, other
-// elements, text) is left out. Invalid, with `error` set, when the text is
-// not strict UTF-8 (no overlong forms, no surrogates), not plain XML as above, holds a reference other than the five
-// named ones and numeric ones, or two children with the same "id". Nothing
-// here checks the root's type or the values.
+// The tree of a state's XML text, read in one pass as an XML 1.0 parser reads
+// it: the root's type, those of its attributes that are state properties
+// (`vlmn_version` and the editor's), and one child per element below the root
+// that has an "id", carrying its "id" and "value" as text. Everything else
+// (other attributes, other elements, text) is checked and left out.
+// Invalid, with `error` set, when the text is not well-formed XML or goes
+// beyond a state (see above). Two things beyond XML are read, both written by
+// the framework or older builds: decimal references to control characters
+// ("&#1;"), read as those characters, and in a state property of the root
+// decimal references to numbers that are no character (a surrogate, zero,
+// U+FFFE, past U+10FFFF), which leave that property out. Nothing here checks
+// the root's type or the values.
 juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error);
+
+// Whether a restore keeps the root property `name` holding `value` as it is:
+// one of the state's properties, its text strict UTF-8 of characters a
+// state's text may carry (control characters included, which the framework
+// writes as references), at most maxPropertyBytes bytes, and for the scale a
+// finite number. What a save writes is held to this, so it restores exactly.
+bool keepsProperty (const juce::Identifier& name, const juce::var& value);
 
 // Takes the XML text out of a framework state block: magic number, a length
 // that fits inside the block and ends on the block's zero byte, valid UTF-8.
@@ -81,10 +93,9 @@ struct ParameterRule
 };
 
 // The tree to install for a migrated tree: of type `type`, with the state
-// properties it carries (in its order; the version as currentVersion, a
-// property longer than maxPropertyBytes or a scale that is not a number
-// dropped) and one "PARAM" child per parameter of `parameters`, in the order
-// the tree holds them and then the missing ones at their defaults. A value
+// properties it carries (in its order; the version as currentVersion, one
+// that keepsProperty refuses dropped) and one "PARAM" child per parameter of
+// `parameters`, in the order the tree holds them and then the missing ones at their defaults. A value
 // that is not a finite number gives the default. Invalid, with `error` set,
 // when a value lies outside its range or two children name one parameter.
 juce::ValueTree keptStateTree (const juce::ValueTree& migrated, const juce::Identifier& type,

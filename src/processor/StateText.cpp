@@ -6,7 +6,10 @@
 // framework keeps an element's attributes in a linked list and removes text
 // one node at a time, both quadratic in the size of hostile input, and it
 // would keep whatever a file smuggles in. The reader below builds nothing but
-// what the state format has, in time proportional to the text.
+// what the state format has, in time proportional to the text. It reads XML
+// 1.0 as a conforming parser does (the fuzzing target StateXml holds it to
+// expat's reading), refusing what goes beyond a state, and takes two things
+// earlier saves hold beyond XML (see readReference).
 
 #include "EditorProperties.h"
 #include "PluginState.h"
@@ -72,10 +75,28 @@ bool isScalarValue (juce::uint32 c) noexcept
     return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF, no
-// zero byte. The framework's own check lets overlong forms through, and its
-// strings then miscount their bytes.
-bool isStrictUtf8 (std::string_view text) noexcept
+bool isXmlCharacter (juce::uint32 c) noexcept
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The framework writes a control character of a property's text as a decimal
+// reference ("&#1;"), which XML does not allow; states it saved hold them, so
+// those read as the character they name.
+bool isWrittenControlCharacter (juce::uint32 c) noexcept
+{
+    return c >= 1 && c < 0x20;
+}
+
+enum class Characters { fine, notUtf8, notXml };
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF) of
+// characters XML allows in a text (no zero byte, no control character but
+// tab, line feed and carriage return, neither U+FFFE nor U+FFFF). The
+// framework's own check lets overlong forms through, and its strings then
+// miscount their bytes.
+Characters checkCharacters (std::string_view text, bool controlCharacters) noexcept
 {
     const auto* p = reinterpret_cast<const unsigned char*> (text.data());
     const auto* end = p + text.size();
@@ -83,42 +104,40 @@ bool isStrictUtf8 (std::string_view text) noexcept
     while (p < end)
     {
         const auto lead = *p++;
-        if (lead == 0)
-            return false;
-        if (lead < 0x80)
-            continue;
+        juce::uint32 c = lead;
 
-        int extra = 0;
-        juce::uint32 c = 0, least = 0;
-        if ((lead & 0xE0) == 0xC0)      { extra = 1; c = lead & 0x1Fu; least = 0x80; }
-        else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0Fu; least = 0x800; }
-        else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07u; least = 0x10000; }
-        else return false;
-
-        if (end - p < extra)
-            return false;
-        for (int i = 0; i < extra; ++i)
+        if (lead >= 0x80)
         {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (p[i] & 0x3Fu);
-        }
-        p += extra;
+            int extra = 0;
+            juce::uint32 least = 0;
+            if ((lead & 0xE0) == 0xC0)      { extra = 1; c = lead & 0x1Fu; least = 0x80; }
+            else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0Fu; least = 0x800; }
+            else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07u; least = 0x10000; }
+            else return Characters::notUtf8;
 
-        if (c < least || ! isScalarValue (c))
-            return false;
+            if (end - p < extra)
+                return Characters::notUtf8;
+            for (int i = 0; i < extra; ++i)
+            {
+                if ((p[i] & 0xC0) != 0x80)
+                    return Characters::notUtf8;
+                c = (c << 6) | (p[i] & 0x3Fu);
+            }
+            p += extra;
+
+            if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+                return Characters::notUtf8;
+        }
+
+        if (! isXmlCharacter (c) && ! (controlCharacters && isWrittenControlCharacter (c)))
+            return Characters::notXml;
     }
-    return true;
+    return Characters::fine;
 }
 
-// Appends the UTF-8 form of a code point. Every character a state's text may
-// carry counts, control characters included: the framework writes those as
-// numeric references, so a state it saved must read back.
-bool appendCodePoint (std::string& out, juce::uint32 c)
+// Appends the UTF-8 form of a character.
+void appendCodePoint (std::string& out, juce::uint32 c)
 {
-    if (c == 0 || ! isScalarValue (c))
-        return false;
-
     if (c < 0x80)
     {
         out += (char) c;
@@ -141,57 +160,111 @@ bool appendCodePoint (std::string& out, juce::uint32 c)
         out += (char) (0x80 | ((c >> 6) & 0x3F));
         out += (char) (0x80 | (c & 0x3F));
     }
-    return true;
 }
 
-// An attribute value with its references replaced: the five named ones (in
-// any letter case, as the framework's parser reads them) and numeric ones.
-// Anything else after an '&' is refused: no writer of states produces it.
-bool decodeAttribute (std::string_view raw, std::string& out)
+// What a reference reads as.
+enum class Reference
+{
+    character,    // the character it names
+    noCharacter,  // a well-formed decimal reference to a number that is no character
+    refused,      // anything else XML does not read
+};
+
+// Reads the reference starting at the '&' at text[pos] and, unless refused,
+// moves `pos` past its ';'. XML's rules: the five named entities, spelt
+// exactly; decimal "&#65;" and hexadecimal "&#x41;" (a small x) references to
+// characters XML allows. Beyond them, decimal references to control
+// characters, as the framework writes them, and (as noCharacter) decimal
+// references to numbers that are no character, which older builds wrote for
+// folder names that were not UTF-8.
+Reference readReference (std::string_view text, size_t& pos, juce::uint32& code)
+{
+    auto i = pos + 1;
+
+    if (i < text.size() && text[i] == '#')
+    {
+        ++i;
+        const bool hex = i < text.size() && text[i] == 'x';
+        if (hex)
+            ++i;
+
+        // Digits are read one at a time, the value held just past the
+        // largest character, so a long run of them costs no more than its
+        // length and cannot overflow.
+        const auto digitsStart = i;
+        juce::uint32 value = 0;
+        for (; i < text.size(); ++i)
+        {
+            const auto c = text[i];
+            juce::uint32 digit = 0;
+            if (c >= '0' && c <= '9')                 digit = (juce::uint32) (c - '0');
+            else if (hex && c >= 'a' && c <= 'f')     digit = (juce::uint32) (c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')     digit = (juce::uint32) (c - 'A' + 10);
+            else break;
+            value = std::min<juce::uint32> (value * (hex ? 16u : 10u) + digit, 0x110000u);
+        }
+
+        if (i == digitsStart || i >= text.size() || text[i] != ';')
+            return Reference::refused;
+
+        pos = i + 1;
+        code = value;
+        if (isXmlCharacter (value) || (! hex && isWrittenControlCharacter (value)))
+            return Reference::character;
+        return hex ? Reference::refused : Reference::noCharacter;
+    }
+
+    // A named reference: at most four letters, then ';'.
+    const auto nameStart = i;
+    while (i < text.size() && i - nameStart < 5 && isNameChar (text[i]))
+        ++i;
+    if (i >= text.size() || text[i] != ';')
+        return Reference::refused;
+
+    const auto name = text.substr (nameStart, i - nameStart);
+    if (name == "amp")       code = '&';
+    else if (name == "lt")   code = '<';
+    else if (name == "gt")   code = '>';
+    else if (name == "quot") code = '"';
+    else if (name == "apos") code = '\'';
+    else return Reference::refused;
+
+    pos = i + 1;
+    return Reference::character;
+}
+
+// An attribute value as XML reads it: references replaced, and each raw tab,
+// line feed or carriage return read as a space (a carriage return and line
+// feed together as one). A reference to no character is left out, and the
+// result says so.
+Reference decodeAttribute (std::string_view raw, std::string& out)
 {
     out.clear();
     out.reserve (raw.size());
+    auto result = Reference::character;
 
     for (size_t i = 0; i < raw.size();)
     {
         const auto c = raw[i];
-        if (c != '&')
+        if (c == '&')
         {
-            out += c;
-            ++i;
+            juce::uint32 code = 0;
+            const auto reference = readReference (raw, i, code);
+            if (reference == Reference::refused)
+                return reference;
+            if (reference == Reference::noCharacter)
+                result = reference;
+            else
+                appendCodePoint (out, code);
             continue;
         }
 
-        const auto end = raw.find (';', i);
-        if (end == std::string_view::npos || end - i > 12)
-            return false;
-
-        const auto name = raw.substr (i + 1, end - i - 1);
-        const auto is = [&] (std::string_view n) {
-            return name.size() == n.size()
-                && std::equal (name.begin(), name.end(), n.begin(), [] (char a, char b) { return (a | 0x20) == b; });
-        };
-
-        if (name.size() >= 2 && name[0] == '#')
-        {
-            const bool hex = name[1] == 'x' || name[1] == 'X';
-            const auto digits = name.substr (hex ? 2 : 1);
-            juce::uint32 code = 0;
-            const auto result = std::from_chars (digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-            if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()
-                || ! appendCodePoint (out, code))
-                return false;
-        }
-        else if (is ("amp")) out += '&';
-        else if (is ("lt")) out += '<';
-        else if (is ("gt")) out += '>';
-        else if (is ("quot")) out += '"';
-        else if (is ("apos")) out += '\'';
-        else return false;
-
-        i = end + 1;
+        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+        out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
+        ++i;
     }
-    return true;
+    return result;
 }
 
 // One attribute as it stands in the text.
@@ -201,14 +274,19 @@ struct RawAttribute
     std::string_view value;  // between the quotes, references not yet replaced
 };
 
-// A single pass over the XML subset states are written in: an optional
-// declaration, comments, elements with quoted attributes, text and CDATA; no
-// document type (so no entity definitions), closing tags matching, nesting at
-// most `maxDepth`, no element repeating an attribute, bounded counts. Text
-// and CDATA are skipped, never kept. When `root` is given it receives the
-// root's type and kept properties, and one child per element directly below
-// the root that carries an "id", with that id and its "value"; no two of
-// those children may carry the same id.
+// A single pass over the text as an XML 1.0 parser reads it: an XML
+// declaration only as the very first thing (version 1.0, UTF-8 if it names
+// an encoding), comments without "--" inside, processing instructions,
+// exactly one root element, closing tags matching, quoted attributes none of
+// which an element repeats, text and CDATA without a "]]>" of their own,
+// references as readReference takes them. Within what a state needs: no
+// document type (so no entities of its own), names in ASCII, nesting at most
+// `maxDepth`, bounded counts; past those the text is refused as going beyond
+// a state, not as malformed. Text and CDATA are checked and skipped, never
+// kept. When `root` is given it receives the root's type and kept
+// properties, and one child per element directly below the root that
+// carries an "id", with that id and its "value"; no two of those children
+// may carry the same id.
 class StateReader
 {
 public:
@@ -217,45 +295,50 @@ public:
 
     bool read()
     {
-        // Prolog: whitespace, comments, the declaration and other instructions.
-        for (;;)
-        {
-            skipSpace();
-            if (startsWith ("<?"))
-            {
-                if (! skipPast ("?>"))
-                    return fail ("unclosed declaration");
-            }
-            else if (startsWith ("<!--"))
-            {
-                if (! skipComment())
-                    return false;
-            }
-            else
-            {
-                break;
-            }
-        }
-
-        if (! elements())
+        if (startsWith ("<?") && ! instruction (true))
             return false;
 
-        // Epilogue: whitespace and comments only.
-        for (;;)
-        {
-            skipSpace();
-            if (atEnd())
-                return true;
-            if (! startsWith ("<!--"))
-                return fail ("text after the root element");
-            if (! skipComment())
-                return false;
-        }
+        if (! miscellany())
+            return false;
+
+        if (startsWith ("<!DOCTYPE"))
+            return limit ("a document type");
+
+        if (! elements() || ! miscellany())
+            return false;
+
+        if (! atEnd())
+            return fail ("text after the root element");
+        return true;
     }
 
     juce::String error;
 
 private:
+    // Whitespace, comments and processing instructions, as before and after
+    // the root element.
+    bool miscellany()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith ("<!--"))
+            {
+                if (! comment())
+                    return false;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! instruction (false))
+                    return false;
+            }
+            else
+            {
+                return true;
+            }
+        }
+    }
+
     // The root element and everything inside it, without recursion: `open`
     // holds the names of the elements entered and not yet closed.
     bool elements()
@@ -268,15 +351,15 @@ private:
             if (! consume ('<'))
                 return fail ("no element");
 
-            const auto name = readName();
-            if (name.empty())
-                return fail ("an element without a name");
+            std::string_view name;
+            if (! readName (name, "an element without a name"))
+                return false;
 
             if (++elementCount > maxStateElements)
-                return fail ("too many elements");
+                return limit ("too many elements");
 
             bool selfClosing = false;
-            if (! attributes (selfClosing))
+            if (! attributes (open.size(), selfClosing))
                 return false;
 
             if (! took (name, open.size()))
@@ -285,7 +368,7 @@ private:
             if (! selfClosing)
             {
                 if ((int) open.size() >= maxDepth)
-                    return fail ("nested too deeply");
+                    return limit ("nested too deeply");
                 open.push_back (name);
             }
             else if (open.empty())
@@ -297,15 +380,15 @@ private:
             // up to closing tags.
             for (;;)
             {
-                while (! atEnd() && text[pos] != '<')
-                    ++pos;  // character data, skipped
+                if (! characterData())
+                    return false;
 
                 if (atEnd())
                     return fail ("unclosed element");
 
                 if (startsWith ("<!--"))
                 {
-                    if (! skipComment())
+                    if (! comment())
                         return false;
                 }
                 else if (startsWith ("<![CDATA["))
@@ -313,10 +396,18 @@ private:
                     if (! skipPast ("]]>"))
                         return fail ("unclosed CDATA");
                 }
+                else if (startsWith ("<?"))
+                {
+                    if (! instruction (false))
+                        return false;
+                }
                 else if (startsWith ("</"))
                 {
                     pos += 2;
-                    if (readName() != open.back())
+                    std::string_view closing;
+                    if (! readName (closing, "a closing tag without a name"))
+                        return false;
+                    if (closing != open.back())
                         return fail ("closing tag does not match");
                     skipSpace();
                     if (! consume ('>'))
@@ -325,7 +416,7 @@ private:
                     if (open.empty())
                         return true;
                 }
-                else if (startsWith ("<!") || startsWith ("<?"))
+                else if (startsWith ("<!"))
                 {
                     return fail ("a declaration inside the root element");
                 }
@@ -337,7 +428,30 @@ private:
         }
     }
 
-    bool attributes (bool& selfClosing)
+    // Text up to the next '<': checked, not kept.
+    bool characterData()
+    {
+        while (! atEnd() && text[pos] != '<')
+        {
+            if (text[pos] == '&')
+            {
+                juce::uint32 code = 0;
+                if (readReference (text, pos, code) != Reference::character)
+                    return fail ("a reference XML does not read in text");
+            }
+            else if (text[pos] == ']' && startsWith ("]]>"))
+            {
+                return fail ("']]>' in text");
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+        return true;
+    }
+
+    bool attributes (size_t depth, bool& selfClosing)
     {
         current.clear();
 
@@ -358,9 +472,9 @@ private:
             if (! hadSpace)
                 return fail ("attributes not separated");
 
-            const auto name = readName();
-            if (name.empty())
-                return fail ("an attribute without a name");
+            std::string_view name;
+            if (! readName (name, "an attribute without a name"))
+                return false;
 
             skipSpace();
             if (! consume ('='))
@@ -382,13 +496,17 @@ private:
             const auto value = text.substr (start, pos - start);
             ++pos;
 
-            // Every value's references must be ones a state writer makes,
-            // whether or not the attribute is kept.
-            if (value.find ('&') != std::string_view::npos && ! decodeAttribute (value, decoded))
-                return fail ("a reference the state format does not use");
+            // Every value must read, whether or not the attribute is kept;
+            // only a kept property of the root may name no character (it is
+            // then dropped, see took()).
+            const auto reference = decodeAttribute (value, decoded);
+            if (reference == Reference::refused)
+                return fail ("a reference XML does not read in an attribute value");
+            if (reference == Reference::noCharacter && ! (depth == 0 && keptRootProperty (name) != nullptr))
+                return fail ("a reference to no character");
 
             if ((int) current.size() >= maxAttributesPerElement)
-                return fail ("too many attributes");
+                return limit ("too many attributes");
             current.push_back ({ name, value });
         }
     }
@@ -422,12 +540,13 @@ private:
             *root = juce::ValueTree (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())));
             for (const auto& a : current)
             {
+                // A property an older build saved from a name that was not
+                // UTF-8 (a folder's) holds a reference to no character: it
+                // names nothing this machine can find again, so it is left
+                // out and the rest of the state stands.
                 if (const auto* id = keptRootProperty (a.name))
-                {
-                    if (! decodeAttribute (a.value, decoded))
-                        return fail ("a reference the state format does not use");
-                    root->setProperty (*id, juce::String::fromUTF8 (decoded.data(), (int) decoded.size()), nullptr);
-                }
+                    if (decodeAttribute (a.value, decoded) == Reference::character)
+                        root->setProperty (*id, juce::String::fromUTF8 (decoded.data(), (int) decoded.size()), nullptr);
             }
             return true;
         }
@@ -445,41 +564,146 @@ private:
         if (id == nullptr)
             return true;  // nothing a state needs
 
-        if (! decodeAttribute (id->value, decoded))
-            return fail ("a reference the state format does not use");
+        decodeAttribute (id->value, decoded);
 
         // One child per identifier: the framework's own readers of the tree
         // do not agree which of two would count.
         if (! ids.insert (decoded).second)
-            return fail ("two children with the id " + juce::String::fromUTF8 (decoded.data(), (int) decoded.size()).substring (0, 64));
+            return limit ("two children with the id " + juce::String::fromUTF8 (decoded.data(), (int) decoded.size()).substring (0, 64));
 
         juce::ValueTree child (juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())));
         child.setProperty (idProperty, juce::String::fromUTF8 (decoded.data(), (int) decoded.size()), nullptr);
         if (value != nullptr)
         {
-            if (! decodeAttribute (value->value, decoded))
-                return fail ("a reference the state format does not use");
+            decodeAttribute (value->value, decoded);
             child.setProperty (valueProperty, juce::String::fromUTF8 (decoded.data(), (int) decoded.size()), nullptr);
         }
         root->appendChild (child, nullptr);
         return true;
     }
 
-    std::string_view readName()
+    // A processing instruction, or at the very start of the text the XML
+    // declaration; `pos` is on its "<?".
+    bool instruction (bool atStart)
     {
-        const auto start = pos;
-        if (atEnd() || ! isNameStart (text[pos]))
-            return {};
-        while (! atEnd() && isNameChar (text[pos]))
-            ++pos;
-        return text.substr (start, pos - start);
+        pos += 2;
+        std::string_view target;
+        if (! readName (target, "a processing instruction without a name"))
+            return false;
+
+        if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
+        {
+            if (! atStart || target != "xml")
+                return fail ("an XML declaration that is not the first thing in the text");
+            return declaration();
+        }
+
+        if (! startsWith ("?>") && ! skipSpace())
+            return fail ("a processing instruction without a space after its name");
+        if (! skipPast ("?>"))
+            return fail ("unclosed processing instruction");
+        return true;
     }
 
-    bool skipComment()
+    // The XML declaration after its "<?xml": the version, then optionally
+    // the encoding and whether the document stands alone, in that order.
+    bool declaration()
+    {
+        std::string_view value;
+        if (! skipSpace() || ! keyword ("version") || ! quotedValue (value))
+            return fail ("an XML declaration without its version");
+        if (value != "1.0")
+            return limit ("an XML version other than 1.0");
+
+        auto spaced = skipSpace();
+        if (spaced && keyword ("encoding"))
+        {
+            if (! quotedValue (value) || ! isEncodingName (value))
+                return fail ("a malformed encoding in the XML declaration");
+
+            // The text is read as UTF-8 and nothing else; a text that
+            // declares another encoding would read differently elsewhere.
+            if (! juce::String::fromUTF8 (value.data(), (int) value.size()).equalsIgnoreCase ("UTF-8"))
+                return limit ("an encoding other than UTF-8");
+            spaced = skipSpace();
+        }
+
+        if (spaced && keyword ("standalone"))
+        {
+            if (! quotedValue (value) || (value != "yes" && value != "no"))
+                return fail ("a malformed standalone declaration");
+            skipSpace();
+        }
+
+        if (! startsWith ("?>"))
+            return fail ("a malformed XML declaration");
+        pos += 2;
+        return true;
+    }
+
+    static bool isEncodingName (std::string_view name)
+    {
+        const auto isLetter = [] (char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (name.empty() || ! isLetter (name[0]))
+            return false;
+        return std::all_of (name.begin(), name.end(), [&] (char c) {
+            return isLetter (c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        });
+    }
+
+    bool keyword (std::string_view word)
+    {
+        if (! startsWith (word))
+            return false;
+        pos += word.size();
+        return true;
+    }
+
+    // '=' with optional space around it, then a quoted value.
+    bool quotedValue (std::string_view& value)
+    {
+        skipSpace();
+        if (! consume ('='))
+            return false;
+        skipSpace();
+        if (atEnd() || (text[pos] != '"' && text[pos] != '\''))
+            return false;
+        const auto quote = text[pos++];
+        const auto end = text.find (quote, pos);
+        if (end == std::string_view::npos)
+            return false;
+        value = text.substr (pos, end - pos);
+        pos = end + 1;
+        return true;
+    }
+
+    // A name in ASCII. XML allows most letters of other scripts as well;
+    // none of the state's names need them, so a name holding one goes beyond
+    // a state rather than being malformed.
+    bool readName (std::string_view& name, const char* missing)
+    {
+        const auto start = pos;
+        if (! atEnd() && isNameStart (text[pos]))
+            while (! atEnd() && isNameChar (text[pos]))
+                ++pos;
+        name = text.substr (start, pos - start);
+
+        if (! atEnd() && (unsigned char) text[pos] >= 0x80)
+            return limit ("a name beyond ASCII");
+        if (name.empty())
+            return fail (missing);
+        return true;
+    }
+
+    bool comment()
     {
         pos += 4;
-        if (! skipPast ("-->"))
+        const auto dashes = text.find ("--", pos);
+        if (dashes == std::string_view::npos)
             return fail ("unclosed comment");
+        if (dashes + 2 >= text.size() || text[dashes + 2] != '>')
+            return fail ("'--' inside a comment");
+        pos = dashes + 3;
         return true;
     }
 
@@ -511,7 +735,14 @@ private:
     bool fail (const juce::String& why)
     {
         if (error.isEmpty())
-            error = "state text is not a plain XML state: " + why;
+            error = malformedStateError + why;
+        return false;
+    }
+
+    bool limit (const juce::String& why)
+    {
+        if (error.isEmpty())
+            error = beyondStateError + why;
         return false;
     }
 
@@ -528,6 +759,27 @@ private:
     std::unordered_set<std::string> ids;
     std::string decoded;
 };
+
+// The text of a state with a byte-order mark before it (editors on some
+// systems write one) left out, as XML reads it.
+std::string_view withoutByteOrderMark (std::string_view text)
+{
+    constexpr std::string_view mark ("\xEF\xBB\xBF");
+    if (text.substr (0, mark.size()) == mark)
+        text.remove_prefix (mark.size());
+    return text;
+}
+
+bool textError (std::string_view text, juce::String& error)
+{
+    switch (checkCharacters (text, false))
+    {
+        case Characters::fine:    return false;
+        case Characters::notUtf8: error = beyondStateError + "not UTF-8"; return true;
+        case Characters::notXml:  error = malformedStateError + "a character XML does not allow"; return true;
+    }
+    return true;
+}
 
 bool isDecimalNumber (std::string_view s)
 {
@@ -564,15 +816,26 @@ bool isDecimalNumber (std::string_view s)
     return i == s.size();
 }
 
+// Whether a property's text saves and reads back exactly: strict UTF-8 of
+// characters a state's text may carry (control characters included, which
+// the framework writes as references), within maxPropertyBytes, so that it
+// stays far inside the size a restore accepts once written with escapes.
+bool savesBackExactly (const juce::String& text)
+{
+    // The bytes as they stand: the framework counts them by decoding, which
+    // miscounts those that are not UTF-8.
+    const auto bytes = std::string_view (text.toRawUTF8());
+    return bytes.size() <= (size_t) maxPropertyBytes && checkCharacters (bytes, true) == Characters::fine;
+}
+
 // The text of a kept editor property, or nothing when the property cannot be
-// kept: too long to save back safely, or a scale that is not a number.
+// kept: one that would not save back exactly, or a scale that is not a number.
 std::optional<juce::var> keptPropertyValue (const juce::Identifier& name, const juce::var& value)
 {
     if (name == versionProperty)
         return juce::var (currentVersion);
 
-    const auto text = value.toString();
-    if (text.getNumBytesAsUTF8() > maxPropertyBytes)
+    if (! savesBackExactly (value.toString()))
         return {};
 
     // The editor's scale is the one numeric editor property: one that is not a
@@ -587,24 +850,22 @@ std::optional<juce::var> keptPropertyValue (const juce::Identifier& name, const 
 } // namespace
 
 //==============================================================================
-bool isPlainXml (std::string_view text, int maxDepth)
+bool keepsProperty (const juce::Identifier& name, const juce::var& value)
 {
-    return StateReader (text, maxDepth, nullptr).read();
+    return keptRootProperty (name.toString().toRawUTF8()) != nullptr && keptPropertyValue (name, value).has_value();
 }
 
 juce::ValueTree stateTreeOfText (std::string_view text, juce::String& error)
 {
     if (text.size() > maxXmlBytes)
     {
-        error = "state text too large";
+        error = beyondStateError + juce::String ("more than 1 MiB");
         return {};
     }
 
-    if (! isStrictUtf8 (text))
-    {
-        error = "state text is not UTF-8";
+    text = withoutByteOrderMark (text);
+    if (textError (text, error))
         return {};
-    }
 
     juce::ValueTree tree;
     StateReader reader (text, maxXmlDepth, &tree);
@@ -772,11 +1033,6 @@ juce::ValueTree keptStateTree (const juce::ValueTree& migrated, const juce::Iden
 
 juce::ValueTree caseFileTreeOfText (std::string_view text, const juce::Identifier& type, juce::String& error)
 {
-    // Editors on some systems put a byte-order mark before the text.
-    constexpr std::string_view mark ("\xEF\xBB\xBF");
-    if (text.substr (0, mark.size()) == mark)
-        text.remove_prefix (mark.size());
-
     auto tree = stateTreeOfText (text, error);
     if (! tree.isValid())
         return {};

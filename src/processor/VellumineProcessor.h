@@ -75,8 +75,10 @@ public:
     // Properties the editor keeps in the state tree ("guiScale2", "advOpen",
     // ...). A restore swaps the tree object, so callers keep no handle to it;
     // writes hold the lock the state is copied under, since hosts may ask
-    // for the state from any thread. Message thread.
-    void setEditorProperty (const juce::Identifier& key, const juce::var& value);
+    // for the state from any thread. A text that would not read back exactly
+    // from a saved state (see state::keepsProperty) is refused, and false
+    // returned. Message thread.
+    bool setEditorProperty (const juce::Identifier& key, const juce::var& value);
     juce::var getEditorProperty (const juce::Identifier& key, const juce::var& fallback) const;
 
     void applyFactoryPreset (int index);
@@ -194,7 +196,8 @@ public:
     // forgotten under the old name and the new.
     bool renameTakeAt (int takeIndex, const juce::String& newName, juce::String& error);
     juce::File getExportFolder() const;
-    void setExportFolder (const juce::String& path);
+    // False, changing nothing, for a path a saved state would not hold exactly.
+    bool setExportFolder (const juce::String& path);
     // Stops the preview, archives or trashes every take, logs "CLEAR-ALL".
     int clearVault (bool archive, juce::String& error);
 

@@ -46,9 +46,9 @@ juce::File VellumineProcessor::getExportFolder() const
     return exportFolderFor (getEditorProperty (editorProperty::exportFolder, {}).toString());
 }
 
-void VellumineProcessor::setExportFolder (const juce::String& path)
+bool VellumineProcessor::setExportFolder (const juce::String& path)
 {
-    setEditorProperty (editorProperty::exportFolder, path);
+    return setEditorProperty (editorProperty::exportFolder, path);
 }
 
 int VellumineProcessor::clearVault (bool archive, juce::String& error)

@@ -199,6 +199,34 @@ TEST (StateHost, ReopenedProjectsSaveTheSameChunkAndNothingSmuggled)
     EXPECT_FALSE (componentChunkOf (afterJunk).toString().contains ("note"));
 }
 
+// A project an older build saved after SET FOLDER took a folder named by
+// bytes that are not UTF-8: its export folder holds a reference to no
+// character. The project reopens with its values and the vault drawer as
+// saved; only the export folder is dropped, and the next save leaves it out.
+TEST (StateHost, AProjectWithAnUnreadableExportFolderReopensWithItsValues)
+{
+    auto instance = test::loadBuiltModule();
+    ASSERT_NE (instance, nullptr);
+    juce::MemoryBlock hostState;
+    instance->getStateInformation (hostState);
+
+    const auto saved = test::blockAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS vaultOpen=\"1\" "
+                                          "vaultExportDir=\"/home/user/x&#55296;\" vlmn_version=\"2\">"
+                                          "<PARAM id=\"freeze\" value=\"81.0\"/></PARAMS>");
+    const auto state = hostStateWithBlock (hostState, saved);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (test::findHostParameter (*instance, "Freeze")->getValue(), 0.81f, 1.0e-6);
+
+    juce::MemoryBlock again;
+    instance->getStateInformation (again);
+    // The text after the block's 8-byte header, up to its zero byte.
+    const auto block = componentChunkOf (again);
+    ASSERT_GT (block.getSize(), 8u);
+    const auto chunk = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8);
+    EXPECT_TRUE (chunk.contains ("vaultOpen=\"1\"")) << chunk;
+    EXPECT_FALSE (chunk.contains ("vaultExportDir")) << chunk;
+}
+
 // The point of it all: a reopened project renders exactly what the saved one
 // did, and differently from a fresh instance.
 TEST (StateHost, ReopenedProjectSoundsTheSame)

@@ -91,6 +91,14 @@ inline std::vector<HostileState> hostileStates()
         { "a bare ampersand", closed (" advOpen=\"1&2\"", ""), false },
         { "an overlong UTF-8 form", closed (" note=\"\xC0\xAF\"", ""), false },
         { "a UTF-8 encoded surrogate", closed (" note=\"\xED\xA0\x80\"", ""), false },
+        { "a reference to no character in the export folder", closed (" vaultExportDir=\"/tmp/&#55296;\"", ""), true },
+        { "a reference to no character in an unknown attribute", closed (" note=\"&#55296;\"", ""), false },
+        { "a reference to no character in a value", closed ("", "<PARAM id=\"freeze\" value=\"&#1114112;\"/>"), false },
+        { "a hexadecimal control character", closed (" vaultExportDir=\"&#x1;\"", ""), false },
+        { "an entity in capitals", closed (" vaultExportDir=\"&AMP;\"", ""), false },
+        { "a bare ampersand in text", closed ("", "a & b"), false },
+        { "'--' inside a comment", closed ("", "<!-- a -- b -->"), false },
+        { "a second XML declaration", closed ("", "<?xml version=\"1.0\"?>"), false },
     };
 }
 

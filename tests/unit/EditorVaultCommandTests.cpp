@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace vlmn;
 using namespace vlmn::test;
@@ -497,6 +498,72 @@ TEST_F (EditorVaultCommands, TheChosenExportFolderIsKeptAndUsed)
         EXPECT_EQ (stateProperty (rig.p(), "vaultExportDir").toString(), chosen.getFullPathName());
         ASSERT_TRUE (click (e, e.exportSelButton));
         EXPECT_TRUE (chosen.getChildFile ("Vellumine_001_WET.wav").existsAsFile());
+    });
+}
+
+// A folder whose name a saved project could not hold exactly (bytes that
+// are not UTF-8) is not taken: the status line says so, and exports go to
+// the default folder before and after the project is reopened, never to
+// another folder. A name of odd but real characters is kept through the
+// reopening. The folders are made and removed by their bytes: the
+// framework's listing misreads names that are not UTF-8.
+TEST_F (EditorVaultCommands, AFolderWhoseNameTheProjectCannotHoldIsRefused)
+{
+    onMessageThread ([&]
+    {
+        struct Case
+        {
+            const char* what;
+            std::string name;
+            bool kept;
+        };
+        const Case cases[] = {
+            { "Latin-1 and a space", "\xE0 x", false },
+            { "Latin-1 at the end", "caf\xE9", false },
+            { "an overlong '/'", "a\xC0\xAF" "b", false },
+            { "an encoded surrogate", "x\xED\xA0\x80", false },
+            { "past U+10FFFF", "\xF4\x90\x80\x80", false },
+            { "odd characters", "Gr\xC3\xBC\xC3\x9F" "e \"&<>' \t\x01 \xF0\x9F\x8E\xB5", true },
+        };
+
+        writeTakes (1);
+        const std::filesystem::path home (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName().toStdString());
+        const auto freeze = parameterId (Param::freeze);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.what);
+            const auto path = home / c.name;
+            ASSERT_TRUE (std::filesystem::create_directory (path));
+            const juce::File chosen (juce::String (juce::CharPointer_UTF8 (path.c_str())));
+            ASSERT_TRUE (chosen.isDirectory());
+
+            juce::MemoryBlock saved;
+            {
+                VaultEditorRig rig;
+                auto& e = rig.openVault();
+                rig.p().parameters.getParameter (freeze)->setValueNotifyingHost (0.81f);
+                e.exportFolderChosen (chosen);
+                EXPECT_EQ (e.vaultStatus, c.kept ? "EXPORT FOLDER SET" : "EXPORT FOLDER NOT SET: ITS NAME CANNOT BE SAVED");
+                rig.p().getStateInformation (saved);
+            }
+
+            // The export folder is read at each export, so the project can
+            // be reopened into an open window.
+            VaultEditorRig reopened;
+            auto& e = reopened.openVault();
+            ASSERT_TRUE (reopened.p().restoreState (saved.getData(), (int) saved.getSize()).wasOk());
+            EXPECT_NEAR (reopened.p().parameters.getRawParameterValue (freeze)->load(), 81.0f, 1.0e-3f);
+            ASSERT_TRUE (click (e, e.exportSelButton));
+
+            const auto inChosen = std::filesystem::exists (path / "Vellumine_001_WET.wav");
+            const auto inDefault = defaultExportFolder().getChildFile ("Vellumine_001_WET.wav");
+            EXPECT_EQ (inChosen, c.kept);
+            EXPECT_EQ (inDefault.existsAsFile(), ! c.kept);
+
+            std::filesystem::remove_all (path);
+            inDefault.deleteFile();
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "processor/PluginState.h"
+#include "vault/TakeEdits.h"
 
 #include <cmath>
 #include <cstring>
@@ -274,6 +275,98 @@ TEST (PluginState, SaveRestoreSaveIsByteIdentical)
     }
 }
 
+// Whatever text an editor property is given, the state saved restores to the
+// same values: a text a saved state could not hold exactly (bytes that are
+// not UTF-8, characters XML cannot carry even as references, more than 4096
+// bytes) is refused by the setter, and the property keeps what it had.
+TEST (PluginState, EveryEditorPropertyRestoresWhateverItIsGiven)
+{
+    struct Text
+    {
+        const char* what;
+        std::string bytes;
+        bool kept;  // as text; the scale keeps only numbers
+    };
+    const Text texts[] = {
+        { "a path", "/tmp/Exports", true },
+        { "a number", "1.5", true },
+        { "control characters", "/tmp/\x01\x06\x1F\x7F", true },
+        { "quotes", "/tmp/\"a\" 'b'", true },
+        { "markup", "/tmp/<a>&amp;&b;]]>", true },
+        { "line ends", "/tmp/a\r\nb\rc\n", true },
+        { "tabs", "/tmp/\ta\t", true },
+        { "other scripts", "/tmp/Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xF0\x9F\x8E\xB5", true },
+        { "4096 bytes", "/" + std::string (4095, 'a'), true },
+        { "4097 bytes", "/" + std::string (4096, 'a'), false },
+        { "a lone surrogate", "/tmp/x\xED\xA0\x80", false },
+        { "past U+10FFFF", "/tmp/\xF4\x90\x80\x80", false },
+        { "U+FFFE", "/tmp/\xEF\xBF\xBE", false },
+        { "an overlong '/'", "/tmp/a\xC0\xAF" "b", false },
+        { "Latin-1 and a space", "/tmp/\xE0 x", false },
+        { "Latin-1 at the end", "/tmp/caf\xE9", false },
+    };
+
+    for (const auto& property : { "guiScale2", "advOpen", "vaultOpen", "vaultFull", "vaultZoom",
+                                  "capDisplay", "vaultLoop", "vaultExportDir" })
+    {
+        const bool isScale = juce::String (property) == "guiScale2";
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE (std::string (property) + ", " + t.what);
+            const auto given = juce::String::fromUTF8 (t.bytes.data(), (int) t.bytes.size());
+            const bool kept = t.kept && (! isScale || t.bytes == "1.5");
+
+            VellumineProcessor source;
+            setValue (source, Param::freeze, 81.0f);
+            ASSERT_TRUE (source.setEditorProperty (property, "0.75"));
+            const auto taken = juce::String (property) == "vaultExportDir" ? source.setExportFolder (given)
+                                                                        : source.setEditorProperty (property, given);
+            EXPECT_EQ (taken, kept);
+            const auto expected = kept ? t.bytes : std::string ("0.75");
+            EXPECT_EQ (source.getEditorProperty (property, {}).toString().toStdString(), expected);
+
+            const auto saved = savedBlock (source);
+            VellumineProcessor target;
+            ASSERT_TRUE (restore (target, saved).wasOk());
+            EXPECT_EQ (valueOf (target, Param::freeze), 81.0f);
+            EXPECT_EQ (target.getEditorProperty (property, {}).toString().toStdString(), expected);
+            EXPECT_EQ (savedBlock (target), saved);
+        }
+    }
+
+    // Whatever else the live tree came to hold, the save leaves out what a
+    // restore would not keep as it is.
+    VellumineProcessor source;
+    source.parameters.state.setProperty ("vaultExportDir", juce::String::fromUTF8 ("/tmp/\xED\xA0\x80"), nullptr);
+    source.parameters.state.setProperty ("guiScale2", "big", nullptr);
+    source.parameters.state.setProperty ("advOpen", true, nullptr);
+    const auto text = savedText (source);
+    EXPECT_EQ (text.find ("vaultExportDir"), std::string::npos) << text;
+    EXPECT_EQ (text.find ("guiScale2"), std::string::npos) << text;
+    EXPECT_NE (text.find ("advOpen=\"1\""), std::string::npos) << text;
+}
+
+// A project an older build saved with a folder named by bytes that are not
+// UTF-8 holds a reference to no character in its export folder: it restores
+// its values and other properties, and exports go to the default folder.
+TEST (PluginState, OldStatesWithAnUnreadableExportFolderRestore)
+{
+    for (const auto* folder : { "/tmp/x&#55296;", "/tmp/&#1114112;", "/tmp/&#0;", "/tmp/caf&#65535;" })
+    {
+        SCOPED_TRACE (folder);
+        const auto text = std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><PARAMS vaultOpen=\"1\" vaultExportDir=\"")
+                        + folder + "\" guiScale2=\"1.5\" vlmn_version=\"2\"><PARAM id=\"freeze\" value=\"81.0\"/></PARAMS>";
+        VellumineProcessor target;
+        target.setExportFolder ("/tmp");
+        ASSERT_TRUE (restore (target, blockAround (text)).wasOk());
+        EXPECT_EQ (valueOf (target, Param::freeze), 81.0f);
+        EXPECT_EQ (target.getEditorProperty ("vaultOpen", {}).toString(), "1");
+        EXPECT_EQ (target.getEditorProperty ("guiScale2", {}).toString(), "1.5");
+        EXPECT_FALSE (target.parameters.state.hasProperty ("vaultExportDir"));
+        EXPECT_EQ (target.getExportFolder(), defaultExportFolder());
+    }
+}
+
 // Version 1 stored the sync length as one of seven indices.
 TEST (PluginState, VersionOneSyncLengthsMigrate)
 {
@@ -474,12 +567,16 @@ TEST (PluginState, BytesAfterTheBlocksZeroByteAreTolerated)
     EXPECT_EQ (allValues (target), allValues (source));
 }
 
-TEST (PluginState, PlainXmlCheck)
+// The reader takes what an XML 1.0 parser reads, refuses what it does not,
+// and refuses well-formed text beyond what a state holds with an error that
+// says which of the two it is.
+TEST (PluginState, StateTextIsReadAsXmlReadsIt)
 {
+    enum Outcome { read, malformed, beyond };
     struct Case
     {
         std::string text;
-        bool accepted;
+        Outcome outcome;
     };
     const auto depth = [] (int n) {
         std::string s;
@@ -490,29 +587,173 @@ TEST (PluginState, PlainXmlCheck)
         return s;
     };
     const Case cases[] = {
-        { "<PARAMS/>", true },
-        { "  <?xml version=\"1.0\"?>\r\n<!-- saved --><P a='1' b = \"x>y\">text<![CDATA[<raw>]]><Q/></P><!-- end -->\n", true },
-        { depth (state::maxXmlDepth), true },
-        { depth (state::maxXmlDepth + 1), false },
-        { "", false },
-        { "<P>", false },
-        { "<P></Q>", false },
-        { "<P a=\"1\"b=\"2\"/>", false },
-        { "<P a=\"x<y\"/>", false },
-        { "<P a=\"unclosed/>", false },
-        { "<P a/>", false },
-        { "< P/>", false },
-        { "<1P/>", false },
-        { "<P/><Q/>", false },
-        { "<P/>trailing", false },
-        { "<!DOCTYPE P><P/>", false },
-        { "<P><!ENTITY x \"y\"></P>", false },
-        { "<P><!-- unterminated </P>", false },
-        { "<P><?pi inside?></P>", false },
+        // Structure.
+        { "<PARAMS/>", read },
+        { "<?xml version=\"1.0\"?>\r\n<!-- saved --><?app x?><P a='1' b = \"x>y\">text<![CDATA[<raw>]]><Q/></P><!-- end -->\n", read },
+        { "\xEF\xBB\xBF<P/>", read },
+        { "<P><?pi inside?><?xml-stylesheet href=\"s\"?><?pi?></P>", read },
+        { "<P><!----></P>", read },
+        { depth (state::maxXmlDepth), read },
+        { depth (state::maxXmlDepth + 1), beyond },
+        { "", malformed },
+        { "<P>", malformed },
+        { "<P></Q>", malformed },
+        { "<P a=\"1\"b=\"2\"/>", malformed },
+        { "<P a=\"x<y\"/>", malformed },
+        { "<P a=\"unclosed/>", malformed },
+        { "<P a/>", malformed },
+        { "< P/>", malformed },
+        { "<1P/>", malformed },
+        { "<P/><Q/>", malformed },
+        { "<P/>trailing", malformed },
+        { "<P a=\"1\" b=\"2\" a=\"3\"/>", malformed },
+        { "<P a=\"1\" a=\"1\"/>", malformed },
+        { "<P><!ENTITY x \"y\"></P>", malformed },
+        { "<P><!-- unterminated </P>", malformed },
+        { "<P><?pi\"x\"?></P>", malformed },
+        { "<P><?pi unclosed</P>", malformed },
+        { "<!DOCTYPE P><P/>", beyond },
+        { "<P\xC3\xA9/>", beyond },
+        { "<P a\xC3\xA9=\"1\"/>", beyond },
+
+        // Comments: no "--" inside, none just before the end.
+        { "<P><!-- a -- b --></P>", malformed },
+        { "<P><!-- a ---></P>", malformed },
+        { "<P/><!-- a - b -->", read },
+
+        // The XML declaration: first, once, in its order, version 1.0, UTF-8.
+        { "<?xml version='1.0' encoding='utf-8' standalone='no'?><P/>", read },
+        { "<?xml version=\"1.0\" standalone=\"yes\" ?><P/>", read },
+        { " <?xml version=\"1.0\"?><P/>", malformed },
+        { "<!-- c --><?xml version=\"1.0\"?><P/>", malformed },
+        { "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><P/>", malformed },
+        { "<P><?xml version=\"1.0\"?></P>", malformed },
+        { "<P/><?xml version=\"1.0\"?>", malformed },
+        { "<?XML version=\"1.0\"?><P/>", malformed },
+        { "<?xml?><P/>", malformed },
+        { "<?xml encoding=\"UTF-8\" version=\"1.0\"?><P/>", malformed },
+        { "<?xml version=\"1.0\"encoding=\"UTF-8\"?><P/>", malformed },
+        { "<?xml version=\"1.0\" standalone=\"maybe\"?><P/>", malformed },
+        { "<?xml version=\"1.0\" encoding=\"8bit\"?><P/>", malformed },
+        { "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><P/>", beyond },
+        { "<?xml version=\"1.0\" encoding=\"UTF-16\"?><P/>", beyond },
+        { "<?xml version=\"1.1\"?><P/>", beyond },
+
+        // References: the five entities spelt exactly, characters XML
+        // allows, and the framework's decimal control characters.
+        { "<P a=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x41;&#x10FFFF;&#0065;&#1;&#31;&#9;\">&#x7F;&amp;&#xFFFD;</P>", read },
+        { "<P>a ]] > b ]]</P>", read },
+        { "<P a=\"&#X41;\"/>", malformed },
+        { "<P a=\"&#xFFFE;\"/>", malformed },
+        { "<P a=\"&#65535;\"/>", malformed },
+        { "<P a=\"&#x1;\"/>", malformed },
+        { "<P a=\"&#0;\"/>", malformed },
+        { "<P a=\"&AMP;\"/>", malformed },
+        { "<P a=\"&Lt;\"/>", malformed },
+        { "<P a=\"&foo;\"/>", malformed },
+        { "<P a=\"&;\"/>", malformed },
+        { "<P a=\"&#;\"/>", malformed },
+        { "<P a=\"&#x;\"/>", malformed },
+        { "<P a=\"&#12a;\"/>", malformed },
+        { "<P a=\"&amp\"/>", malformed },
+        { "<P>a & b</P>", malformed },
+        { "<P>&#55296;</P>", malformed },
+        { "<P>&#1114112;</P>", malformed },
+        { "<P>&Amp;</P>", malformed },
+        { "<P>a ]]> b</P>", malformed },
+
+        // Characters XML does not allow, raw.
+        { "<P>\x01</P>", malformed },
+        { "<P a=\"\x1F\"/>", malformed },
+        { "<P>\xEF\xBF\xBE</P>", malformed },
+        { "<P>\xEF\xBF\xBF</P>", malformed },
+        { std::string ("<P>\0</P>", 8), malformed },
+        { "<P>\xC0\xAF</P>", beyond },
+        { "<P>\xED\xA0\x80</P>", beyond },
+        { "<P>\xF4\x90\x80\x80</P>", beyond },
+        { "<P>\xE0 </P>", beyond },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (state::isPlainXml (c.text), c.accepted) << c.text;
+    {
+        juce::String error;
+        const auto tree = state::stateTreeOfText (c.text, error);
+        EXPECT_EQ (tree.isValid(), c.outcome == read) << c.text << ": " << error;
+        if (c.outcome == malformed)
+            EXPECT_TRUE (error.startsWith (state::malformedStateError)) << c.text << ": " << error;
+        if (c.outcome == beyond)
+            EXPECT_TRUE (error.startsWith (state::beyondStateError)) << c.text << ": " << error;
+    }
+}
+
+// Attribute values read as XML reads them: a raw tab, line feed or carriage
+// return is a space (a line end of two characters one space), references
+// give the characters they name. A state property of the root holding a
+// decimal reference to no character, as older builds wrote for a folder
+// named by bytes that are not UTF-8, is left out and the rest of the state
+// read; anywhere else such a reference refuses the state.
+TEST (PluginState, AttributeValuesReadAsXmlReadsThem)
+{
+    struct Case
+    {
+        std::string written;
+        const char* read;  // nullptr: the property is left out
+    };
+    const Case cases[] = {
+        { "a\tb", "a b" },
+        { "a\nb", "a b" },
+        { "a\rb", "a b" },
+        { "a\r\nb", "a b" },
+        { "a\n\rb", "a  b" },
+        { "a\r\r\nb", "a  b" },
+        { "a&#9;b&#10;c&#13;d&#13;&#10;e", "a\tb\nc\rd\r\ne" },
+        { "&#x41;&#65;&#0000065;&#x00e9;", "AAA\xC3\xA9" },
+        { "&#1;&#31;&#127;", "\x01\x1F\x7F" },
+        { "&#x10FFFF;&#xFFFD;", "\xF4\x8F\xBF\xBF\xEF\xBF\xBD" },
+        { "&amp;&lt;&gt;&quot;&apos;>", "&<>\"'>" },
+        { "/tmp/x&#55296;", nullptr },
+        { "/tmp/&#57343;x", nullptr },
+        { "&#0;", nullptr },
+        { "&#65534;", nullptr },
+        { "&#65535;", nullptr },
+        { "&#1114112;", nullptr },
+        { "&#99999999999999999999;", nullptr },
+        { "ok&#9;&#55296;", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* property : { "vaultExportDir", "vaultOpen" })
+        {
+            const auto text = std::string ("<PARAMS advOpen=\"1\" ") + property + "=\"" + c.written + "\"><PARAM id=\"freeze\" value=\"81\"/></PARAMS>";
+            juce::String error;
+            const auto tree = state::stateTreeOfText (text, error);
+            ASSERT_TRUE (tree.isValid()) << c.written << ": " << error;
+            EXPECT_EQ (tree.getProperty ("advOpen").toString(), "1") << c.written;
+            EXPECT_EQ (tree.getChild (0).getProperty ("value").toString(), "81") << c.written;
+            if (c.read == nullptr)
+                EXPECT_FALSE (tree.hasProperty (property)) << c.written;
+            else
+                EXPECT_EQ (tree.getProperty (property).toString().toStdString(), std::string (c.read)) << c.written;
+        }
+
+        // Anywhere else a reference to no character refuses the state.
+        if (c.read != nullptr)
+            continue;
+        for (const auto& elsewhere : { "<PARAMS note=\"" + c.written + "\"/>",
+                                       "<PARAMS><PARAM id=\"freeze\" value=\"" + c.written + "\"/></PARAMS>",
+                                       "<PARAMS><PARAM id=\"" + c.written + "\" value=\"1\"/></PARAMS>",
+                                       "<PARAMS><X><Y vaultExportDir=\"" + c.written + "\"/></X></PARAMS>",
+                                       "<PARAMS>" + c.written + "</PARAMS>" })
+        {
+            juce::String error;
+            EXPECT_FALSE (state::stateTreeOfText (elsewhere, error).isValid()) << elsewhere;
+        }
+    }
+
+    // A hexadecimal reference to no character was never written: refused.
+    juce::String error;
+    EXPECT_FALSE (state::stateTreeOfText ("<PARAMS vaultExportDir=\"/tmp/&#xD800;\"/>", error).isValid());
 }
 
 TEST (PluginState, InstallingATreeDirectly)
