@@ -260,6 +260,8 @@ int main (int argc, char** argv)
         const auto longCase = home.getChildFile ("Longest.vlmncase");
         ok &= vlmn::saveCaseFile (processor, longCase);
         ok &= copy (out, "casefile", "longest.vlmncase", longCase);
+        ok &= copy (out, "statexml", "longest.vlmncase", longCase);
+        ok &= write (out, "statexml", "longest", juce::MemoryBlock (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
     }
 
     home.deleteRecursively();

@@ -56,6 +56,7 @@ build() {
 max_len_of() {
     case "$1" in
         state)       echo 1048640 ;;
+        statexml)    echo 1048576 ;;
         casefile)    echo 1048576 ;;
         editsfile)   echo 1048577 ;;
         takewav)     echo 262144 ;;

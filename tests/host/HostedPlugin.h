@@ -91,6 +91,18 @@ inline juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& hostState)
     return chunk;
 }
 
+// The plug-in's XML text inside a host's saved state: the block's 8-byte
+// header holds its length, whose zero bytes would end a plain string read
+// before the text starts.
+inline juce::String componentTextOf (const juce::MemoryBlock& hostState)
+{
+    const auto block = componentChunkOf (hostState);
+    if (block.getSize() <= 8)
+        return {};
+    const auto* text = static_cast<const char*> (block.getData()) + 8;
+    return juce::String::fromUTF8 (text, (int) strnlen (text, block.getSize() - 8));
+}
+
 // The host's state with the component chunk replaced by a plug-in block of our
 // own and the wrapper's trailer (empty private data: the plug-in has its own
 // bypass parameter).

@@ -196,7 +196,10 @@ TEST (StateHost, ReopenedProjectsSaveTheSameChunkAndNothingSmuggled)
     juce::MemoryBlock afterJunk;
     reopened->getStateInformation (afterJunk);
     EXPECT_LT (componentChunkOf (afterJunk).getSize(), componentChunkOf (saved).getSize() + 64);
-    EXPECT_FALSE (componentChunkOf (afterJunk).toString().contains ("note"));
+    const auto text = componentTextOf (afterJunk);
+    EXPECT_TRUE (text.contains ("<PARAMS")) << text;
+    EXPECT_FALSE (text.contains ("note")) << text;
+    EXPECT_FALSE (text.contains ("LATER")) << text;
 }
 
 // A project an older build saved after SET FOLDER took a folder named by
@@ -219,10 +222,7 @@ TEST (StateHost, AProjectWithAnUnreadableExportFolderReopensWithItsValues)
 
     juce::MemoryBlock again;
     instance->getStateInformation (again);
-    // The text after the block's 8-byte header, up to its zero byte.
-    const auto block = componentChunkOf (again);
-    ASSERT_GT (block.getSize(), 8u);
-    const auto chunk = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8);
+    const auto chunk = componentTextOf (again);
     EXPECT_TRUE (chunk.contains ("vaultOpen=\"1\"")) << chunk;
     EXPECT_FALSE (chunk.contains ("vaultExportDir")) << chunk;
 }
