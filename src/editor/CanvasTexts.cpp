@@ -220,14 +220,16 @@ SpeedReadoutBox speedReadoutBox (juce::Rectangle<int> speedSlider, bool art, int
     // lower, and the picture's clock would show round a box sitting higher.
     const auto box = art ? designBox (x, speedSlider.getY() - 26, 112, 25)
                          : designBox (x, speedSlider.getY() - (pitch ? 38 : 36), 112, pitch ? 34 : 24);
-    const float modeLine = art ? 10.0f : 13.0f;
+    // In a pitch mode the interval takes the box less its bottom, the mode
+    // the box less its top.
+    const float intervalCut = art ? 10.0f : 13.0f, modeCut = art ? 15.0f : 20.0f;
 
     SpeedReadoutBox readout;
     readout.box = box;
-    readout.interval = { intervalText (reading), pitch ? box.withTrimmedBottom (modeLine) : box,
+    readout.interval = { intervalText (reading), pitch ? box.withTrimmedBottom (intervalCut) : box,
                          canvasColours::paper, sansSpec (12.5f, 0.04f), juce::Justification::centred };
     if (pitch)
-        readout.mode = { pitchMode == 1 ? "PITCH ONLY" : "SPEED ONLY", box.withTrimmedTop (box.getHeight() - modeLine),
+        readout.mode = { pitchMode == 1 ? "PITCH ONLY" : "SPEED ONLY", box.withTrimmedTop (modeCut),
                          canvasColours::ice, sansSpec (7.5f, 0.16f), juce::Justification::centred };
     return readout;
 }
