@@ -8,6 +8,7 @@
 // editor's own drawing functions and typefaces; every surface comes from
 // integer hashes, so two runs write the same bytes.
 
+#include "ArtPlan.h"
 #include "ArtSurfaces.h"
 
 #include "editor/CanvasLabels.h"
@@ -199,17 +200,14 @@ void paintHeader (juce::Graphics& g, const MainPlan& plan)
     g.fillRoundedRectangle (row, 8.0f);
     g.setColour (juce::Colours::white.withAlpha (0.08f));
     g.drawLine (row.getX() + 8.0f, row.getBottom() + 0.6f, row.getRight() - 8.0f, row.getBottom() + 0.6f, 1.0f);
-    engravedText (g, "CASE FILE", { row.getX() + 4.0f, row.getY() - 14.0f, 120.0f, 10.0f },
-                  juce::Colour (0xff7fa2bd), sansSpec (8.0f, 0.24f), juce::Justification::centredLeft);
 
-    // Title block, centred on the design.
-    engravedText (g, "THE QUORVANE", designBox (420, 8, 340, 13), juce::Colour (0xff7fa2bd).brighter (0.2f),
-                  sansSpec (11.0f, 0.3f));
+    // The header's texts, and its title lit from above: the upper part brighter.
+    for (const auto& t : headerTexts (plan.layout))
+        engravedText (g, t.text, t.box, t.colour, t.font, t.justification);
     text (g, "VELLUMINE", designBox (380, 25, 420, 38), juce::Colour (0xff02050a).withAlpha (0.9f),
           georgiaSpec (34.0f, 0.05f));
     text (g, "VELLUMINE", designBox (380, 22, 420, 38), juce::Colour (0xff6c8aa4), georgiaSpec (34.0f, 0.05f));
     {
-        // The title lit from above: its upper part brighter.
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (380, 22, 420, 19);
         text (g, "VELLUMINE", designBox (380, 22, 420, 38), juce::Colour (0xffeef6fc), georgiaSpec (34.0f, 0.05f));
@@ -219,30 +217,17 @@ void paintHeader (juce::Graphics& g, const MainPlan& plan)
         g.reduceClipRegion (380, 41, 420, 21);
         text (g, "VELLUMINE", designBox (380, 22, 420, 38), juce::Colour (0xffc4d8e8), georgiaSpec (34.0f, 0.05f));
     }
-    engravedText (g, "CAPTURE. HOLD. REVEAL.", designBox (420, 62, 340, 14), juce::Colour (0xff7fb9df),
-                  sansSpec (12.0f, 0.32f));
-    engravedText (g, modelText(), designBox (420, 76, 340, 12), juce::Colour (0xff7fa2bd), sansSpec (9.0f, 0.18f));
 
-    // Meter names and the shared dB scale between the two meters.
-    const auto in = plan.at (Slot::inputMeter), out = plan.at (Slot::outputMeter);
-    engravedText (g, "INPUT", designBox (in.getX() - 56, in.getY(), 50, in.getHeight()), juce::Colour (0xff7fa2bd),
-                  sansSpec (10.0f, 0.12f), juce::Justification::centredRight);
-    engravedText (g, "OUTPUT", designBox (out.getX() - 56, out.getY(), 50, out.getHeight()),
-                  juce::Colour (0xff7fa2bd), sansSpec (10.0f, 0.12f), juce::Justification::centredRight);
-    for (const int d : { -48, -36, -24, -12, 0 })
+    // The shared dB scale between the two meters.
+    for (const auto& mark : meterMarks (plan.at (Slot::inputMeter), plan.at (Slot::outputMeter)))
     {
-        const float x = (float) in.getX() + ((float) d / 66.0f + 1.0f) * (float) in.getWidth();
         g.setColour (juce::Colour (0xff3d5a76).brighter (0.3f));
-        g.drawLine (x, (float) in.getBottom() + 1.5f, x, (float) in.getBottom() + 4.0f, 0.8f);
-        g.drawLine (x, (float) out.getY() - 4.0f, x, (float) out.getY() - 1.5f, 0.8f);
-        text (g, juce::String (d), { x - 10.0f, (float) in.getBottom() + 3.5f, 20.0f, 10.0f },
-              juce::Colour (0xff7fa2bd), sansSpec (8.0f, 0.0f, true));
+        g.drawLine (mark.upperTick, 0.8f);
+        g.drawLine (mark.lowerTick, 0.8f);
+        text (g, mark.number.text, mark.number.box, mark.number.colour, mark.number.font);
     }
 
-    // The trim's name and the power lamp with its name.
-    const auto trim = plan.at (Slot::outTrim);
-    engravedText (g, "TRIM", designBox (trim.getRight() + 2, 39, 36, 10), juce::Colour (0xff7fa2bd),
-                  sansSpec (8.5f, 0.16f), juce::Justification::centredLeft);
+    // The power lamp.
     const auto lamp = plan.layout.powerLamp.toFloat();
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.fillEllipse (lamp.expanded (2.5f));
@@ -253,8 +238,6 @@ void paintHeader (juce::Graphics& g, const MainPlan& plan)
     g.fillEllipse (lamp.getX() + 3.0f, lamp.getY() + 2.5f, 3.5f, 2.5f);
     g.setColour (juce::Colour (0xff0a121a));
     g.drawEllipse (lamp, 1.0f);
-    engravedText (g, "LIVE", { lamp.getCentreX() - 18.0f, lamp.getBottom() + 4.0f, 36.0f, 9.0f },
-                  juce::Colour (0xff7fa2bd), sansSpec (7.5f, 0.2f));
 }
 
 // A card's title in its gap between two rules; the rules stop short of
@@ -274,14 +257,12 @@ void cardTitle (juce::Graphics& g, juce::Rectangle<int> area, const juce::String
 
 // Caption and pictogram above a main slider, in the band between the card's
 // title and the slider's top.
-void sliderCaption (juce::Graphics& g, juce::Rectangle<int> slider, const juce::String& caption, int pictogram)
+void paintSliderCaption (juce::Graphics& g, juce::Rectangle<int> slider, const juce::String& caption, int pictogram)
 {
-    // drawControlCaption puts the caption 52 and the pictogram 24 units above
-    // the control's top; here they sit 11 units lower, under the card title.
-    const auto shifted = slider.translated (0, 11);
-    text (g, caption, { (float) (shifted.getCentreX() - 50), (float) shifted.getY() - 51.3f, 100.0f, 13.0f },
-          juce::Colours::black.withAlpha (0.6f), sansSpec (11.5f, 0.16f));
-    drawControlCaption (g, shifted, caption, pictogram);
+    const auto place = sliderCaption (slider, caption);
+    text (g, caption, place.caption.box.translated (0.0f, 0.7f), juce::Colours::black.withAlpha (0.6f),
+          place.caption.font);
+    drawControlCaption (g, slider.translated (0, 11), caption, pictogram);
 }
 
 // Printed dial marks around a rotary control, leaving the top free for its name.
@@ -314,19 +295,37 @@ void standingTitle (juce::Graphics& g, juce::Rectangle<int> area, const juce::St
     engravedText (g, title, { x - 40.0f, m.getCentreY() - 6.0f, 80.0f, 12.0f }, titleGold, sansSpec (10.5f, 0.28f));
 }
 
+void paintToggleStrip (juce::Graphics& g, const EditorLayout& l)
+{
+    // The toggle strip: a darker shelf with the two lines at its ends. The
+    // version patch in its middle shows the surface from further left, so
+    // the strip stays plain there. It lies under the macro card's lower edge.
+    const auto strip = l.toggleStrip.toFloat();
+    g.setGradientFill ({ juce::Colour (0x66000000), 0.0f, strip.getY(), juce::Colour (0x30000000), 0.0f,
+                         strip.getBottom(), false });
+    g.fillRect (strip);
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.drawLine (0.0f, strip.getY() + 0.5f, strip.getWidth(), strip.getY() + 0.5f, 1.0f);
+    for (const auto& t : stripTexts (l))
+        engravedText (g, t.text, t.box, t.colour, t.font, t.justification);
+}
+
 void paintSections (juce::Graphics& g, const MainPlan& plan)
 {
     const auto& l = plan.layout;
-    for (const auto& area : { l.freezeSection, l.cardSection, l.envelopeSection, l.motionSection, l.outputSection,
-                              l.macroSection })
-        drawSectionCard (g, area, {}, plan.sectionTexture);
+    paintToggleStrip (g, l);
 
-    cardTitle (g, l.freezeSection, "FREEZE", (float) l.captureLamp.getRight() + 6.0f);
-    cardTitle (g, l.envelopeSection, "ENVELOPE");
-    cardTitle (g, l.motionSection, "MOTION");
-    // The motion sliders' value boxes hang over the output card's top edge,
-    // so its title stands along its right edge instead.
-    standingTitle (g, l.outputSection, "OUTPUT", false);
+    const auto cards = paintedCards (l);
+    for (const auto& c : cards)
+        drawSectionCard (g, c.area, {}, plan.sectionTexture, c.screws);
+
+    // In the order of paintedCards: freeze, wanted card, envelope, motion, output, macros.
+    cardTitle (g, cards[0].area, "FREEZE", (float) l.captureLamp.getRight() + 6.0f);
+    cardTitle (g, cards[2].area, "ENVELOPE");
+    cardTitle (g, cards[3].area, "MOTION");
+    // The output card's top is taken by its captions, so its title stands
+    // along its right edge instead.
+    standingTitle (g, cards[4].area, "OUTPUT", false);
 
     // The capture lamp, unlit: a jewel in a bezel.
     const auto lamp = l.captureLamp.toFloat();
@@ -347,7 +346,7 @@ void paintSections (juce::Graphics& g, const MainPlan& plan)
         { Slot::chase, "CHASE", 10 },
     };
     for (const auto& [slot, caption, pictogram] : captions)
-        sliderCaption (g, plan.at (slot), caption, pictogram);
+        paintSliderCaption (g, plan.at (slot), caption, pictogram);
 
     // Wells under the two capture buttons.
     for (const auto slot : { Slot::arm, Slot::clear })
@@ -370,21 +369,9 @@ void paintSections (juce::Graphics& g, const MainPlan& plan)
         engravedText (g, names[i], { centre.x - 40.0f, (float) l.macroSection.getY() + 3.5f, 80.0f, 11.0f },
                       juce::Colour (0xffc9e4f8).withAlpha (0.95f), sansSpec (10.0f, 0.16f));
     }
-    standingTitle (g, l.macroSection, "MACROS", true);
-
-    // The toggle strip: a darker shelf with the two lines at its ends. The
-    // version patch in its middle shows the surface from further left, so
-    // the strip stays plain there.
-    const auto strip = l.toggleStrip.toFloat();
-    g.setGradientFill ({ juce::Colour (0x66000000), 0.0f, strip.getY(), juce::Colour (0x30000000), 0.0f,
-                         strip.getBottom(), false });
-    g.fillRect (strip);
-    g.setColour (juce::Colours::white.withAlpha (0.06f));
-    g.drawLine (0.0f, strip.getY() + 0.5f, strip.getWidth(), strip.getY() + 0.5f, 1.0f);
-    for (const auto& t : toggleStripTexts (l.toggleStrip))
-        if (t.text != versionText())
-            engravedText (g, t.text, t.box, t.colour, t.font, t.justification);
+    standingTitle (g, cards[5].area, "MACROS", true);
 }
+
 
 //==============================================================================
 // The wanted poster, in the card's coordinates.
@@ -548,13 +535,19 @@ juce::Image paintMainSection (const juce::Image& sectionTexture)
         paintPoster (g, image, plan.at (Slot::wantedCard), plan.layout.captureBox);
     }
 
-    // Knob faces that the look cuts from the picture: the macro knobs' face
-    // at (175, 1255, 155, 155) and the trim's at (2310, 0, 210, 210). Each
-    // is kept inside the part its knob covers on the canvas, so it is never
-    // seen twice; around it the face shows the panel.
-    spunDisc (image, 175.0f + 77.5f, 1255.0f + 77.5f, 66.0f, juce::Colour (0xff8f969c), juce::Colour (0xff50565c), 17,
-              false);
-    spunDisc (image, 2310.0f + 105.0f, 105.0f, 38.0f, juce::Colour (0xff9aa1a7), juce::Colour (0xff565c62), 23, true);
+    // Knob faces that the look cuts from the picture (macroFaceClip,
+    // trimFaceClip). Each lies inside the part its knob covers on the canvas,
+    // so it is never seen twice; the trim's fills its clip, which is the
+    // trim's own face, and the macros' leave the panel round them.
+    const auto disc = [&image] (juce::Rectangle<int> clip, float radius, juce::Colour metal, juce::Colour rim, int seed,
+                                bool indicator)
+    {
+        const auto c = clip.toFloat().getCentre();
+        spunDisc (image, c.x, c.y, radius, metal, rim, seed, indicator);
+    };
+    disc (macroFaceClip(), 66.0f, juce::Colour (0xff8f969c), juce::Colour (0xff50565c), 17, false);
+    disc (trimFaceClip(), 0.5f * (float) trimFaceClip().getWidth(), juce::Colour (0xff9aa1a7),
+          juce::Colour (0xff565c62), 23, true);
     return image;
 }
 

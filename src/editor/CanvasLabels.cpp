@@ -100,16 +100,20 @@ std::vector<CanvasText> vaultComboLabels (juce::Rectangle<int> sourceBox, juce::
 std::vector<CanvasText> vaultFooterTexts (juce::Rectangle<int> nameBox, juce::Rectangle<int> browserArea)
 {
     // Under the name box; where that reaches the browser card's corner screw
-    // (9 units round, 11 in from the corner) the hint starts past it.
+    // (9 units round, 11 in from the corner, so 15.5 in at its right) the
+    // hint starts 6 units past it.
     auto hint = juce::Rectangle<int> (nameBox.getX(), nameBox.getBottom() + 3, 290, 10);
     const auto screw = juce::Rectangle<int> (browserArea.getX() + 6, browserArea.getBottom() - 16, 10, 10);
     if (hint.intersects (screw))
-        hint.setLeft (screw.getRight() + 2);
+        hint.setLeft (screw.getRight() + 6);
 
+    // The line under the card has 12 units to the drawer's bottom edge (14 in
+    // the full view): in a smaller face, just under the card's edge, it keeps
+    // clear of the window's edge by more than it keeps from the card.
     return {
         { "TYPE + ENTER TO RENAME", hint.toFloat(), canvasColours::dim, sansSpec (8.5f, 0.1f), J::centredLeft },
         { "EVERY TAKE IS A 24-BIT WAV IN THE VAULT FOLDER / DRAG THE CHIP INTO YOUR DAW",
-          designBox (0, browserArea.getBottom() + 1, 1180, 11), canvasColours::dim, sansSpec (9.5f, 0.24f), J::centred },
+          designBox (0, browserArea.getBottom(), 1180, 8), canvasColours::dim, sansSpec (8.0f, 0.24f), J::centred },
     };
 }
 

@@ -166,8 +166,22 @@ SectionCardTitle sectionCardTitle (juce::Rectangle<int> area, float titleWidth) 
              { std::min (rightEnd, middle + (float) p / 2.0f + 6.0f), ruleY, rightEnd, ruleY } };
 }
 
+std::array<juce::Point<float>, 4> cardCornerScrews (juce::Rectangle<int> area) noexcept
+{
+    const auto r = area.toFloat();
+    return { { { r.getX() + 11.0f, r.getY() + 11.0f }, { r.getRight() - 11.0f, r.getY() + 11.0f },
+               { r.getX() + 11.0f, r.getBottom() - 11.0f }, { r.getRight() - 11.0f, r.getBottom() - 11.0f } } };
+}
+
 void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
                       const juce::Image& sectionTexture)
+{
+    const auto corners = cardCornerScrews (area);
+    drawSectionCard (g, area, title, sectionTexture, { corners.begin(), corners.end() });
+}
+
+void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                      const juce::Image& sectionTexture, const std::vector<juce::Point<float>>& screws)
 {
     const auto r = area.toFloat();
     const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
@@ -200,10 +214,8 @@ void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::
     g.setColour (juce::Colour (0xe01b2835));
     g.drawRoundedRectangle (x + 2.5f, y + 2.5f, w - 5.0f, h - 5.0f, 8.0f, 0.9f);
 
-    drawScrew (g, x + 11.0f, y + 11.0f);
-    drawScrew (g, x + w - 11.0f, y + 11.0f);
-    drawScrew (g, x + 11.0f, y + h - 11.0f);
-    drawScrew (g, x + w - 11.0f, y + h - 11.0f);
+    for (const auto screw : screws)
+        drawScrew (g, screw.x, screw.y);
 
     if (title.isEmpty())
         return;

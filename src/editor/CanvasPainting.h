@@ -9,6 +9,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <vector>
+
 namespace vlmn
 {
 
@@ -37,10 +40,18 @@ struct SectionCardTitle
 SectionCardTitle sectionCardTitle (juce::Rectangle<int> area, float titleWidth) noexcept;
 TextFont sectionCardTitleFont() noexcept;
 
+// The centres of a card's four corner screws, 11 units in from each corner;
+// each screw is 9 units round.
+std::array<juce::Point<float>, 4> cardCornerScrews (juce::Rectangle<int> area) noexcept;
+inline constexpr float screwDiameter = 9.0f;
+
 // A bordered card with screws and, unless the title is empty, a title over a
-// rule. sectionTexture may be null.
+// rule. sectionTexture may be null. The first form puts a screw in every
+// corner; the second only at the centres given.
 void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
                       const juce::Image& sectionTexture);
+void drawSectionCard (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title,
+                      const juce::Image& sectionTexture, const std::vector<juce::Point<float>>& screws);
 
 // The caption above a control and the pictogram of the given code under the
 // caption (1 snowflake, 2 clock, 3 rising, 4 falling, 5 sustain, 6 release,

@@ -294,9 +294,8 @@ void paintCanvasOverChildren (juce::Graphics& g, const CanvasScene& s)
     if (! s.musical || s.vaultFull)
         return;
 
-    // Over the picture the readout box lies across the top of the slider,
-    // where the highest marks fall: those are left out rather than printed
-    // over the box's texts (which name the interval in use anyway).
+    // A mark that would reach into the readout box is left out rather than
+    // printed over the box's texts (which name the interval in use anyway).
     const auto readout = speedReadoutBox (s.speedSlider, hasArt (s), s.pitchMode, speedToSemitones (s.displaySpeed));
     paintMusicalScale (g, musicalScaleMarks (s.speedSlider, s.displaySpeed, s.speedPosition), readout.box);
 }

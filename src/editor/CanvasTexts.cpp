@@ -214,15 +214,22 @@ SpeedReadoutBox speedReadoutBox (juce::Rectangle<int> speedSlider, bool art, int
 {
     const bool pitch = pitchMode >= 1;
     const int x = speedSlider.getX() + speedSlider.getWidth() / 2 - 56;
-    const auto box = art ? designBox (x, 152, 112, pitch ? 36 : 30)
+    // Over the picture the box takes the place of the speed slider's
+    // pictogram, between its caption and the slider's top, 25 high in every
+    // mode: the slider's plate starts at its top and would hide a box reaching
+    // lower, and the picture's clock would show round a box sitting higher.
+    const auto box = art ? designBox (x, speedSlider.getY() - 26, 112, 25)
                          : designBox (x, speedSlider.getY() - (pitch ? 38 : 36), 112, pitch ? 34 : 24);
+    // In a pitch mode the interval takes the box less its bottom, the mode
+    // the box less its top.
+    const float intervalCut = art ? 10.0f : 13.0f, modeCut = art ? 15.0f : 20.0f;
 
     SpeedReadoutBox readout;
     readout.box = box;
-    readout.interval = { intervalText (reading), pitch ? box.withTrimmedBottom (13.0f) : box,
+    readout.interval = { intervalText (reading), pitch ? box.withTrimmedBottom (intervalCut) : box,
                          canvasColours::paper, sansSpec (12.5f, 0.04f), juce::Justification::centred };
     if (pitch)
-        readout.mode = { pitchMode == 1 ? "PITCH ONLY" : "SPEED ONLY", box.withTrimmedTop (20.0f),
+        readout.mode = { pitchMode == 1 ? "PITCH ONLY" : "SPEED ONLY", box.withTrimmedTop (modeCut),
                          canvasColours::ice, sansSpec (7.5f, 0.16f), juce::Justification::centred };
     return readout;
 }

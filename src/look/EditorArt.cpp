@@ -132,12 +132,12 @@ juce::Image EditorArt::drawerKnobFace() const
 
 juce::Image EditorArt::mainKnobFace() const
 {
-    return texture.isValid() ? texture.getClippedImage ({ 175, 1255, 155, 155 }) : juce::Image();
+    return texture.isValid() ? texture.getClippedImage (macroFaceClip()) : juce::Image();
 }
 
 juce::Image EditorArt::trimKnobFace() const
 {
-    return texture.isValid() ? texture.getClippedImage ({ 2310, 0, 210, 210 }) : juce::Image();
+    return texture.isValid() ? texture.getClippedImage (trimFaceClip()) : juce::Image();
 }
 
 } // namespace vlmn

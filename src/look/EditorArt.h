@@ -16,6 +16,14 @@ namespace vlmn
 inline constexpr int artPictureWidth = 2752;
 inline constexpr int artPictureHeight = 1536;
 
+// The clips of the texture picture that the look turns as knob faces: the
+// macro knobs' face, and the trim's, which is the very square the trim knob's
+// face covers on the canvas (its face, 53.76 units round from (1015.12,
+// 10.12), on the picture's grid), so the disc painted there fills the face
+// and nothing of it shows twice.
+inline juce::Rectangle<int> macroFaceClip() noexcept { return { 175, 1255, 155, 155 }; }
+inline juce::Rectangle<int> trimFaceClip() noexcept { return { 2367, 23, 126, 126 }; }
+
 // The encoded pictures the program carries.
 struct PictureSources
 {

@@ -100,10 +100,10 @@ TEST (CanvasLabels, LabelsBesideTheirControls)
     const auto footers = vaultFooterTexts ({ 432, 913, 290, 24 }, { 420, 725, 748, 228 });
     // The hint starts past the card's corner screw; in the zoomed drawer it
     // lies above the screw and keeps the name box's left edge.
-    EXPECT_EQ (footers[0].box, juce::Rectangle<float> (438, 940, 284, 10));
+    EXPECT_EQ (footers[0].box, juce::Rectangle<float> (442, 940, 280, 10));
     EXPECT_EQ (vaultFooterTexts ({ 432, 895, 196, 24 }, { 420, 725, 748, 228 })[0].box,
                juce::Rectangle<float> (432, 922, 290, 10));
-    EXPECT_EQ (footers[1].box, juce::Rectangle<float> (0, 954, 1180, 11));
+    EXPECT_EQ (footers[1].box, juce::Rectangle<float> (0, 953, 1180, 8));
 
     const auto knobs = drawerKnobLabels ({ 26, 777, 96, 118 }, { 818, 777, 96, 118 });
     EXPECT_EQ (knobs[0].box, juce::Rectangle<float> (18, 761, 112, 12));

@@ -321,10 +321,9 @@ TEST (CanvasScene, EveryViewAtEveryScaleWithOddInput)
 
 TEST (CanvasScene, TheMusicalScaleLeavesTheSpeedReadoutBoxClear)
 {
-    // Over the picture the readout box sits at (195, 152, 112, 36) in pitch
-    // mode and (195, 152, 112, 30) otherwise, over the top of the speed
-    // slider (202, 166, 98, 270), whose track starts 14 below its top: the
-    // scale's "+2Oct" mark (y 180, its label from x 272) falls inside the box.
+    // Over the picture the readout box sits at (195, 140, 112, 25), just
+    // above the speed slider (202, 166, 98, 270), whose track starts 14
+    // below its top: no mark of the scale reaches into it.
     const auto art = syntheticPicture (1180, 659, 3);
     for (const int pitchMode : { 0, 1, 2 })
         for (const float speed : { 75.0f, 100.0f })
@@ -343,9 +342,9 @@ TEST (CanvasScene, TheMusicalScaleLeavesTheSpeedReadoutBoxClear)
                 paintCanvasScene (g, s);
             }
 
-            const juce::Rectangle<int> box (195, 152, 112, pitchMode >= 1 ? 36 : 30);
+            const juce::Rectangle<int> box (195, 140, 112, 25);
             int inside = 0, outside = 0;
-            for (int y = 140; y < 260; ++y)
+            for (int y = 130; y < 260; ++y)
                 for (int x = 190; x < 310; ++x)
                     if (withScale.getPixelAt (x, y) != withoutScale.getPixelAt (x, y))
                         ++(box.contains (x, y) ? inside : outside);

@@ -236,16 +236,19 @@ TEST (CanvasTexts, MeterScaleBoxes)
 
 TEST (CanvasTexts, SpeedReadoutBox)
 {
-    struct Case { bool art; int pitchMode; juce::Rectangle<float> box; const char* mode; };
+    // Over the picture the box lies between the speed slider's caption and
+    // its top (y 140 to 165, the slider from 166); in a pitch mode the
+    // interval takes all but its bottom 10, the mode all but its top 15.
+    struct Case { bool art; int pitchMode; juce::Rectangle<float> box; const char* mode; float intervalCut, modeCut; };
     const juce::Rectangle<int> artSlider { 202, 166, 98, 270 };
     const juce::Rectangle<int> fallbackSlider { 136, 188, 96, 340 };
     const Case cases[] = {
-        { true, 0, box (195, 152, 112, 30), "" },
-        { true, 1, box (195, 152, 112, 36), "PITCH ONLY" },
-        { true, 2, box (195, 152, 112, 36), "SPEED ONLY" },
-        { false, 0, box (128, 152, 112, 24), "" },
-        { false, 1, box (128, 150, 112, 34), "PITCH ONLY" },
-        { false, 2, box (128, 150, 112, 34), "SPEED ONLY" },
+        { true, 0, box (195, 140, 112, 25), "", 0, 0 },
+        { true, 1, box (195, 140, 112, 25), "PITCH ONLY", 10, 15 },
+        { true, 2, box (195, 140, 112, 25), "SPEED ONLY", 10, 15 },
+        { false, 0, box (128, 152, 112, 24), "", 0, 0 },
+        { false, 1, box (128, 150, 112, 34), "PITCH ONLY", 13, 20 },
+        { false, 2, box (128, 150, 112, 34), "SPEED ONLY", 13, 20 },
     };
     for (const auto& c : cases)
     {
@@ -253,12 +256,14 @@ TEST (CanvasTexts, SpeedReadoutBox)
                                         speedToSemitones (51.0f));
         EXPECT_EQ (r.box, c.box) << c.art << c.pitchMode;
         EXPECT_EQ (r.interval.text, "Unison +48c");
-        EXPECT_EQ (r.interval.box, c.pitchMode >= 1 ? c.box.withTrimmedBottom (13) : c.box);
+        EXPECT_EQ (r.interval.box, c.box.withTrimmedBottom (c.intervalCut));
         EXPECT_EQ (r.mode.text, c.mode);
         if (c.pitchMode >= 1)
         {
-            EXPECT_EQ (r.mode.box, c.box.withTrimmedTop (20));
+            EXPECT_EQ (r.mode.box, c.box.withTrimmedTop (c.modeCut));
         }
+        // The box lies wholly above the slider, whose plate starts at its top.
+        EXPECT_LE (r.box.expanded (0.6f).getBottom(), (float) (c.art ? artSlider : fallbackSlider).getY());
     }
 
     EXPECT_FALSE (showsSpeedReadout (false, 0));

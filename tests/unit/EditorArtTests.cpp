@@ -115,7 +115,7 @@ TEST (EditorArt, SourcesDecodeAndClipToTheirPlaces)
     // different marker.
     auto first = largePicture (juce::Colour (0xffa0a0a0));
     first.setPixelAt (175, 1255, juce::Colour (0xffff0000));
-    first.setPixelAt (2310, 0, juce::Colour (0xff00ff00));
+    first.setPixelAt (2367, 23, juce::Colour (0xff00ff00));
     auto second = largePicture (juce::Colour (0xff202020));
     second.setPixelAt (120, 260, juce::Colour (0xff0000ff));
     second.setPixelAt (1050, 460, juce::Colour (0xffffff00));
@@ -135,7 +135,7 @@ TEST (EditorArt, SourcesDecodeAndClipToTheirPlaces)
     EXPECT_EQ (main.getBounds(), juce::Rectangle<int> (0, 0, 155, 155));
     expectColour (main.getPixelAt (0, 0), 255, 0, 0);
     const auto trim = art.trimKnobFace();
-    EXPECT_EQ (trim.getBounds(), juce::Rectangle<int> (0, 0, 210, 210));
+    EXPECT_EQ (trim.getBounds(), juce::Rectangle<int> (0, 0, 126, 126));
     expectColour (trim.getPixelAt (0, 0), 0, 255, 0);
     const auto drawer = art.drawerKnobFace();
     EXPECT_EQ (drawer.getBounds(), juce::Rectangle<int> (0, 0, 280, 280));

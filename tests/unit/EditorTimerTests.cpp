@@ -13,7 +13,7 @@ using namespace vlmn::test;
 
 namespace
 {
-void set (VellumineProcessor& p, const char* id, float value)
+void setOrFail (VellumineProcessor& p, const char* id, float value)
 {
     ASSERT_TRUE (setParameter (p.parameters, id, value)) << id;
 }
@@ -68,9 +68,9 @@ TEST_F (EditorTimer, TheCaptureButtonAsksForAReArmWhileTheEngineNeedsOne)
         EXPECT_EQ (e.armButton.bottomLine, "CAPTURE");
 
         // Cleared while armed, the engine demands a re-arm.
-        set (rig.p(), "arm", 1.0f);
+        setOrFail (rig.p(), "arm", 1.0f);
         rig.render (2);
-        set (rig.p(), "clear", 1.0f);
+        setOrFail (rig.p(), "clear", 1.0f);
         rig.render (2);
         ASSERT_TRUE (rig.p().getEngineDisplay().needsRearm.load());
         rig.tick();
@@ -78,8 +78,8 @@ TEST_F (EditorTimer, TheCaptureButtonAsksForAReArmWhileTheEngineNeedsOne)
         EXPECT_EQ (e.armButton.bottomLine, "TAP OFF + ON");
 
         // ARM off ends the demand, and the button reads ARM again.
-        set (rig.p(), "clear", 0.0f);
-        set (rig.p(), "arm", 0.0f);
+        setOrFail (rig.p(), "clear", 0.0f);
+        setOrFail (rig.p(), "arm", 0.0f);
         rig.render (2);
         ASSERT_FALSE (rig.p().getEngineDisplay().needsRearm.load());
         rig.tick();
@@ -99,7 +99,7 @@ TEST_F (EditorTimer, ThePresetBoxFollowsAPresetAppliedElsewhere)
         // Applied without the box (a case file, another window): the box shows
         // it on the next tick (item id = index + 1), without applying it again.
         rig.p().applyFactoryPreset (5);
-        set (rig.p(), "mix", 12.0f);  // changed after the preset
+        setOrFail (rig.p(), "mix", 12.0f);  // changed after the preset
         rig.tick();
         EXPECT_EQ (e.presetBox.getSelectedId(), 6);
         EXPECT_EQ (rig.p().getFactoryPresetIndex(), 5);
@@ -137,9 +137,9 @@ TEST_F (EditorTimer, DrawerControlsFollowTheModesAndTheHostTempo)
         };
         for (const auto& c : cases)
         {
-            set (rig.p(), "adv_sample_mode", c.sampleMode);
-            set (rig.p(), "adv_engine", c.engine);
-            set (rig.p(), "adv_stakeout_trig", c.trigger);
+            setOrFail (rig.p(), "adv_sample_mode", c.sampleMode);
+            setOrFail (rig.p(), "adv_engine", c.engine);
+            setOrFail (rig.p(), "adv_stakeout_trig", c.trigger);
             rig.p().hostTempoKnown.store (c.tempo);
             rig.tick();
             EXPECT_NEAR (e.syncDivBox.getAlpha(), c.box, 1e-6f) << c.what;
@@ -150,7 +150,7 @@ TEST_F (EditorTimer, DrawerControlsFollowTheModesAndTheHostTempo)
         // however the parameter got there.
         for (const bool musical : { true, false, true })
         {
-            set (rig.p(), "adv_musical_speed", musical ? 1.0f : 0.0f);
+            setOrFail (rig.p(), "adv_musical_speed", musical ? 1.0f : 0.0f);
             rig.tick();
             EXPECT_EQ (e.musicalModeBox.isVisible(), musical) << musical;
         }
@@ -187,7 +187,7 @@ TEST_F (EditorTimer, TheCardsCaptureDisplayFollowsTheEngineOverTheArt)
         for (int i = 0; i < 96; ++i)
             shown.inputHistory[(size_t) i].store ((float) i / 100.0f);
         shown.inputHistoryWriteIndex.store (10);
-        set (rig.p(), "arm", 1.0f);
+        setOrFail (rig.p(), "arm", 1.0f);
         rig.tick();
         EXPECT_EQ (card.shapeMode, 1);
         EXPECT_EQ (card.shapeSerial, 10);
@@ -235,7 +235,7 @@ TEST_F (EditorTimer, TheCardsCaptureDisplayFollowsTheEngineOverTheArt)
 
         // Layer gone and ARM off: back to nothing, forwards.
         shown.layerAvailable.store (false);
-        set (rig.p(), "arm", 0.0f);
+        setOrFail (rig.p(), "arm", 0.0f);
         rig.tick();
         EXPECT_EQ (card.shapeMode, 0);
         EXPECT_EQ (card.shapeSerial, -2);

@@ -201,7 +201,14 @@ TEST (WantedCard, CaptureDisplayPutsItsMarksInPlace)
             const auto full = rig.render();
             rig.card.shapeValues.fill (5.0f);
             const auto over = rig.render();
-            // Segment 10 lies at x 23 + 10.5 x 94 / 96 = 33.3.
+            // Segment 10 lies at x 23 + 10.5 x 94 / 96 = 33.3. At 0 it runs
+            // 0.0192 x 82 = 1.57 units about the centre line, y 149.2 to
+            // 150.8: both pixel rows it crosses are lit, those beyond are not
+            // (the centre line itself is far dimmer).
+            EXPECT_TRUE (lit (none.getPixelAt (33, 149))) << none.getPixelAt (33, 149).toString();
+            EXPECT_TRUE (lit (none.getPixelAt (33, 150))) << none.getPixelAt (33, 150).toString();
+            EXPECT_FALSE (lit (none.getPixelAt (33, 148))) << none.getPixelAt (33, 148).toString();
+            EXPECT_FALSE (lit (none.getPixelAt (33, 151))) << none.getPixelAt (33, 151).toString();
             EXPECT_FALSE (lit (none.getPixelAt (33, 140)));
             EXPECT_TRUE (lit (full.getPixelAt (33, 140)));
             EXPECT_TRUE (lit (full.getPixelAt (33, 188)));
@@ -224,6 +231,110 @@ TEST (WantedCard, PosterRendersTheSameEveryTime)
         // The stamp follows the held level.
         rig.card.heldGlow = 1.0f;
         EXPECT_FALSE (samePixels (first, rig.render()));
+    });
+}
+
+// The poster on a card of 241 by 382: w = 237, h = 378, cx = 120.5.
+TEST (WantedCard, PosterPutsItsTextsScrewsAndColoursInPlace)
+{
+    onMessageThread ([&]
+    {
+        Card rig (false);
+        const auto image = rig.render();
+        const juce::Colour ink (0xff1d3a54);
+
+        // Rows that carry ink (a dark blue pixel) across the poster's middle,
+        // away from the paper's frame lines.
+        const auto inkRows = [&image] (int y0, int y1, int x0 = 40, int x1 = 200)
+        {
+            juce::Range<int> rows;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    if (c.getBlue() < 120 && c.getGreen() < 100 && c.getBlue() > c.getRed())
+                    {
+                        rows = rows.isEmpty() ? juce::Range<int> (y, y + 1) : rows.getUnionWith (juce::Range<int> (y, y + 1));
+                        break;
+                    }
+                }
+            return rows;
+        };
+
+        // "WANTED" top-aligned in y 34..50, "VELLUMINE" in 56..84, nothing
+        // between or above them on the paper.
+        const auto wanted = inkRows (30, 54);
+        EXPECT_GE (wanted.getStart(), 34);
+        EXPECT_LE (wanted.getEnd(), 50);
+        EXPECT_GT (wanted.getLength(), 6);
+        EXPECT_TRUE (inkRows (20, 34).isEmpty());
+        const auto title = inkRows (50, 100);
+        EXPECT_GE (title.getStart(), 56);
+        EXPECT_LE (title.getEnd(), 84);
+        EXPECT_GT (title.getLength(), 12);
+
+        // The motto in 260..274 and the reward in round(h - 44) = 334 .. 348.
+        const auto motto = inkRows (255, 278);
+        EXPECT_GE (motto.getStart(), 260);
+        EXPECT_LE (motto.getEnd(), 274);
+        const auto reward = inkRows (336, 360);  // below the stamp's ink
+        EXPECT_GE (reward.getStart(), 334);
+        EXPECT_LE (reward.getEnd(), 348);
+        EXPECT_FALSE (reward.isEmpty());
+
+        const auto inkColumns = [&image] (juce::Range<int> rows)
+        {
+            int left = image.getWidth(), right = 0;
+            for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+                for (int x = 30; x < 211; ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    if (c.getBlue() < 120 && c.getGreen() < 100 && c.getBlue() > c.getRed())
+                    {
+                        left = juce::jmin (left, x);
+                        right = juce::jmax (right, x + 1);
+                    }
+                }
+            return juce::Range<int> (left, right);
+        };
+        // Centred on cx, less half the extra kerning that follows the last
+        // letter (kerning x height: 0.55 x 13, 0.08 x 22, 0.3 x 11).
+        for (const auto& [rows, trailing] : { std::pair (wanted, 7.15f), std::pair (title, 1.76f), std::pair (reward, 3.3f) })
+        {
+            const auto columns = inkColumns (rows);
+            EXPECT_NEAR ((float) (columns.getStart() + columns.getEnd()) / 2.0f, 120.5f - trailing / 2.0f, 1.5f)
+                << rows.getStart() << ": " << columns.getStart() << ".." << columns.getEnd();
+        }
+
+        // "VELLUMINE" in full ink; somewhere a glyph's stem covers a pixel whole.
+        int closest = 255 * 3;
+        for (int y = title.getStart(); y < title.getEnd(); ++y)
+            for (int x = 30; x < 211; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                closest = juce::jmin (closest, std::abs (c.getRed() - ink.getRed()) + std::abs (c.getGreen() - ink.getGreen())
+                                                   + std::abs (c.getBlue() - ink.getBlue()));
+            }
+        EXPECT_LE (closest, 6);
+
+        // Screws at (11, 11), (w - 7, 11), (11, h - 7), (w - 7, h - 7): their
+        // lit steel (0xff3e5468 at the top left, red 44 or more in the upper
+        // half) left and right of the slot, redder than the border's blue
+        // (red 32 at the top), which a screw 4 units off would leave showing.
+        for (const auto& [sx, sy] : { std::pair (11, 11), std::pair (230, 11), std::pair (11, 371), std::pair (230, 371) })
+            for (const int dx : { -2, 1 })
+            {
+                const auto c = image.getPixelAt (sx + dx, sy - 3);
+                EXPECT_GT (c.getRed(), 38) << sx << "," << sy << " " << dx << " " << c.toString();
+            }
+
+        // The paper near its light corner, (20, 40): 0xffe4f0fa under the
+        // vignette's 0xff6e93b4, there at 0.87 of its way out, alpha 0.245:
+        // about (199, 217, 233), give or take a faint stain.
+        const auto paper = image.getPixelAt (20, 40);
+        EXPECT_NEAR (paper.getRed(), 199, 16) << paper.toString();
+        EXPECT_NEAR (paper.getGreen(), 217, 16) << paper.toString();
+        EXPECT_NEAR (paper.getBlue(), 233, 16) << paper.toString();
     });
 }
 
