@@ -55,6 +55,11 @@ void VellumineEditor::refreshTick()
     if (vaultOpen || vaultFull)
         tickVaultBlock (isRecordingState (recorder.state.load (std::memory_order_acquire)));
 
+    // After a resize the large picture shows from the copy of the old size
+    // until the new size has held; then it gets a copy of its own.
+    if (canvasCache.settlePictures())
+        canvas.repaint();
+
     refreshCanvasReadouts();
 }
 
