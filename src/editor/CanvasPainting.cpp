@@ -109,10 +109,19 @@ void drawCanvasText (juce::Graphics& g, const CanvasText& text)
         return;
     g.setColour (text.colour);
     g.setFont (canvasFont (text.font));
-    if (text.maxLines > 1)
+    if (text.maxLines <= 1)
+    {
+        g.drawText (text.text, text.box, text.justification, true);
+        return;
+    }
+
+    // Broken over the lines when it fits them; otherwise (a name from
+    // outside, of any length) one line ended by an ellipsis, as the
+    // framework's fitting would let the last line run past the box.
+    if (showsWhole (text, 1.0f))
         g.drawFittedText (text.text, text.box.toNearestInt(), text.justification, text.maxLines, 1.0f);
     else
-        g.drawText (text.text, text.box, text.justification, true);
+        g.drawText (text.text, text.box.withHeight (text.box.getHeight() / (float) text.maxLines), text.justification, true);
 }
 
 bool showsWhole (const CanvasText& text, float scale)
