@@ -41,7 +41,13 @@ void VellumineEditor::wireVaultCommands()
 
     nameBox.onReturnKey = [this] { renameSelectedCommand(); };
     nameBox.onEscapeKey = [this] { showSelectedTakeName(); };
-    nameBox.onFocusLost = [this] { showSelectedTakeName(); };
+    nameBox.onFocusLost = [this]
+    {
+        // Only a click elsewhere in the window: a host that takes the
+        // keyboard and forwards its keys leaves the typing where it was.
+        if (auto* peer = nameBox.getPeer(); peer == nullptr || peer->isFocused())
+            showSelectedTakeName();
+    };
     renameBox.onReturnKey = [this] { commitInlineRename(); };
     renameBox.onFocusLost = [this] { commitInlineRename(); };
     renameBox.onEscapeKey = [this] { abandonInlineRename(); };
