@@ -109,7 +109,47 @@ void drawCanvasText (juce::Graphics& g, const CanvasText& text)
         return;
     g.setColour (text.colour);
     g.setFont (canvasFont (text.font));
-    g.drawText (text.text, text.box, text.justification, true);
+    if (text.maxLines <= 1)
+    {
+        g.drawText (text.text, text.box, text.justification, true);
+        return;
+    }
+
+    // Broken over the lines when it fits them; otherwise (a name from
+    // outside, of any length) one line ended by an ellipsis, as the
+    // framework's fitting would let the last line run past the box.
+    if (showsWhole (text, 1.0f))
+        g.drawFittedText (text.text, text.box.toNearestInt(), text.justification, text.maxLines, 1.0f);
+    else
+        g.drawText (text.text, text.box.withHeight (text.box.getHeight() / (float) text.maxLines), text.justification, true);
+}
+
+bool showsWhole (const CanvasText& text, float scale)
+{
+    auto font = canvasFont (text.font);
+    font.setHeight (font.getHeight() * scale);
+    const auto box = text.box.toNearestInt().toFloat() * scale;
+
+    juce::GlyphArrangement glyphs;
+    if (text.maxLines > 1)
+        glyphs.addFittedText (font, text.text, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                              text.justification, text.maxLines, 1.0f);
+    else
+        glyphs.addCurtailedLineOfText (font, text.text, box.getX(), box.getY(), box.getWidth(), true);
+
+    // Every letter in its place (an ellipsis takes the place of the last
+    // ones), and none outside the box.
+    juce::String shown;
+    for (const auto& glyph : glyphs)
+    {
+        if (glyph.isWhitespace())
+            continue;
+        if (glyph.getRight() > box.getRight() + 0.01f
+            || (text.maxLines > 1 && glyph.getBottom() > box.getBottom() + 0.01f))
+            return false;
+        shown << juce::String::charToString (glyph.getCharacter());
+    }
+    return shown == text.text.removeCharacters (" \t");
 }
 
 SliderPosition sliderPositionOf (const juce::Slider& slider)

@@ -17,6 +17,10 @@ namespace vlmn
 
 juce::Font canvasFont (const TextFont& font);
 
+// True when the text shows whole in its box, nothing cut or squeezed, laid out
+// as drawCanvasText lays it out with the view at `scale`.
+bool showsWhole (const CanvasText& text, float scale);
+
 // One line into its box, with an ellipsis when it does not fit; an empty
 // text draws nothing.
 void drawCanvasText (juce::Graphics& g, const CanvasText& text);

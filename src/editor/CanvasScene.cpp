@@ -4,8 +4,6 @@
 #include "CanvasPainting.h"
 #include "EditorGeometry.h"
 
-#include "../look/ReducedPicture.h"
-
 #include <cmath>
 #include <tuple>
 
@@ -57,16 +55,14 @@ void paintFullViewGround (juce::Graphics& g, const CanvasScene& s)
     drawCanvasText (g, fullViewTitle());
 }
 
-void paintArtGround (juce::Graphics& g, const CanvasScene& s)
+void paintArtGround (juce::Graphics& g, const CanvasScene& s, ReducedPictureCache* reduced, bool draft)
 {
     const auto& art = s.textureImage;
     // Drawn smaller than it is, the picture comes from an averaged copy of
-    // about the size it shows at, so its lettering stays whole. The copy is
-    // kept for the next paint at the same size (message thread only).
+    // about the size it shows at, so its lettering stays whole.
     const float pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
-    static ReducedPictureCache reduced;
-    const auto& shown = reduced.get (art, juce::roundToInt (canvasWidth * pixelsPerUnit),
-                                     juce::roundToInt (659.0f * pixelsPerUnit));
+    const int w = juce::roundToInt (canvasWidth * pixelsPerUnit), h = juce::roundToInt (659.0f * pixelsPerUnit);
+    const auto shown = reduced != nullptr ? reduced->get (art, w, h, draft) : reducedPicture (art, w, h);
     g.drawImage (shown, { 0.0f, 0.0f, canvasWidth, 659.0f }, juce::RectanglePlacement::stretchToFit);
 
     // The version patch shows the art's surface from 200 units further left,
@@ -239,8 +235,12 @@ bool hasArt (const CanvasScene& scene) noexcept
     return scene.textureImage.isValid();
 }
 
-void paintCanvasStatic (juce::Graphics& g, const CanvasScene& s)
+void paintCanvasStatic (juce::Graphics& g, const CanvasScene& s, ReducedPictureCache* reduced, bool draft)
 {
+    juce::Graphics::ScopedSaveState state (g);
+    if (draft)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
     if (s.vaultFull)
     {
         paintFullViewGround (g, s);
@@ -248,7 +248,7 @@ void paintCanvasStatic (juce::Graphics& g, const CanvasScene& s)
     else
     {
         if (hasArt (s))
-            paintArtGround (g, s);
+            paintArtGround (g, s, reduced, draft);
         else
         {
             paintFallbackGround (g, s);
@@ -344,6 +344,20 @@ bool sameStaticLayer (const CanvasScene& a, const CanvasScene& b)
     return true;
 }
 
+bool CanvasCache::settlePictures()
+{
+    if (! draft)
+        return false;
+    if (draftIsFresh)
+    {
+        draftIsFresh = false;
+        return false;
+    }
+    draft = false;
+    valid = false;
+    return true;
+}
+
 void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rectangle<int> area)
 {
     // Device pixels per design unit: the canvas's scale times the display's.
@@ -357,6 +371,10 @@ void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rect
     if (! valid || deviceScale != cachedScale || area != cachedArea || image.getWidth() != w
         || image.getHeight() != h || ! sameStaticLayer (scene, cachedScene))
     {
+        // A new scale after a first layer: the window is being resized.
+        if (rebuilds > 0 && deviceScale != cachedScale)
+            draft = draftIsFresh = true;
+
         if (image.getWidth() != w || image.getHeight() != h)
             image = juce::Image (juce::Image::RGB, w, h, false);
 
@@ -364,7 +382,7 @@ void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rect
         cacheGraphics.fillAll (editorGround);
         cacheGraphics.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
                                         .scaled (deviceScale));
-        paintCanvasStatic (cacheGraphics, scene);
+        paintCanvasStatic (cacheGraphics, scene, &reduced, draft);
 
         cachedScene = scene;
         cachedScale = deviceScale;

@@ -9,6 +9,8 @@
 #include "CanvasTexts.h"
 #include "MusicalScale.h"
 
+#include "../look/ReducedPicture.h"
+
 namespace vlmn
 {
 
@@ -74,8 +76,13 @@ struct CanvasScene
 bool hasArt (const CanvasScene& scene) noexcept;
 
 // The parts that change only with the view, the scale, a parameter or a
-// text: backgrounds, cards, captions, labels, drawers.
-void paintCanvasStatic (juce::Graphics& g, const CanvasScene& scene);
+// text: backgrounds, cards, captions, labels, drawers. The large picture is
+// drawn from the averaged copy that `reduced` keeps; without one, a copy is
+// made for this paint alone. A draft (a frame in the middle of a resize)
+// draws its pictures at the framework's low resampling quality and lets the
+// copy of the last size stand in.
+void paintCanvasStatic (juce::Graphics& g, const CanvasScene& scene, ReducedPictureCache* reduced = nullptr,
+                        bool draft = false);
 
 // The parts that move with the audio and the timer: lamps, the recording dot,
 // the readouts, the record display and the statuses. Drawn over the static
@@ -106,7 +113,20 @@ public:
     void invalidate() noexcept { valid = false; }
     int rebuildCount() const noexcept { return rebuilds; }
 
+    // While the window is resized, every new size would repaint the static
+    // layer in full, the large picture's averaged copy included: more work
+    // than fits between two mouse moves. A rebuild for a new device scale is
+    // therefore a draft; the layer is painted in full once the scale has held
+    // over two calls of this (the refresh timer's). True when the canvas must
+    // be repainted for that.
+    bool settlePictures();
+
+    bool isDraft() const noexcept { return draft; }
+    int pictureCopyCount() const noexcept { return reduced.reductionCount(); }
+
 private:
+    ReducedPictureCache reduced;
+    bool draft = false, draftIsFresh = false;
     juce::Image image;
     CanvasScene cachedScene;
     float cachedScale = 0.0f;

@@ -111,11 +111,13 @@ CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> bro
 {
     const auto bx = browserArea.getX();
     const auto by = browserArea.getY();
+    // Two lines of 12 units: the room below the buttons down to the card's
+    // bottom edge.
     return { oneLine (status),
-             fullView ? designBox (bx + 748, by + 484, 380, 12)
-                      : designBox (bx + 474, by + (zoomed ? 200 : 190), 262, 12),
+             fullView ? designBox (bx + 748, by + 484, 380, 24)
+                      : designBox (bx + 474, by + (zoomed ? 200 : 190), 262, 24),
              isWarningStatus (status) ? canvasColours::amber : canvasColours::steel,
-             sansSpec (9.5f, 0.1f), juce::Justification::centredLeft };
+             sansSpec (9.5f, 0.1f), juce::Justification::topLeft, 2 };
 }
 
 int pitchModeOf (float parameterValue) noexcept

@@ -46,7 +46,9 @@ inline juce::Rectangle<float> designBox (int x, int y, int w, int h) noexcept
     return juce::Rectangle<int> (x, y, w, h).toFloat();
 }
 
-// One line of text in a box, drawn with an ellipsis when it does not fit.
+// Text in a box, on one line (or, when the box is tall enough, up to
+// `maxLines`, broken between words), drawn with an ellipsis when it does not
+// fit.
 struct CanvasText
 {
     juce::String text;
@@ -54,6 +56,7 @@ struct CanvasText
     juce::Colour colour;
     TextFont font;
     juce::Justification justification = juce::Justification::centred;
+    int maxLines = 1;
 };
 
 namespace canvasColours
@@ -107,6 +110,7 @@ CanvasText recordModeLine (juce::Rectangle<int> recordArea, int cancelBottom,
 // upper case, as the status is).
 bool isWarningStatus (const juce::String& status);
 // In the zoomed drawer the line sits below the row of buttons under the wave.
+// A sentence too long for one line goes on to a second below it.
 CanvasText vaultStatusLine (const juce::String& status, juce::Rectangle<int> browserArea, bool fullView,
                             bool zoomed = false);
 

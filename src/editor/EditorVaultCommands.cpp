@@ -40,6 +40,14 @@ void VellumineEditor::wireVaultCommands()
     waveLane.onSeek = [this] (float position) { seekCommand (position); };
 
     nameBox.onReturnKey = [this] { renameSelectedCommand(); };
+    nameBox.onEscapeKey = [this] { showSelectedTakeName(); };
+    nameBox.onFocusLost = [this]
+    {
+        // Only a click elsewhere in the window: a host that takes the
+        // keyboard and forwards its keys leaves the typing where it was.
+        if (auto* peer = nameBox.getPeer(); peer == nullptr || peer->isFocused())
+            showSelectedTakeName();
+    };
     renameBox.onReturnKey = [this] { commitInlineRename(); };
     renameBox.onFocusLost = [this] { commitInlineRename(); };
     renameBox.onEscapeKey = [this] { abandonInlineRename(); };
@@ -130,6 +138,14 @@ void VellumineEditor::renameSelectedCommand()
     }
 
     repaintCanvasArea (browserArea);
+}
+
+void VellumineEditor::showSelectedTakeName()
+{
+    const auto& takes = processorRef.getTakes();
+    const auto row = selectedTakeRow();
+    if (row >= 0 && (size_t) row < takes.size())
+        nameBox.setText (takes[(size_t) row].name, juce::dontSendNotification);
 }
 
 void VellumineEditor::commitInlineRename()

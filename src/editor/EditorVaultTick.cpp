@@ -55,6 +55,11 @@ void VellumineEditor::refreshTick()
     if (vaultOpen || vaultFull)
         tickVaultBlock (isRecordingState (recorder.state.load (std::memory_order_acquire)));
 
+    // After a resize the large picture shows from the copy of the old size
+    // until the new size has held; then it gets a copy of its own.
+    if (canvasCache.settlePictures())
+        canvas.repaint();
+
     refreshCanvasReadouts();
 }
 
@@ -62,11 +67,16 @@ void VellumineEditor::tickLiveDisplay (bool recording)
 {
     const auto& display = processorRef.getEngineDisplay();
 
-    // Meters.
-    inputMeter.setLevels (processorRef.inputPeak[0].load (std::memory_order_relaxed),
-                          processorRef.inputPeak[1].load (std::memory_order_relaxed));
-    outputMeter.setLevels (processorRef.outputPeak[0].load (std::memory_order_relaxed),
-                           processorRef.outputPeak[1].load (std::memory_order_relaxed));
+    // Meters. The audio thread lets them fall only while blocks come; once
+    // none has come for a while, they fall here.
+    const auto now = stallClock();
+    const auto lastBlock = (std::uint32_t) processorRef.getLastAudioCallbackMs();
+    const auto shown = [&] (const std::atomic<float>& peak)
+    {
+        return levelWithoutBlocks (peak.load (std::memory_order_relaxed), now, lastBlock);
+    };
+    inputMeter.setLevels (shown (processorRef.inputPeak[0]), shown (processorRef.inputPeak[1]));
+    outputMeter.setLevels (shown (processorRef.outputPeak[0]), shown (processorRef.outputPeak[1]));
 
     // Capture buttons.
     if (display.needsRearm.load (std::memory_order_relaxed))
@@ -290,6 +300,13 @@ void VellumineEditor::tickVaultBlock (bool recording)
         waveLane.position = length > 0 ? (float) processorRef.getPreviewPosition() / (float) length : 0.0f;
         waveLane.repaint();
     }
+    else if (previewWasPlaying && previewIdle && ! recording)
+    {
+        // The preview has stopped (or ended): its play line goes with it.
+        waveLane.position = 0.0f;
+        waveLane.repaint();
+    }
+    previewWasPlaying = ! previewIdle;
 
     if (editsDirty && ++editsDirtyTicks > editsSaveTicks)
         savePendingEdits();

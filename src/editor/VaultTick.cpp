@@ -37,6 +37,19 @@ bool isHostStalled (std::uint32_t nowMs, std::uint32_t lastCallbackMs) noexcept
     return age > (std::int32_t) hostStallMs;
 }
 
+float levelWithoutBlocks (float peak, std::uint32_t nowMs, std::uint32_t lastCallbackMs) noexcept
+{
+    if (lastCallbackMs == 0)
+        return peak;
+
+    const auto age = (std::int32_t) (nowMs - lastCallbackMs);
+    if (age <= (std::int32_t) meterHoldMs)
+        return peak;
+
+    // From the end of the hold on, so the bar does not jump when it begins.
+    return peak * std::exp (-(float) (age - (std::int32_t) meterHoldMs) / 58.0f);
+}
+
 HostStallWatch::Change HostStallWatch::update (std::uint32_t nowMs, std::uint32_t lastCallbackMs, juce::String& status)
 {
     const bool stalled = isHostStalled (nowMs, lastCallbackMs);

@@ -26,6 +26,19 @@ inline constexpr std::uint32_t hostStallMs = 1499;
 // millisecond counter may wrap.
 bool isHostStalled (std::uint32_t nowMs, std::uint32_t lastCallbackMs) noexcept;
 
+// Hosts send blocks at least this often while their engine runs (the
+// longest blocks, 8192 samples at 44.1 kHz, come every 186 ms): a meter
+// keeps its level this long after the last block.
+inline constexpr std::uint32_t meterHoldMs = 250;
+
+// The level a meter shows of a published peak when the last audio callback
+// was at `lastCallbackMs`: the peak itself while blocks may still be on their
+// way; after that it falls as the audio thread's meters fall on silence, by
+// a factor e every 58 ms. A host that stops its engine during a loud passage
+// thus leaves empty meters, not full ones. No callback yet (0), or one newer
+// than `nowMs`, leaves the peak as it is.
+float levelWithoutBlocks (float peak, std::uint32_t nowMs, std::uint32_t lastCallbackMs) noexcept;
+
 // The two-state watch: one event when the warning appears, one when it goes.
 class HostStallWatch
 {

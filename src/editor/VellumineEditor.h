@@ -145,6 +145,8 @@ public:
     bool hostStallShown = false;
     int lastTakeCount = -1;
     bool vaultWasRecording = false, loaderWasBusy = false;
+    // A preview played at the last vault tick: its play line goes when it stops.
+    bool previewWasPlaying = false;
     float recordGlow = 0.0f, recordBlinkPhase = 0.0f;
     bool wasRecording = false, editsDirty = false;
     int editsDirtyTicks = 0;
@@ -233,6 +235,9 @@ public:
     void renameSelectedCommand();
     void commitInlineRename();
     void abandonInlineRename();
+    // The name box back to the selected take's name (a name typed without
+    // Return renames nothing).
+    void showSelectedTakeName();
     juce::File fileToDrag();
     void deleteCommand();
     void exportSelectedCommand();
@@ -248,7 +253,8 @@ public:
     // The take the inline rename edits: found again by its file at commit.
     juce::File renameFile;
     HostStallWatch hostStallWatch;
-    // The host-stall watch's millisecond counter (tests set their own).
+    // The millisecond counter of the host-stall watch and the meters' fall
+    // (tests set their own).
     std::function<std::uint32_t()> stallClock = [] { return juce::Time::getMillisecondCounter(); };
     // What a tick runs in place of the processor's timer duties when set:
     // tests wrap the duties to let the audio thread act at that point of the

@@ -97,14 +97,16 @@ juce::Image reducedPicture (const juce::Image& source, int width, int height)
     return result;
 }
 
-const juce::Image& ReducedPictureCache::get (const juce::Image& picture, int w, int h)
+const juce::Image& ReducedPictureCache::get (const juce::Image& picture, int w, int h, bool standIn)
 {
-    if (picture != source || w != width || h != height)
+    const bool current = picture == source && w == width && h == height;
+    if (! current && ! (standIn && picture == source && result.isValid()))
     {
         source = picture;
         width = w;
         height = h;
         result = reducedPicture (picture, w, h);
+        ++reductions;
     }
     return result;
 }

@@ -16,6 +16,7 @@ constexpr const char* codeNames[numFlightCodes] = {
     "session", "RECORD", "STOP", "CANCEL", "preview", "prev-DEFER", "prev-loaded", "prev-retry",
     "stop-preview", "seek", "loop", "CLEAR-ALL", "take-final", "vault-ERROR", "aud-start",
     "aud-stop", "aud-seek", "aud-idle", "transport", "aud-REARM", "rec-state", "HOST-STALL",
+    "take-empty",
 };
 
 // Log files this recorder names: "vault-" ... ".log". Anything else in the

@@ -37,6 +37,7 @@ enum FlightCode : int
     flightAudioRearm,
     flightRecState,
     flightHostStall,
+    flightTakeEmpty,  // a take ended before any sample reached it
     numFlightCodes
 };
 

@@ -147,7 +147,12 @@ void VellumineProcessor::finishTake()
         if (final == juce::File())
         {
             statusMessage.set (error);
-            pushFlightEvent (flightVaultError, 2, 0);
+            // A take stopped before any audio reached it (the host's engine
+            // was stopped) is an ordinary end, not a failure of the vault.
+            if (samples < 1)
+                pushFlightEvent (flightTakeEmpty, 0, 0);
+            else
+                pushFlightEvent (flightVaultError, 2, 0);
         }
         else if (lost > 0)
         {

@@ -80,6 +80,46 @@ TEST (CanvasScene, CachedAndUncachedAgree)
             }
 }
 
+// Each window keeps its own averaged copy of the large picture: two windows
+// at different scales, painted in turn, reduce it once each. A new scale
+// (a resize under way) is painted as a draft from the old copy; two settle
+// calls with no new scale between them (the refresh timer's) give the full
+// paint, which makes the copy of the new size.
+TEST (CanvasScene, EachCacheKeepsItsOwnPictureCopyAndSettlesAfterAResize)
+{
+    const auto art = syntheticPicture (2752, 1536, 3);
+    const auto scene = busyScene (CanvasView::closed, art, {});
+
+    CanvasCache small, large;
+    for (int i = 0; i < 3; ++i)
+    {
+        paintCached (small, scene, 0.8f);
+        paintCached (large, scene, 2.0f);
+    }
+    EXPECT_EQ (small.pictureCopyCount(), 1);
+    EXPECT_EQ (large.pictureCopyCount(), 1);
+    EXPECT_FALSE (small.settlePictures());
+
+    // Resized to 1.5: a draft from the copy for 0.8, until the scale holds.
+    const auto full = paintUncached (scene, 1.5f);
+    const auto draft = paintCached (small, scene, 1.5f);
+    EXPECT_TRUE (small.isDraft());
+    EXPECT_EQ (small.pictureCopyCount(), 1);
+    EXPECT_GT (largestChannelDifference (draft, full), 2);
+    EXPECT_FALSE (small.settlePictures());
+    paintCached (small, scene, 1.6f);  // the drag goes on
+    EXPECT_FALSE (small.settlePictures());
+    paintCached (small, scene, 1.5f);
+    EXPECT_FALSE (small.settlePictures());
+    EXPECT_TRUE (small.settlePictures());
+    EXPECT_FALSE (small.isDraft());
+
+    const auto settled = paintCached (small, scene, 1.5f);
+    EXPECT_EQ (small.pictureCopyCount(), 2);
+    EXPECT_LE (largestChannelDifference (settled, full), 2);
+    EXPECT_FALSE (small.settlePictures());
+}
+
 TEST (CanvasScene, CacheRebuildsOnlyWhenTheStaticLayerChanges)
 {
     CanvasCache cache;

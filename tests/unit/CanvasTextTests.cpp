@@ -1,4 +1,6 @@
+#include "editor/CanvasPainting.h"
 #include "editor/CanvasTexts.h"
+#include "editor/VaultTick.h"
 
 #include <gtest/gtest.h>
 
@@ -122,19 +124,78 @@ TEST (CanvasTexts, VaultStatusColourAndPlace)
         EXPECT_EQ (line.colour, juce::Colour (c.warning ? 0xffe0a040 : 0xff7fa2bd)) << c.status;
     }
 
+    // Two lines of 12 below the buttons, inside the card (drawer: to y + 228;
+    // full view: to 786).
     const auto drawer = vaultStatusLine ("SAVED", { 420, 725, 748, 228 }, false);
-    EXPECT_EQ (drawer.box, box (894, 915, 262, 12));
-    EXPECT_EQ (drawer.justification, juce::Justification::centredLeft);
+    EXPECT_EQ (drawer.box, box (894, 915, 262, 24));
+    EXPECT_EQ (drawer.justification, juce::Justification::topLeft);
+    EXPECT_EQ (drawer.maxLines, 2);
     EXPECT_EQ (drawer.font, (TextFont { Typeface::sans, 9.5f, true, 0.1f }));
-    EXPECT_EQ (vaultStatusLine ("SAVED", { 12, 264, 1156, 522 }, true).box, box (760, 748, 380, 12));
+    EXPECT_EQ (vaultStatusLine ("SAVED", { 12, 264, 1156, 522 }, true).box, box (760, 748, 380, 24));
     // Below the zoomed drawer's buttons (y + 170 to y + 194).
-    EXPECT_EQ (vaultStatusLine ("SAVED", { 420, 725, 748, 228 }, false, true).box, box (894, 925, 262, 12));
+    EXPECT_EQ (vaultStatusLine ("SAVED", { 420, 725, 748, 228 }, false, true).box, box (894, 925, 262, 24));
 
     // A long sentence is cut for drawing, but a failure at its end still counts.
     const auto longFailure = juce::String::repeatedString ("X", 1000) + " FAILED";
     const auto cut = vaultStatusLine (longFailure, { 420, 725, 748, 228 }, false);
     EXPECT_EQ (cut.text.length(), 256);
     EXPECT_EQ (cut.colour, juce::Colour (0xffe0a040));
+}
+
+// Every sentence the vault status line can show, at its longest (counts of
+// four digits), shows whole in the drawer, the zoomed drawer and the full
+// view, at every scale the window takes. Sentences that carry a name from
+// outside (a case file's reason, a recovered file) may be cut.
+TEST (CanvasTexts, EveryStatusSentenceShowsWholeAtEveryScale)
+{
+    const juce::String editorTexts[] = {
+        hostStallText(), "LOADING TAKE...", "RENAMED", "MOVED TO TRASH", "EXPORTED 1 FILE", "EXPORTED 9999 FILES",
+        "EXPORT FOLDER SET", "RECORD A TAKE FIRST", "TAKE DISCARDED", "STOP RECORDING FIRST", "VAULT IS ALREADY EMPTY",
+        "ARCHIVED 9999 TAKES", "MOVED TO TRASH: 9999",
+    };
+    const char* vaultSentences[] = {
+        "Audio is not running yet", "A take is already rolling", "Capture file could not be read",
+        "Capture file is missing on disk", "Could not create the archive folder", "Could not finalize the take file",
+        "Could not open the render file", "Could not open the take file", "Export folder is missing or not writable",
+        "No capture selected", "Nothing captured", "Rename failed on disk", "Render write failed (disk full?)",
+        "Some files could not be moved to the trash; they stay in the vault", "Some files could not be moved",
+        "The edits could not be copied to the archive", "The trash is not available; the takes stay in the vault",
+        "The vault is read-only; the takes stay in the vault", "Vault folder could not be created",
+        "WAV writer could not be created", "Name cannot contain / or \\", "Name cannot contain ..",
+        "Name cannot start with ~", "Name cannot start with a dot", "Name cannot contain .tmp",
+        "Name cannot contain control characters", "Name is empty",
+        "Name is too long: at most 215 bytes (fewer letters in most scripts)",
+        "Take name is too long for its renders and copies; rename the take first",
+        "Take saved, but the disk dropped 9999 blocks",
+    };
+    std::vector<juce::String> sentences (std::begin (editorTexts), std::end (editorTexts));
+    for (const auto* s : vaultSentences)
+        sentences.push_back (juce::String (s).toUpperCase());
+
+    struct View
+    {
+        const char* what;
+        juce::Rectangle<int> browserArea;
+        bool fullView, zoomed;
+    };
+    const View views[] = {
+        { "drawer", { 420, 725, 748, 228 }, false, false },
+        { "zoomed drawer", { 420, 725, 748, 228 }, false, true },
+        { "full view", { 12, 264, 1156, 522 }, true, false },
+    };
+
+    for (const auto& view : views)
+        for (const auto& sentence : sentences)
+            for (int step = 0; step <= 15; ++step)
+            {
+                const float scale = 0.5f + 0.1f * (float) step;  // 0.5 .. 2
+                const auto line = vaultStatusLine (sentence, view.browserArea, view.fullView, view.zoomed);
+                EXPECT_TRUE (showsWhole (line, scale)) << view.what << " at " << scale << ": " << sentence;
+            }
+
+    // The check itself: a sentence longer than two lines is cut.
+    const auto tooLong = vaultStatusLine (juce::String::repeatedString ("EVIDENCE ", 12), views[0].browserArea, false);
+    EXPECT_FALSE (showsWhole (tooLong, 1.0f));
 }
 
 TEST (CanvasTexts, SyncStatusLines)

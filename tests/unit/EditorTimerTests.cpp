@@ -57,6 +57,53 @@ TEST_F (EditorTimer, MetersShowThePublishedPeaks)
     });
 }
 
+// A host that stops its engine during a loud passage leaves the last peaks
+// published: the meters hold them a quarter second, then fall as on silence.
+TEST_F (EditorTimer, MetersFallOnceNoBlockComes)
+{
+    onMessageThread ([&]
+    {
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        std::uint32_t now = 0;
+        e.stallClock = [&] { return now; };
+
+        rig.render (1);
+        const auto stamp = (std::uint32_t) rig.p().getLastAudioCallbackMs();
+        for (auto* peak : { &rig.p().inputPeak, &rig.p().outputPeak })
+            for (auto& channel : *peak)
+                channel.store (1.0f);
+
+        now = stamp + 250;
+        rig.tick();
+        EXPECT_EQ (e.inputMeter.leftPosition, 1.0f);
+        EXPECT_EQ (e.outputMeter.rightPosition, 1.0f);
+
+        // 58 ms into the fall the level is e^-1, -8.69 dB: 1 - 8.69 / 66.
+        now = stamp + 308;
+        rig.tick();
+        EXPECT_NEAR (e.inputMeter.rightPosition, 0.86840f, 1e-4f);
+        EXPECT_NEAR (e.outputMeter.leftPosition, 0.86840f, 1e-4f);
+
+        // e^-7.6 is -66 dB: empty after 441 ms of falling.
+        now = stamp + 700;
+        rig.tick();
+        for (const auto* meter : { &e.inputMeter, &e.outputMeter })
+        {
+            EXPECT_EQ (meter->leftPosition, 0.0f);
+            EXPECT_EQ (meter->rightPosition, 0.0f);
+        }
+
+        // Blocks again: the meters show what they publish.
+        rig.render (1);
+        for (auto& channel : rig.p().inputPeak)
+            channel.store (1.0f);
+        now = (std::uint32_t) rig.p().getLastAudioCallbackMs() + 5;
+        rig.tick();
+        EXPECT_EQ (e.inputMeter.leftPosition, 1.0f);
+    });
+}
+
 TEST_F (EditorTimer, TheCaptureButtonAsksForAReArmWhileTheEngineNeedsOne)
 {
     onMessageThread ([&]

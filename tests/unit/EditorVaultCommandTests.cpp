@@ -49,6 +49,13 @@ void pressEscape (juce::TextEditor& box)
     box.onEscapeKey();
 }
 
+// What a click elsewhere calls in a text box (also a posted message).
+void loseFocus (juce::TextEditor& box)
+{
+    ASSERT_TRUE ((bool) box.onFocusLost);
+    box.onFocusLost();
+}
+
 std::vector<juce::File> exportedFiles()
 {
     auto files = defaultExportFolder().findChildFiles (juce::File::findFiles, false, "*");
@@ -384,6 +391,45 @@ TEST_F (EditorVaultCommands, SeekOnThePlayingTakeOnlyMovesIt)
     });
 }
 
+// The play line shows where a preview plays, and goes when it stops: by
+// STOP, or at the end of a take that does not loop.
+TEST_F (EditorVaultCommands, ThePlayLineGoesWhenThePreviewStops)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (1, 4800);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+
+        const auto renderUntilIdle = [&]
+        {
+            for (int i = 0; i < 200 && ! rig.p().isPreviewIdle(); ++i)
+                rig.render (1);
+            return rig.p().isPreviewIdle();
+        };
+
+        for (const bool byStop : { true, false })
+        {
+            SCOPED_TRACE (byStop ? "STOP" : "the end of the take");
+            if (! byStop && e.loopButton.getToggleState())
+                ASSERT_TRUE (click (e, e.loopButton));
+            ASSERT_TRUE (click (e, e.playButton));
+            ASSERT_TRUE (rig.waitForPreviewLoad());
+            rig.render (4);
+            rig.tick();
+            ASSERT_FALSE (rig.p().isPreviewIdle());
+            // 4 blocks of 256 into 4800 samples.
+            EXPECT_NEAR (e.waveLane.position, 1024.0f / 4800.0f, 2.0f / 4800.0f);
+
+            if (byStop)
+                ASSERT_TRUE (click (e, e.stopButton));
+            ASSERT_TRUE (renderUntilIdle());
+            rig.tick();
+            EXPECT_EQ (e.waveLane.position, 0.0f);
+        }
+    });
+}
+
 TEST_F (EditorVaultCommands, TrimsMoveThePreviewRegionInPlace)
 {
     onMessageThread ([&]
@@ -619,6 +665,50 @@ TEST_F (EditorVaultCommands, NameBoxRenamesTheSelectedTakeOrSaysWhyNot)
         ASSERT_EQ (wavs.size(), 2);
         EXPECT_EQ (wavs[0].getFileName(), "Vellumine_001_WET(2).wav");
         EXPECT_EQ (wavs[1].getFileName(), "Vellumine_001_WET.wav");
+    });
+}
+
+// A name typed and left without Return renames nothing: the box shows the
+// selected take's name again.
+TEST_F (EditorVaultCommands, NameBoxShowsTheTakesNameAgainWhenLeftWithoutReturn)
+{
+    onMessageThread ([&]
+    {
+        writeTakes (2);
+        VaultEditorRig rig;
+        auto& e = rig.openVault();
+        ASSERT_EQ (e.nameBox.getText(), "Vellumine_002_WET");
+
+        struct Way
+        {
+            const char* what;
+            void (*leave) (juce::TextEditor&);
+        };
+        const Way ways[] { { "escape", pressEscape }, { "a click elsewhere", loseFocus } };
+
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (way.what);
+            for (const int row : { 0, 1 })
+            {
+                e.takeList.selectRow (row);
+                e.nameBox.setText ("Half typed", juce::dontSendNotification);
+                ASSERT_NO_FATAL_FAILURE (way.leave (e.nameBox));
+                EXPECT_EQ (e.nameBox.getText(), row == 0 ? "Vellumine_002_WET" : "Vellumine_001_WET");
+                EXPECT_TRUE (e.vaultStatus.isEmpty()) << e.vaultStatus;
+            }
+
+            // A name refused on Return stays to be mended until the box is left.
+            e.nameBox.setText ("~x", juce::dontSendNotification);
+            ASSERT_NO_FATAL_FAILURE (pressReturn (e.nameBox));
+            EXPECT_EQ (e.nameBox.getText(), "~x");
+            ASSERT_NO_FATAL_FAILURE (way.leave (e.nameBox));
+            EXPECT_EQ (e.nameBox.getText(), "Vellumine_001_WET");
+            e.vaultStatus.clear();
+        }
+
+        EXPECT_EQ (rig.p().getTakes()[0].name, "Vellumine_002_WET");
+        EXPECT_EQ (rig.p().getTakes()[1].name, "Vellumine_001_WET");
     });
 }
 

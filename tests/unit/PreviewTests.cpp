@@ -1139,6 +1139,32 @@ TEST_F (PreviewTest, ATakeFileChangedDuringItsLoadFailsTheLoad)
     }
 }
 
+// Clearing the vault, into an archive or to the trash, stops a preview that
+// plays: it fades out like STOP, and the output falls silent.
+TEST_F (PreviewTest, ClearingTheVaultStopsAPlayingPreview)
+{
+    for (const bool archive : { true, false })
+    {
+        SCOPED_TRACE (archive ? "archive" : "trash");
+        startFromNothing();
+        PreviewRig rig;
+        rig.addTake (writeWav ("Vellumine_001_WET.wav", 48000.0, 48000, dc (0.5f, 0.5f)));
+        ASSERT_NEAR (playAndListen (rig, 0), settledPreviewOf (0.5f), 1.0e-4f);
+        ASSERT_FALSE (rig.p().isPreviewIdle());
+
+        juce::String error;
+        EXPECT_EQ (rig.p().clearVault (archive, error), 1) << error;
+        EXPECT_EQ (count (rig.log(), "stop-preview"), 1);
+
+        rig.left.clear();
+        rig.render (4096);
+        EXPECT_TRUE (rig.p().isPreviewIdle());
+        EXPECT_NEAR (rig.left.back(), 0.0f, 1.0e-6f);
+        EXPECT_EQ (count (rig.log(), "aud-idle"), 1);
+    }
+    VaultAndTrashTest::emptyTrash();
+}
+
 // Deleting, archiving or renaming a take forgets its preview: samples the
 // audio thread cannot be reading are released at once, and a load of it in
 // flight is dropped without a word (it would otherwise fill a slot, or report

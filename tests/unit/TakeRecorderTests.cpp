@@ -835,6 +835,11 @@ TEST_F (TakeRecorderTest, AStopThatNoBlockAnswersEndsTheTakeFromTheTimer)
         EXPECT_EQ (rig.state(), CaptureState::idle);
         EXPECT_EQ (rig.p().peekStatusMessage(), juce::String (c.status));
 
+        // A take that got no audio is an ordinary end in the log, no error.
+        const auto log = rig.p().getFlightLogFile().loadFileAsString();
+        EXPECT_FALSE (log.contains ("vault-ERROR")) << log;
+        EXPECT_EQ (log.contains ("take-empty\r\n"), c.samplesBefore == 0) << log;
+
         const auto files = vaultFiles();
         if (c.keptSamples == 0)
         {

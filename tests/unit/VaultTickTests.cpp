@@ -48,6 +48,30 @@ TEST (VaultTick, HostStall)
         EXPECT_EQ (isHostStalled (c.now, c.last), c.stalled) << c.now << " " << c.last;
 }
 
+// Without blocks a meter holds its level 250 ms, then falls by e every 58 ms.
+TEST (VaultTick, MetersFallWhenNoBlockComes)
+{
+    struct Case
+    {
+        float peak;
+        std::uint32_t now, last;
+        float shown;
+    };
+
+    const Case cases[] = {
+        { 1.0f, 100000, 0, 1.0f },                   // no callback yet
+        { 1.0f, 100250, 100000, 1.0f },              // still within the hold
+        { 0.5f, 100308, 100000, 0.5f * 0.36787944f },  // e^-1
+        { 1.0f, 100366, 100000, 0.13533528f },       // e^-2
+        { 1.0f, 100830, 100000, 4.5399930e-5f },     // e^-10: below -66 dB, an empty bar
+        { 1.0f, 100000, 100005, 1.0f },              // the callback ran after "now" was read
+        { 1.0f, 308 - 16, 0xfffffff0u, 0.36787944f }, // the counter wrapped
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (levelWithoutBlocks (c.peak, c.now, c.last), c.shown, c.shown * 1e-4f) << c.now << " " << c.last;
+}
+
 TEST (VaultTick, StallWarningAppearsOnceAndLeavesOtherMessages)
 {
     HostStallWatch watch;
