@@ -21,16 +21,24 @@ using namespace vlmn::test;
 
 namespace
 {
-bool waitUntil (const std::function<bool()>& condition, int ms = 5000)
+// A loaded machine paints late: the waits end on the event, or fail after
+// 20 s. `onMessage` asks on the message thread (the plug-in's state); what
+// the screen shows is read from the test's thread, with the message thread
+// running meanwhile.
+bool waitUntil (const std::function<bool()>& condition, bool onMessage, int ms = 20000)
 {
+    const auto ask = [&] { return onMessage ? onMessageThread (condition) : condition(); };
     for (int waited = 0; waited < ms; waited += 25)
     {
-        if (onMessageThread (condition))
+        if (ask())
             return true;
         letMessageThreadRun (25);
     }
-    return onMessageThread (condition);
+    return ask();
 }
+
+bool waitForState (const std::function<bool()>& condition) { return waitUntil (condition, true); }
+bool waitForScreen (const std::function<bool()>& condition) { return waitUntil (condition, false); }
 
 juce::MemoryBlock hostStateOf (juce::AudioPluginInstance& instance)
 {
@@ -104,6 +112,30 @@ struct ChooserOnScreen
 
     juce::Rectangle<int> panel;
 };
+
+// The screen shows a control drawn in `area`: not one plain colour (the
+// host's empty window, or the desktop outside it), and the same in two looks
+// a moment apart (its painting is done).
+bool drawnIn (juce::Rectangle<int> area)
+{
+    const auto first = screenPixels (area);
+    if (! first.isValid())
+        return false;
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            if (first.getPixelAt (x, y) != first.getPixelAt (0, 0))
+                ++differing;
+    if (differing < 40)
+        return false;
+    letMessageThreadRun (50);
+    const auto second = screenPixels (area);
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            if (first.getPixelAt (x, y) != second.getPixelAt (x, y))
+                return false;
+    return true;
+}
 
 // The places of the buttons on the design, over the pictures (main area 713
 // high) and in the drawn layout (800) a missing picture falls back to.
@@ -185,46 +217,49 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     ASSERT_TRUE (mainHeight == 713 || mainHeight == 800) << mainHeight;
     const auto& at = mainHeight == 713 ? overPictures : drawn;
     const auto onScreen = [&origin] (juce::Point<int> design) { return origin + design; };
-    const auto mix = [&] { return mixIn (pluginStateOf (hostStateOf (*instance))); };
+    const auto mix = [&] { return onMessageThread ([&] { return mixIn (pluginStateOf (hostStateOf (*instance))); }); };
 
     // LOAD: the two case files whose names are text, below the folder.
     const ChooserOnScreen closed (origin, mainHeight);
     ASSERT_TRUE (clickOnScreen (onScreen (at.load)));
-    ASSERT_TRUE (waitUntil ([&] { return closed.showsRows (3); })) << "LOAD did not list Older, Bright and Dark alone";
+    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); })) << "LOAD did not list Older, Bright and Dark alone";
     ASSERT_TRUE (clickOnScreen (closed.rowPoint (2)));
     ASSERT_TRUE (clickOnScreen (closed.action()));
-    EXPECT_TRUE (waitUntil ([&] { return std::abs (mix() - 70.0) < 1.0e-3; })) << "MIX is " << mix();
+    EXPECT_TRUE (waitForState ([&] { return std::abs (mix() - 70.0) < 1.0e-3; })) << "MIX is " << mix();
 
     // Into the folder below: the one case file in it.
     ASSERT_TRUE (clickOnScreen (onScreen (at.load)));
-    ASSERT_TRUE (waitUntil ([&] { return closed.showsRows (3); }));
+    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); }));
     ASSERT_TRUE (doubleClickOnScreen (closed.rowPoint (0)));
-    ASSERT_TRUE (waitUntil ([&] { return closed.showsRows (1); })) << "Older did not open";
+    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (1); })) << "Older did not open";
     ASSERT_TRUE (clickOnScreen (closed.rowPoint (0)));
     ASSERT_TRUE (clickOnScreen (closed.action()));
-    EXPECT_TRUE (waitUntil ([&] { return std::abs (mix() - 45.0) < 1.0e-3; })) << "MIX is " << mix();
+    EXPECT_TRUE (waitForState ([&] { return std::abs (mix() - 45.0) < 1.0e-3; })) << "MIX is " << mix();
 
     // SAVE: a name typed into the box.
     ASSERT_TRUE (clickOnScreen (onScreen (at.save)));
-    ASSERT_TRUE (waitUntil ([&] { return closed.showsRows (3); }));
+    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); }));
     ASSERT_TRUE (clickOnScreen (closed.nameBox()));
     letMessageThreadRun (100);
     ASSERT_TRUE (typeOnScreen ("kept"));
     ASSERT_TRUE (clickOnScreen (closed.action()));
-    EXPECT_TRUE (waitUntil ([&] { return presets.getChildFile ("kept.vlmncase").existsAsFile(); }))
+    EXPECT_TRUE (waitForState ([&] { return presets.getChildFile ("kept.vlmncase").existsAsFile(); }))
         << "SAVE wrote no kept.vlmncase";
 
     // SET FOLDER in the vault drawer: browse into Gig and choose it.
     ASSERT_TRUE (clickOnScreen (onScreen (at.vault)));
-    ASSERT_TRUE (waitUntil ([&] { return objects.editor->getHeight() > mainHeight + 200; })) << "the vault did not open";
+    ASSERT_TRUE (waitForState ([&] { return objects.editor->getHeight() > mainHeight + 200; })) << "the vault did not open";
+    const auto setFolderButton = juce::Rectangle<int> (100, 16).withCentre (onScreen (at.setFolder));
+    ASSERT_TRUE (waitForScreen ([&] { return drawnIn (setFolderButton); })) << "SET FOLDER was not drawn";
     const ChooserOnScreen withVault (origin, mainHeight + 252);
     ASSERT_TRUE (clickOnScreen (onScreen (at.setFolder)));
-    ASSERT_TRUE (waitUntil ([&] { return withVault.showsRows (1); })) << "SET FOLDER did not list Gig alone";
+    ASSERT_TRUE (waitForScreen ([&] { return withVault.showsRows (1); })) << "SET FOLDER did not list Gig alone";
     ASSERT_TRUE (doubleClickOnScreen (withVault.rowPoint (0)));
-    ASSERT_TRUE (waitUntil ([&] { return withVault.showsRows (2); })) << "Gig did not open with Deeper and Later";
+    ASSERT_TRUE (waitForScreen ([&] { return withVault.showsRows (2); })) << "Gig did not open with Deeper and Later";
     ASSERT_TRUE (clickOnScreen (withVault.action()));
-    const auto exportFolder = [&] { return pluginStateOf (hostStateOf (*instance)).getProperty ("vaultExportDir").toString(); };
-    EXPECT_TRUE (waitUntil ([&] { return exportFolder() == gig.getFullPathName(); })) << exportFolder();
+    const auto exportFolder = [&]
+    { return onMessageThread ([&] { return pluginStateOf (hostStateOf (*instance)).getProperty ("vaultExportDir").toString(); }); };
+    EXPECT_TRUE (waitForState ([&] { return exportFolder() == gig.getFullPathName(); })) << exportFolder();
 
     // The host goes on: the plug-in still renders.
     onMessageThread ([&]
