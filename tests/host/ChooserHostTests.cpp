@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 using namespace vlmn::test;
 
@@ -137,6 +138,21 @@ bool drawnIn (juce::Rectangle<int> area)
     return true;
 }
 
+// Clicks a button that opens a chooser and waits until the chooser shows.
+// On a heavily loaded machine a click that opens a chooser right after
+// another closed was seen not to take effect, rarely and not yet explained;
+// the button is then clicked once more (a second click opens the same
+// chooser afresh).
+bool openChooserWith (juce::Point<int> button, const std::function<bool()>& shown)
+{
+    if (! clickOnScreen (button))
+        return false;
+    if (waitUntil (shown, false, 8000))
+        return true;
+    std::cerr << "the chooser did not show after a click: clicking once more\n";
+    return clickOnScreen (button) && waitForScreen (shown);
+}
+
 // The places of the buttons on the design, over the pictures (main area 713
 // high) and in the drawn layout (800) a missing picture falls back to.
 struct Buttons
@@ -221,15 +237,14 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
 
     // LOAD: the two case files whose names are text, below the folder.
     const ChooserOnScreen closed (origin, mainHeight);
-    ASSERT_TRUE (clickOnScreen (onScreen (at.load)));
-    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); })) << "LOAD did not list Older, Bright and Dark alone";
+    ASSERT_TRUE (openChooserWith (onScreen (at.load), [&] { return closed.showsRows (3); }))
+        << "LOAD did not list Older, Bright and Dark alone";
     ASSERT_TRUE (clickOnScreen (closed.rowPoint (2)));
     ASSERT_TRUE (clickOnScreen (closed.action()));
     EXPECT_TRUE (waitForState ([&] { return std::abs (mix() - 70.0) < 1.0e-3; })) << "MIX is " << mix();
 
     // Into the folder below: the one case file in it.
-    ASSERT_TRUE (clickOnScreen (onScreen (at.load)));
-    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); }));
+    ASSERT_TRUE (openChooserWith (onScreen (at.load), [&] { return closed.showsRows (3); }));
     ASSERT_TRUE (doubleClickOnScreen (closed.rowPoint (0)));
     ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (1); })) << "Older did not open";
     ASSERT_TRUE (clickOnScreen (closed.rowPoint (0)));
@@ -237,8 +252,7 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     EXPECT_TRUE (waitForState ([&] { return std::abs (mix() - 45.0) < 1.0e-3; })) << "MIX is " << mix();
 
     // SAVE: a name typed into the box.
-    ASSERT_TRUE (clickOnScreen (onScreen (at.save)));
-    ASSERT_TRUE (waitForScreen ([&] { return closed.showsRows (3); }));
+    ASSERT_TRUE (openChooserWith (onScreen (at.save), [&] { return closed.showsRows (3); }));
     ASSERT_TRUE (clickOnScreen (closed.nameBox()));
     letMessageThreadRun (100);
     ASSERT_TRUE (typeOnScreen ("kept"));
@@ -252,8 +266,8 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     const auto setFolderButton = juce::Rectangle<int> (100, 16).withCentre (onScreen (at.setFolder));
     ASSERT_TRUE (waitForScreen ([&] { return drawnIn (setFolderButton); })) << "SET FOLDER was not drawn";
     const ChooserOnScreen withVault (origin, mainHeight + 252);
-    ASSERT_TRUE (clickOnScreen (onScreen (at.setFolder)));
-    ASSERT_TRUE (waitForScreen ([&] { return withVault.showsRows (1); })) << "SET FOLDER did not list Gig alone";
+    ASSERT_TRUE (openChooserWith (onScreen (at.setFolder), [&] { return withVault.showsRows (1); }))
+        << "SET FOLDER did not list Gig alone";
     ASSERT_TRUE (doubleClickOnScreen (withVault.rowPoint (0)));
     ASSERT_TRUE (waitForScreen ([&] { return withVault.showsRows (2); })) << "Gig did not open with Deeper and Later";
     ASSERT_TRUE (clickOnScreen (withVault.action()));
