@@ -35,14 +35,39 @@ void VellumineEditor::wireCaseFileButtons()
     loadButton.onClick = [choose] { choose (false); };
 
     launchCaseFileChooser = [this] (const CaseFileChooserSpec& spec, std::function<void (const juce::File&)> chosen)
+    { openFileChooser (spec.title, spec.folder, spec.pattern, spec.flags, caseFileChooser, std::move (chosen)); };
+}
+
+void VellumineEditor::openFileChooser (const juce::String& title, const juce::File& folder, const juce::String& pattern,
+                                       int browserFlags, std::unique_ptr<juce::FileChooser>& systemChooser,
+                                       std::function<void (const juce::File&)> chosen)
+{
+    // A new chooser replaces (and closes) the previous one; the editor owns
+    // it, so none outlives the window.
+    chooserPanel.reset();
+
+    if (juce::FileChooser::isPlatformDialogAvailable())
     {
-        // A new chooser replaces (and closes) the previous one; the editor
-        // owns it, so none outlives the window. The flags ask for no
-        // overwrite warning: the editor asks its own question.
-        caseFileChooser = std::make_unique<juce::FileChooser> (spec.title, spec.folder, spec.pattern, true);
-        caseFileChooser->launchAsync (spec.flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                      { chosen (chooser.getResult()); });
+        // The flags ask for no overwrite warning: the editor asks its own
+        // question.
+        systemChooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true);
+        systemChooser->launchAsync (browserFlags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+                                    { chosen (chooser.getResult()); });
+        return;
+    }
+
+    chooserPanel = std::make_unique<FileChooserPanel> (title, folder, pattern, browserFlags);
+    chooserPanel->onFinished = [safe = juce::Component::SafePointer<VellumineEditor> (this), chosen = std::move (chosen)] (const juce::File& f)
+    {
+        if (safe == nullptr)
+            return;
+        safe->chooserPanel.reset();
+        chosen (f);
     };
+    chooserPanel->setLookAndFeel (&look);
+    chooserPanel->setBounds (fileChooserPanelBounds (visibleDesignArea()));
+    canvas.addAndMakeVisible (*chooserPanel);
+    chooserPanel->toFront (false);
 }
 
 void VellumineEditor::caseFileChosenForSaving (const juce::File& chosen)

@@ -297,14 +297,14 @@ void VellumineEditor::exportAllCommand()
 
 void VellumineEditor::setFolderCommand()
 {
-    exportFolderChooser = std::make_unique<juce::FileChooser> ("Choose the export folder", processorRef.getExportFolder(),
-                                                               juce::String());
-    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    exportFolderChooser->launchAsync (chooserFlags, [safe = juce::Component::SafePointer<VellumineEditor> (this)] (const juce::FileChooser& chooser)
-    {
-        if (auto* editor = safe.getComponent())
-            editor->exportFolderChosen (chooser.getResult());
-    });
+    openFileChooser ("Choose the export folder", processorRef.getExportFolder(), {},
+                     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                     exportFolderChooser,
+                     [safe = juce::Component::SafePointer<VellumineEditor> (this)] (const juce::File& chosen)
+                     {
+                         if (auto* editor = safe.getComponent())
+                             editor->exportFolderChosen (chosen);
+                     });
 }
 
 void VellumineEditor::exportFolderChosen (const juce::File& result)

@@ -307,6 +307,7 @@ void VellumineEditor::build (const EditorArt& art)
 VellumineEditor::~VellumineEditor()
 {
     stopTimer();
+    chooserPanel.reset();
 
     for (auto* alert : { clearAlert.getComponent(), replaceAlert.getComponent() })
         if (alert != nullptr)

@@ -9,6 +9,7 @@
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
 #include "EmbeddedKeyboard.h"
+#include "FileChooserPanel.h"
 #include "VaultTick.h"
 
 #include "../processor/Parameters.h"
@@ -109,6 +110,8 @@ public:
     juce::ComboBox presetBox;
     juce::TextButton prevPresetButton { "<" }, nextPresetButton { ">" }, saveButton { "SAVE" }, loadButton { "LOAD" };
     std::unique_ptr<juce::FileChooser> caseFileChooser;
+    // The editor's own chooser, open where the system has no file dialog.
+    std::unique_ptr<FileChooserPanel> chooserPanel;
     IceMeter inputMeter, outputMeter;
     std::unique_ptr<juce::Slider> outTrimKnob;
     std::unique_ptr<juce::Slider> freezeSlider, speedSlider, attackSlider, decaySlider, sustainSlider,
@@ -200,11 +203,18 @@ public:
 
     // SAVE and LOAD open their file chooser through this one seam, which
     // tests replace: it gets what to open and calls back with the chosen
-    // file (an empty file when the user cancelled). The default launches the
-    // framework's asynchronous chooser held in caseFileChooser.
+    // file (an empty file when the user cancelled). The default opens
+    // openFileChooser's chooser, holding the system's in caseFileChooser.
     using CaseFileChooserLauncher = std::function<void (const CaseFileChooserSpec&, std::function<void (const juce::File&)>)>;
     CaseFileChooserLauncher launchCaseFileChooser;
     void wireCaseFileButtons();
+    // Opens a chooser and returns at once; `chosen` gets the choice later
+    // (an empty file when cancelled). The system's dialog where there is one,
+    // held in `systemChooser`; else the editor's own panel, which never lists
+    // a folder with the framework's iterator. A new chooser replaces one that
+    // is open, whose choice then never comes.
+    void openFileChooser (const juce::String& title, const juce::File& folder, const juce::String& pattern, int browserFlags,
+                          std::unique_ptr<juce::FileChooser>& systemChooser, std::function<void (const juce::File&)> chosen);
     void caseFileChosenForSaving (const juce::File& chosen);
     void caseFileChosenForLoading (const juce::File& chosen);
     // The question before an existing case file is replaced, while it is open.

@@ -65,6 +65,21 @@ bool clickOnScreen (juce::Point<int> point)
     return SendInput (2, input, sizeof (INPUT)) == 2;
 }
 
+bool typeOnScreen (const juce::String& text)
+{
+    for (auto c : text)
+    {
+        INPUT input[2] {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = (WORD) c;
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        if (SendInput (2, input, sizeof (INPUT)) != 2)
+            return false;
+    }
+    return true;
+}
+
 #else
 
 juce::Image screenPixels (juce::Rectangle<int> area)
@@ -115,6 +130,29 @@ bool clickOnScreen (juce::Point<int> point)
     return ok;
 }
 
+bool typeOnScreen (const juce::String& text)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool ok = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+    for (int i = 0; ok && i < text.length(); ++i)
+    {
+        const auto code = XKeysymToKeycode (display, XStringToKeysym (text.substring (i, i + 1).toRawUTF8()));
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return ok;
+}
+
 #endif
+
+bool doubleClickOnScreen (juce::Point<int> point)
+{
+    return clickOnScreen (point) && clickOnScreen (point);
+}
 
 } // namespace vlmn::test

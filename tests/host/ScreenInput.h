@@ -19,4 +19,11 @@ juce::Image screenPixels (juce::Rectangle<int> area);
 // False when no input can be sent.
 bool clickOnScreen (juce::Point<int> point);
 
+// Two such clicks in a row, as a double-click.
+bool doubleClickOnScreen (juce::Point<int> point);
+
+// Types `text` (letters and digits) as key presses and releases, to whatever
+// window has the keyboard. False when no input can be sent.
+bool typeOnScreen (const juce::String& text);
+
 } // namespace vlmn::test

@@ -5,13 +5,17 @@
 // ("shipped-closed-1.png", "shipped-closed-0.8.png", "shipped-closed-2.png");
 // each of them also with every live part of the canvas showing
 // ("live-closed.png", "shipped-live-closed-2.png"); and the vault drawer and
-// the full vault view with three takes ("vault-takes.png", "full-takes.png").
+// the full vault view with three takes ("vault-takes.png", "full-takes.png");
+// and the editor's own file chooser as LOAD, SAVE and SET FOLDER open it
+// where the system has no file dialog ("load-chooser.png", "save-chooser.png",
+// "folder-chooser.png").
 
 #include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TemporaryHome.h"
 #include "support/TestSupport.h"
 
+#include "vault/CaseFiles.h"
 #include "vault/TakeList.h"
 
 #include <cmath>
@@ -53,6 +57,24 @@ void writeThreeTakes()
     writeTake ("Vellumine_001_WET", 2.5, 48000.0, 30);
     writeTake ("Vellumine_002_OUT", 12.0, 44100.0, 12);
     writeTake ("Vellumine_003_WET", 0.42, 48000.0, 2);
+}
+
+// A few case files and folders for the chooser to list, and the chooser
+// opened by `open` with its second row selected.
+void showChooser (VellumineEditor& e, const std::function<void()>& open)
+{
+    const auto folder = caseFileFolder();
+    folder.getChildFile ("Older").createDirectory();
+    folder.getChildFile ("Live sets").createDirectory();
+    for (auto* name : { "Bright.vlmncase", "Dark hall.vlmncase", "Night drive - long version with a name that does not fit.vlmncase" })
+        folder.getChildFile (name).replaceWithText ("<PARAMS/>");
+    open();
+    if (e.chooserPanel != nullptr)
+    {
+        e.chooserPanel->list.selectRow (1);
+        if (e.chooserPanel->nameBox.isVisible())
+            e.chooserPanel->nameBox.setText ("Live set");
+    }
 }
 
 // Three takes in the drawer: the middle one selected and trimmed, the rename
@@ -151,6 +173,17 @@ int main (int argc, char** argv)
         { "full", [] (VellumineEditor& e) { e.setVaultFull (true); } },
         { "vault-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultOpen (true, true); showTakes (e); } },
         { "full-takes", [] (VellumineEditor& e) { writeThreeTakes(); e.setVaultFull (true); showTakes (e); } },
+        { "load-chooser", [] (VellumineEditor& e) { showChooser (e, [&e] { e.loadButton.onClick(); }); } },
+        { "save-chooser", [] (VellumineEditor& e) { showChooser (e, [&e] { e.saveButton.onClick(); }); } },
+        { "folder-chooser", [] (VellumineEditor& e)
+          {
+              e.setVaultOpen (true, true);
+              showChooser (e, [&e]
+              {
+                  e.processorRef.setExportFolder (caseFileFolder().getFullPathName());
+                  e.setFolderCommand();
+              });
+          } },
     };
 
     const auto standIns = EditorArt::fromImages (syntheticPicture (artPictureWidth, artPictureHeight, 11),

@@ -4,6 +4,7 @@
 // with its question answered in its own window (run under a display).
 
 #include "StateTestSupport.h"
+#include "HostileNames.h"
 #include "VaultFixtures.h"
 
 #include "support/EditorClick.h"
@@ -681,90 +682,89 @@ TEST_F (CaseFileEditorTest, ReplacingACaseFileAsksFirst)
 
 namespace
 {
-template <typename Wanted>
-Wanted* findInside (juce::Component& parent, std::function<bool (Wanted&)> matches = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Wanted*> (child); found != nullptr && (matches == nullptr || matches (*found)))
-            return found;
-        if (auto* inner = findInside<Wanted> (*child, matches))
-            return inner;
-    }
-    return nullptr;
-}
-
-juce::FileChooserDialogBox* openChooser()
-{
-    return dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
-// Types a name into the framework's own chooser window, lets it take the
-// name in, then presses its action button ("Save" or "Open"). From the
-// test's thread.
-void chooseInFrameworkChooser (const juce::String& title, const juce::File& expectedFolder, const juce::String& name)
+// Picks `name` in the editor's own chooser (selects its row, or types it
+// into the save box) and presses the action button, as a user does; then
+// lets the chosen file arrive. From the test's thread.
+void chooseInOwnChooser (VellumineEditor& editor, const juce::String& title, const juce::File& expectedFolder,
+                         const juce::String& name, const juce::String& expectedRows)
 {
     onMessageThread ([&]
     {
-        auto* dialog = openChooser();
-        ASSERT_NE (dialog, nullptr);
-        EXPECT_EQ (dialog->getName(), title);
-        auto* browser = findInside<juce::FileBrowserComponent> (*dialog);
-        ASSERT_NE (browser, nullptr);
-        EXPECT_EQ (browser->getRoot(), expectedFolder);
-        browser->setFileName (name);
-    });
+        auto* panel = editor.chooserPanel.get();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_TRUE (isVisibleInEditor (editor, *panel));
+        EXPECT_EQ (panel->getName(), title);
+        EXPECT_EQ (panel->getFolder(), expectedFolder);
+        juce::StringArray rows;
+        for (const auto& r : panel->getRows())
+            rows.add (r.name);
+        EXPECT_EQ (rows.joinIntoString ("|"), expectedRows);
 
-    onMessageThread ([&]
-    {
-        auto* dialog = openChooser();
-        ASSERT_NE (dialog, nullptr);
-        const auto verb = findInside<juce::FileBrowserComponent> (*dialog)->getActionVerb();
-        auto* action = findInside<juce::TextButton> (*dialog, [&] (juce::TextButton& b) { return b.getButtonText() == verb; });
-        ASSERT_NE (action, nullptr);
-        EXPECT_TRUE (action->isEnabled());
-        action->triggerClick();
+        if (panel->nameBox.isVisible())
+            panel->nameBox.setText (name);
+        else
+            panel->list.selectRow (rows.indexOf (name));
+        // Inside the window, over the canvas: the user can reach it.
+        EXPECT_TRUE (editor.getLocalBounds().contains (editor.getLocalArea (panel, panel->getLocalBounds())));
+        ASSERT_TRUE (click (editor, panel->actionButton));
     });
     letQuestionsClose();
 }
 } // namespace
 
-TEST_F (EditorControlTest, TheFrameworksChooserSavesLoadsAndClosesWithTheWindow)
+// No native dialog here (the test machines have neither zenity nor kdialog):
+// the editor's own chooser opens, lists the case files whose names are text
+// and leaves the others alone.
+TEST_F (EditorControlTest, TheOwnChooserSavesLoadsAndClosesWithTheWindow)
 {
 #if JUCE_WINDOWS
     GTEST_SKIP() << "On Windows the framework shows the system's own file dialog, which a test cannot drive";
-#endif
+#else
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "a native file dialog program is installed";
+
     const auto folder = caseFileFolder();
     const auto saved = folder.getChildFile ("Live.vlmncase");
+    folder.createDirectory();
+    RawNamedFiles hostile;
+    hostile.createCaseFileNames (folder);
+    hostile.createAll (folder, "x", ".vlmncase");
 
     onMessageThread ([&]
     {
         auto& ed = open();
         setValueOf (p(), Param::mix, 37.5f);
         ASSERT_TRUE (click (ed, ed.saveButton));
-        EXPECT_NE (ed.caseFileChooser, nullptr);
+        EXPECT_EQ (ed.caseFileChooser, nullptr);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     });
-    chooseInFrameworkChooser ("Save case file", folder, "Live.txt");
+    chooseInOwnChooser (e(), "Save case file", folder, "Live.txt", "");
     EXPECT_TRUE (saved.existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("Live.txt").exists());
+    EXPECT_EQ (onMessageThread ([&] { return e().chooserPanel.get(); }), nullptr);
 
     onMessageThread ([&]
     {
         setValueOf (p(), Param::mix, 80.0f);
         ASSERT_TRUE (click (e(), e().loadButton));
     });
-    chooseInFrameworkChooser ("Load case file", folder, "Live.vlmncase");
+    chooseInOwnChooser (e(), "Load case file", folder, "Live.vlmncase", "Live.vlmncase");
     EXPECT_FLOAT_EQ (onMessageThread ([&] { return valueOf (p(), Param::mix); }), 37.5f);
 
-    // Closed with its chooser open: the chooser goes with the window.
+    // Closed with its chooser open: the chooser goes with the window, and
+    // its choice never comes.
     onMessageThread ([&]
     {
         ASSERT_TRUE (click (e(), e().loadButton));
-        ASSERT_NE (openChooser(), nullptr);
+        ASSERT_NE (e().chooserPanel, nullptr);
+        e().chooserPanel->list.selectRow (0);
+        e().chooserPanel->act();
         rig->close();
     });
     letQuestionsClose();
-    EXPECT_EQ (onMessageThread ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }), 0);
+    EXPECT_TRUE (hostile.allStillThere());
+    hostile.removeAll();
+#endif
 }
 
 //==============================================================================

@@ -932,15 +932,20 @@ TEST_F (EditorVaultCommands, SetFolderOpensAChooserWithoutWaitingForIt)
         auto* modal = juce::ModalComponentManager::getInstance();
         const auto before = modal->getNumModalComponents();
 
-        // The click returns at once: the chooser's answer comes later.
+        // The click returns at once: the chooser's answer comes later. With
+        // no native dialog here it is the editor's own; neither is modal.
         ASSERT_TRUE (click (e, e.setFolderButton));
-        ASSERT_NE (e.exportFolderChooser, nullptr);
-        EXPECT_EQ (modal->getNumModalComponents(), before + 1);
+        const bool native = juce::FileChooser::isPlatformDialogAvailable();
+        EXPECT_EQ (e.exportFolderChooser != nullptr, native);
+        EXPECT_EQ (e.chooserPanel != nullptr, ! native);
+        EXPECT_EQ (modal->getNumModalComponents(), before);
         EXPECT_TRUE (e.vaultStatus.isEmpty());
 
         // Closing the window takes the chooser with it.
+        juce::Component::SafePointer<juce::Component> panel (e.chooserPanel.get());
         rig.rig.close();
         EXPECT_EQ (modal->getNumModalComponents(), before);
+        EXPECT_EQ (panel.getComponent(), nullptr);
     });
     letMessageThreadRun (50);
 }

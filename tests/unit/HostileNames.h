@@ -7,12 +7,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #if ! JUCE_WINDOWS
  #include <dirent.h>
  #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -72,12 +75,53 @@ public:
 #endif
     }
 
+    // One file of exactly these bytes in `folder`.
+    void create (const juce::File& folder, const std::string& rawName)
+    {
+#if ! JUCE_WINDOWS
+        const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + rawName;
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+        {
+            const char text[] = "<?xml version=\"1.0\"?>\n<PARAMS/>\n";
+            (void) ! ::write (fd, text, sizeof (text) - 1);
+            ::close (fd);
+            paths.push_back (path);
+        }
+#else
+        juce::ignoreUnused (folder, rawName);
+#endif
+    }
+
+    // A folder of exactly these bytes in `folder`.
+    void createFolder (const juce::File& folder, const std::string& rawName)
+    {
+#if ! JUCE_WINDOWS
+        const auto path = std::string (folder.getFullPathName().toRawUTF8()) + "/" + rawName;
+        if (::mkdir (path.c_str(), 0755) == 0)
+            folders.push_back (path);
+#else
+        juce::ignoreUnused (folder, rawName);
+#endif
+    }
+
+    // The two case-file names a user's folder was seen holding: an ordinary
+    // Latin-1 name, and an overlong zero before a long tail.
+    void createCaseFileNames (const juce::File& folder)
+    {
+        create (folder, "voil\xe0 - chanson enregistr\xe9" "e en direct, version longue.vlmncase");
+        create (folder, "x\xc0\x80" + std::string (200, 'y') + ".vlmncase");
+    }
+
     int count() const { return (int) paths.size(); }
 
     bool allStillThere() const
     {
 #if ! JUCE_WINDOWS
         for (const auto& p : paths)
+            if (::access (p.c_str(), F_OK) != 0)
+                return false;
+        for (const auto& p : folders)
             if (::access (p.c_str(), F_OK) != 0)
                 return false;
 #endif
@@ -89,8 +133,11 @@ public:
 #if ! JUCE_WINDOWS
         for (const auto& p : paths)
             ::unlink (p.c_str());
+        for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+            ::rmdir (f->c_str());
 #endif
         paths.clear();
+        folders.clear();
     }
 
     // Removes whatever hostile names an earlier, interrupted run left in
@@ -103,9 +150,15 @@ public:
         {
             std::vector<std::string> doomed;
             while (auto* e = ::readdir (dir))
-                for (const auto& part : hostileNameParts)
-                    if (std::string (e->d_name).find (part.bytes) != std::string::npos)
-                        doomed.push_back (std::string (folder.getFullPathName().toRawUTF8()) + "/" + e->d_name);
+            {
+                const std::string name (e->d_name);
+                const bool latin1 = name.rfind ("voil\xe0", 0) == 0;
+                const bool hostile = latin1 || std::any_of (std::begin (hostileNameParts), std::end (hostileNameParts),
+                                                            [&name] (const HostileNamePart& part)
+                                                            { return name.find (part.bytes) != std::string::npos; });
+                if (hostile)
+                    doomed.push_back (std::string (folder.getFullPathName().toRawUTF8()) + "/" + name);
+            }
             ::closedir (dir);
             for (const auto& p : doomed)
                 ::unlink (p.c_str());
@@ -116,7 +169,7 @@ public:
     }
 
 private:
-    std::vector<std::string> paths;
+    std::vector<std::string> paths, folders;
 };
 
 } // namespace vlmn::test
