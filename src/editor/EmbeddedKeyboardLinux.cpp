@@ -87,6 +87,9 @@ private:
     // keeper itself asked for the X focus (the peer's FocusIn may restore
     // another component).
     juce::Component::SafePointer<juce::TextEditor> holder, reassert;
+    // The field a click elsewhere ended: the peer's restore on its next
+    // FocusIn must not hand it the keyboard again; a click into it may.
+    juce::Component::SafePointer<juce::TextEditor> letGo;
     std::vector<juce::Component::SafePointer<juce::Component>> listenedTo;
 
     juce::TextEditor* fieldOf (juce::Component* c) const
@@ -130,9 +133,16 @@ private:
             return;
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         auto* field = fieldOf (focused);
-        const bool intoField = field != nullptr && (e.eventComponent == field || field->isParentOf (e.eventComponent));
-        releasePending = field != nullptr && ! intoField;
-        clickFocus = releasePending ? nullptr : focused;
+        // By what was clicked: the field may have lost the focus already (the
+        // window manager's focus change comes before the press), and the
+        // peer may give it back after.
+        const bool intoField = fieldOf (e.eventComponent) != nullptr;
+        releasePending = ! intoField && (field != nullptr || holder != nullptr);
+        if (releasePending)
+            letGo = field != nullptr ? field : holder.getComponent();
+        else if (intoField)
+            letGo = nullptr;
+        clickFocus = intoField ? focused : nullptr;
         clickPending = true;
         handBackPending = ! intoField;
         if (intoField)
@@ -148,6 +158,7 @@ private:
         if (auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent()))
         {
             clickFocus = field;
+            letGo = nullptr;
             clickPending = true;
             releasePending = false;
             handBackPending = false;
@@ -212,7 +223,7 @@ private:
         }
 
         auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent());
-        if (field != nullptr && ! field->isShowing())
+        if (field != nullptr && (! field->isShowing() || field == letGo.getComponent()))
         {
             field->giveAwayKeyboardFocus();
             field = nullptr;

@@ -94,14 +94,19 @@ struct XSession
     }
 
     // A click as a click-to-focus window manager lets it through: the X
-    // focus first goes to the host's top-level window.
-    void click (Window hostTop, juce::Point<int> at, int times = 1)
+    // focus first goes to the host's top-level window. In a host the
+    // plug-in's window then takes the X focus as it gets the press (the
+    // framework's peer asks for it); `into` stands for that, sent in the same
+    // batch so that it comes before anything the plug-in does about the press.
+    void click (Window hostTop, juce::Point<int> at, int times = 1, Window into = 0)
     {
         for (int i = 0; i < times; ++i)
         {
             XSetInputFocus (display, hostTop, RevertToParent, CurrentTime);
             XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            if (into != 0)
+                XSetInputFocus (display, into, RevertToParent, CurrentTime);
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
             XFlush (display);
             if (times > 1)
@@ -494,7 +499,7 @@ TEST_F (EmbeddedEditor, ClicksOutsideTextFieldsLeaveTheKeysToTheHost)
     for (const auto& click : clicks)
     {
         SCOPED_TRACE (click.what);
-        x.click (hostTop, at (click.where (layout)));
+        x.click (hostTop, at (click.where (layout)), 1, plugin);
         EXPECT_TRUE (hostHasKeyboard()) << "the host's window did not get the keyboard back";
         mixAfterClicks = mix->getValue();
         // What a focused button, list or knob would act on.
@@ -519,7 +524,7 @@ TEST_F (EmbeddedEditor, AClickElsewhereEndsTheTextField)
     ASSERT_FALSE (HasFatalFailure());
     x.click (hostTop, at (layout.nameBox()));
     ASSERT_TRUE (waitFor ([&] { return x.focusInside (plugin); }));
-    x.click (hostTop, at (layout.background()));
+    x.click (hostTop, at (layout.background()), 1, plugin);
     EXPECT_TRUE (hostHasKeyboard()) << "the field kept the keyboard";
     forwardKeys ({ XK_q, XK_Return });
     letAWrongKeyAct();
