@@ -179,7 +179,9 @@ struct XSession
     bool hasXTest = false;
 };
 
-bool waitFor (const std::function<bool()>& condition, int ms = 3000)
+// The bound is for a fault, never for a good build: two cores loaded by a
+// build can hold the plug-in's answer back for seconds.
+bool waitFor (const std::function<bool()>& condition, int ms = 20000)
 {
     for (int waited = 0; waited < ms; waited += 20)
     {
@@ -350,7 +352,7 @@ protected:
         x.click (hostTop, at (isDrawn ? vaultButtonDrawn : vaultButtonOverPictures));
         ASSERT_TRUE (waitFor ([&] { return x.screenBounds (plugin).getHeight() > closed.getHeight() + 100; }))
             << "the vault drawer did not open";
-        ASSERT_TRUE (waitFor ([&] { return screenShowsMarks (onScreen (layout.rowArea (1))); }, 10000))
+        ASSERT_TRUE (waitFor ([&] { return screenShowsMarks (onScreen (layout.rowArea (1))); }))
             << "the take list shows no take";
         selectSecondTake();
     }
