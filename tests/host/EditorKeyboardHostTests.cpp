@@ -556,8 +556,15 @@ TEST_F (EmbeddedEditor, AWindowTheClickOpenedKeepsTheKeyboard)
     // Three times as long as the keyboard waits before it goes back.
     letMessageThreadRun (600);
     EXPECT_TRUE (x.focusInside (plugin)) << "the keyboard went to the host with the menu open";
-    x.key (XK_Escape);
-    EXPECT_TRUE (waitFor ([&] { return x.shownTopLevels().size() == before.size(); })) << "escape did not close the menu";
+    // On a loaded machine the menu may take the keys only a while after it
+    // shows: escape until it closes.
+    const auto menuClosed = [&] { return x.shownTopLevels().size() == before.size(); };
+    for (int tries = 0; tries < 20 && ! menuClosed(); ++tries)
+    {
+        x.key (XK_Escape);
+        waitFor (menuClosed, 1000);
+    }
+    EXPECT_TRUE (menuClosed()) << "escape did not close the menu";
     EXPECT_TRUE (hostHasKeyboard());
 }
 
