@@ -14,7 +14,11 @@
 #   3. double-clicks the MIX value box, types 80, presses Return; then once
 #      more with 12 and Escape, which must change nothing;
 #   4. presses Ctrl+S, Ardour's own shortcut, which works only when the
-#      keyboard is back with Ardour: the saved session must hold MIX at 80 %.
+#      keyboard is back with Ardour: the saved session must hold MIX at 80 %;
+#   5. clicks a row of the take list, LOOP, the MIX knob and the bare
+#      background, each followed by Ctrl+S: after a click on anything that is
+#      not a text field the keyboard must be back with Ardour, so each Ctrl+S
+#      must write the session file again.
 # It prints where the X input focus was after each step and exits non-zero on
 # the first result that is not there. It clicks at fixed places of the
 # editor's layout on a 1920x1080 screen, so it is a check to run by hand (it
@@ -185,9 +189,11 @@ read -r _ _ ew eh <<< "$(geometry "$editor")"
 if python3 -c "import sys; u = $eh * 1180 / $ew; sys.exit(0 if abs(u - 800) < abs(u - 713) else 1)"; then
     echo "the editor shows its drawn layout (a picture did not decode)"
     vault_button=(500 781); take_row=(535 906); name_box=(576 1012); mix_box=(1004 568)
+    mix_knob=(1004 515); loop_button=(957 983); background=(120 982)
 else
     echo "the editor shows its layout over the pictures"
     vault_button=(492 685); take_row=(535 819); name_box=(576 925); mix_box=(1006 475)
+    mix_knob=(1006 430); loop_button=(957 896); background=(120 895)
 fi
 
 click_at "${vault_button[@]}"
@@ -241,5 +247,19 @@ check "Ctrl+S reached Ardour (the session file was written)" "[ \"\$(stat -c %Y 
 mix="$(grep -o '<Controllable name="Mix"[^>]*' "$session/sess.ardour" | sed -n 's/.* value="\([^"]*\)".*/\1/p' | head -1)"
 echo "MIX in the saved session: $mix"
 check "MIX is 80 % in the saved session" "python3 -c 'import sys; sys.exit(0 if abs(float(\"${mix:-nan}\") - 0.8) < 1e-4 else 1)'"
+
+echo "== 5. Ctrl+S after a click on the list, a button, a knob, the background"
+for what in take_row loop_button mix_knob background; do
+    declare -n point="$what"
+    click_at "${point[@]}"
+    sleep 1
+    echo "focus after a click on $what: $(focus)"
+    before="$(stat -c %Y "$session/sess.ardour")"
+    sleep 1.1
+    xdotool key ctrl+s
+    sleep 3
+    check "Ctrl+S after a click on $what reached Ardour" "[ \"\$(stat -c %Y \"$session/sess.ardour\")\" != \"$before\" ]"
+    unset -n point
+done
 
 exit "$failed"

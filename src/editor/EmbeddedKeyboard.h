@@ -22,14 +22,45 @@
 // back to the host's window when the field lets go (return, escape, a click
 // elsewhere, the field hidden, the window closing), and gives keys that reach
 // the window with no focused component to the field that holds the keyboard.
-// On other platforms it does nothing.
+// After a click anywhere else in the window it hands the X focus back to the
+// host's window too, so the host's own keys (space, its save shortcut) work
+// again at once. On other platforms that part does nothing.
+//
+// On every platform, only text fields take the keyboard: no other component
+// of the editor (buttons, sliders, knobs, combo boxes, the take list, the
+// background), nor any added to it later, wants the keyboard focus or takes
+// it when clicked. A button that took it would be pressed again by the
+// return or space a musician means for the host, a list would answer its
+// arrows; and a click on a component that does not want the focus hands it
+// to the window's first focusable component, a text field.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace vlmn
 {
+
+class FieldsOnlyTakeKeys final : private juce::ComponentListener
+{
+public:
+    explicit FieldsOnlyTakeKeys (juce::Component& root);
+    ~FieldsOnlyTakeKeys() override;
+
+    FieldsOnlyTakeKeys (const FieldsOnlyTakeKeys&) = delete;
+    FieldsOnlyTakeKeys& operator= (const FieldsOnlyTakeKeys&) = delete;
+
+private:
+    // Sets the component and everything inside it (text fields and their
+    // insides excepted) to stay out of the keyboard, and watches each for
+    // children added later.
+    void cover (juce::Component& c);
+    void componentChildrenChanged (juce::Component& c) override;
+    void componentBeingDeleted (juce::Component& c) override;
+
+    std::vector<juce::Component*> watched;
+};
 
 class EmbeddedKeyboard
 {
@@ -40,15 +71,16 @@ public:
     EmbeddedKeyboard (const EmbeddedKeyboard&) = delete;
     EmbeddedKeyboard& operator= (const EmbeddedKeyboard&) = delete;
 
-#if JUCE_LINUX || JUCE_BSD
 private:
+    FieldsOnlyTakeKeys fieldsOnly;
+#if JUCE_LINUX || JUCE_BSD
     class Keeper;
     std::unique_ptr<Keeper> keeper;
 #endif
 };
 
 #if ! (JUCE_LINUX || JUCE_BSD)
-inline EmbeddedKeyboard::EmbeddedKeyboard (juce::Component&) {}
+inline EmbeddedKeyboard::EmbeddedKeyboard (juce::Component& editor) : fieldsOnly (editor) {}
 inline EmbeddedKeyboard::~EmbeddedKeyboard() = default;
 #endif
 

@@ -10,6 +10,7 @@
 #if JUCE_LINUX || JUCE_BSD
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vlmn
@@ -25,12 +26,15 @@ bool isEmbedded (void* display, unsigned long window);
 // The X input focus is on the window or on a window inside it.
 bool isInside (void* display, unsigned long window);
 void focus (void* display, unsigned long window);
-// Gives the keyboard back to the host's window that holds the window: asks
+// The window that holds the window, 0 at the root or when it is gone.
+unsigned long parentOf (void* display, unsigned long window);
+// Gives the keyboard back to the host's window `from`, the one that holds the
+// plug-in's window, or its top-level window: asks
 // the window manager to activate it, as a click on it would (the host then
 // focuses its own window the way it expects to be focused; set directly, the
 // focus on a host's top-level window can miss its first key), or focuses the
 // top-most ancestor when no window manager handles one.
-void giveBack (void* display, unsigned long window);
+void giveBack (void* display, unsigned long from);
 } // namespace xfocus
 
 class EmbeddedKeyboard::Keeper final : private juce::MouseListener,
@@ -57,23 +61,35 @@ public:
                 c->removeKeyListener (this);
 
         // The window closes: a field that held the keyboard lets go of it.
-        if (auto window = embeddedWindow(); window != 0 && xfocus::isInside (display, window))
-            xfocus::giveBack (display, window);
+        // The host may have taken the window out of its own already (no peer
+        // left, and the X focus gone back to the host's embedding window), so
+        // this goes by the embedding window last seen.
+        if (hostWindow != 0 && (holder != nullptr || xfocus::isInside (display, hostWindow)))
+            xfocus::giveBack (display, hostWindow);
         xfocus::close (display);
     }
 
 private:
     juce::Component& editor;
     void* display = nullptr;
+    // The host's window that holds the plug-in's window, as last seen.
+    unsigned long hostWindow = 0;
     // What the last click (or double-click) left focused, to put back once the
     // peer's focus events of that moment have run; `clickPending` while that
     // is still to do. A click outside every field releases the field.
     juce::Component::SafePointer<juce::Component> clickFocus;
     bool clickPending = false, releasePending = false;
+    // A click outside every field took the X focus into the window (the
+    // framework's peer focuses its window on every press): the host gets it
+    // back.
+    bool handBackPending = false;
     // The field that holds the keyboard, and the one to re-focus after the
     // keeper itself asked for the X focus (the peer's FocusIn may restore
     // another component).
     juce::Component::SafePointer<juce::TextEditor> holder, reassert;
+    // The field a click elsewhere ended: the peer's restore on its next
+    // FocusIn must not hand it the keyboard again; a click into it may.
+    juce::Component::SafePointer<juce::TextEditor> letGo;
     std::vector<juce::Component::SafePointer<juce::Component>> listenedTo;
 
     juce::TextEditor* fieldOf (juce::Component* c) const
@@ -117,10 +133,20 @@ private:
             return;
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         auto* field = fieldOf (focused);
-        const bool intoField = field != nullptr && (e.eventComponent == field || field->isParentOf (e.eventComponent));
-        releasePending = field != nullptr && ! intoField;
-        clickFocus = releasePending ? nullptr : focused;
+        // By what was clicked: the field may have lost the focus already (the
+        // window manager's focus change comes before the press), and the
+        // peer may give it back after.
+        const bool intoField = fieldOf (e.eventComponent) != nullptr;
+        releasePending = ! intoField && (field != nullptr || holder != nullptr);
+        if (releasePending)
+            letGo = field != nullptr ? field : holder.getComponent();
+        else if (intoField)
+            letGo = nullptr;
+        clickFocus = intoField ? focused : nullptr;
         clickPending = true;
+        handBackPending = ! intoField;
+        if (intoField)
+            stopTimer();
         triggerAsyncUpdate();
     }
 
@@ -132,8 +158,11 @@ private:
         if (auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent()))
         {
             clickFocus = field;
+            letGo = nullptr;
             clickPending = true;
             releasePending = false;
+            handBackPending = false;
+            stopTimer();
             triggerAsyncUpdate();
         }
     }
@@ -194,7 +223,7 @@ private:
         }
 
         auto* field = fieldOf (juce::Component::getCurrentlyFocusedComponent());
-        if (field != nullptr && ! field->isShowing())
+        if (field != nullptr && (! field->isShowing() || field == letGo.getComponent()))
         {
             field->giveAwayKeyboardFocus();
             field = nullptr;
@@ -215,9 +244,11 @@ private:
         if (auto* top = editor.getTopLevelComponent(); top != nullptr && top != &editor)
             listenTo (*top);
 
+        const bool clickedOutside = std::exchange (handBackPending, false);
         const auto window = embeddedWindow();
         if (window == 0)
             return;
+        hostWindow = xfocus::parentOf (display, window);
 
         const bool ours = xfocus::isInside (display, window);
         if (field != nullptr && ! ours)
@@ -226,32 +257,46 @@ private:
             xfocus::focus (display, window);
             triggerAsyncUpdate();
         }
-        else if (field == nullptr && ours && wasHolding)
+        else if (field == nullptr && ((ours && wasHolding) || clickedOutside))
         {
-            // Only a field that lets go hands the keyboard on: after a click
-            // on any other control the X focus stays where the click put it.
-            // It goes a moment later, so that a window the click opens (a
-            // file chooser, a question) comes first and keeps it.
+            // The keyboard goes back to the host when a field lets go and
+            // after a click on anything else (whether or not the peer's own
+            // focus request has reached the server yet: the timer looks
+            // again). It goes a moment later, so that a window the click
+            // opens (a file chooser, a question, a combo box's menu) comes
+            // first and keeps it.
             holder = nullptr;
-            startTimer (200);
+            startTimer (handBackDelayMs);
         }
     }
 
+    static constexpr int handBackDelayMs = 200;
+
     void timerCallback() override
     {
-        stopTimer();
         const auto window = embeddedWindow();
-        if (holder != nullptr || window == 0 || ! xfocus::isInside (display, window))
+        if (holder != nullptr || window == 0)
+        {
+            stopTimer();
             return;
+        }
+        // While a window of ours is open (a question, a menu) it keeps the
+        // keyboard; once it has closed, a keyboard left in the plug-in's
+        // window still goes back.
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != nullptr && c != editor.getTopLevelComponent() && c->isShowing())
                 return;
-        xfocus::giveBack (display, window);
+        stopTimer();
+        if (xfocus::isInside (display, window))
+            xfocus::giveBack (display, xfocus::parentOf (display, window));
     }
 };
 
-EmbeddedKeyboard::EmbeddedKeyboard (juce::Component& editor) : keeper (std::make_unique<Keeper> (editor)) {}
+EmbeddedKeyboard::EmbeddedKeyboard (juce::Component& editor)
+    : fieldsOnly (editor), keeper (std::make_unique<Keeper> (editor))
+{
+}
 
 EmbeddedKeyboard::~EmbeddedKeyboard() = default;
 
@@ -352,12 +397,19 @@ void focus (void* display, unsigned long window)
     XSetInputFocus (d, window, RevertToParent, CurrentTime);
 }
 
-void giveBack (void* display, unsigned long window)
+unsigned long parentOf (void* display, unsigned long window)
+{
+    auto* d = asDisplay (display);
+    ErrorTrap trap (d);
+    return window != 0 ? parentOf (d, window) : 0;
+}
+
+void giveBack (void* display, unsigned long from)
 {
     auto* d = asDisplay (display);
     ErrorTrap trap (d);
     Window top = 0;
-    for (auto w = parentOf (d, window); w != 0; w = parentOf (d, w))
+    for (auto w = (Window) from; w != 0; w = parentOf (d, w))
     {
         if (hasWindowManagerState (d, w))
         {
