@@ -204,6 +204,15 @@ public:
 
     bool isOpen() const { return attached; }
 
+    // Whether a granted request still waits for the host's late answer.
+    bool answering() const
+    {
+        return std::any_of (lateAnswers.begin(), lateAnswers.end(), [] (const auto& a) { return a->isTimerRunning(); });
+    }
+
+    // The host's window on the screen, as the host last sized it.
+    juce::Rectangle<int> windowBounds() const { return window.getScreenBounds(); }
+
     // What the view reports through getSize.
     juce::Point<int> viewSize() const
     {
@@ -231,7 +240,10 @@ public:
         if (! grants)
             return Steinberg::kResultFalse;
 
-        hostResizes (requests.back());
+        if (answerDelayMs > 0)
+            lateAnswers.push_back (std::make_unique<LateAnswer> (*this, requests.back(), answerDelayMs));
+        else
+            hostResizes (requests.back());
         return Steinberg::kResultTrue;
     }
 
@@ -255,12 +267,29 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    // Whether the host grants the view's resize requests.
+    // Whether the host grants the view's resize requests, and how long it
+    // takes to size its window and tell the view (0: inside the request).
     bool grants = true;
+    int answerDelayMs = 0;
     // Every size the view asked for, in order.
     std::vector<juce::Point<int>> requests;
 
 private:
+    // A granted request the host answers later, from its message loop.
+    struct LateAnswer final : public juce::Timer
+    {
+        LateAnswer (EmbeddedView& v, juce::Point<int> s, int ms) : view (v), size (s) { startTimer (ms); }
+        ~LateAnswer() override { stopTimer(); }
+        void timerCallback() override
+        {
+            stopTimer();
+            view.hostResizes (size);
+        }
+        EmbeddedView& view;
+        juce::Point<int> size;
+    };
+
+    std::vector<std::unique_ptr<LateAnswer>> lateAnswers;
     TestRunLoop runLoop;
     juce::Component window;
     void* module = nullptr;
