@@ -416,6 +416,22 @@ struct EmbeddedHost
         });
     }
 
+    // Loads the plug-in and gives back its state at the smallest scale, at
+    // which every view fits any screen the tests run on.
+    juce::MemoryBlock loadAtHalfScale()
+    {
+        return onMessageThread ([&]
+        {
+            juce::MemoryBlock atHalf;
+            instance = preparedInstance();
+            if (instance == nullptr)
+                return atHalf;
+            auto tree = pluginStateOf (hostState (*instance));
+            tree.setProperty ("guiScale2", 0.5, nullptr);
+            return hostStateWithTree (hostState (*instance), tree);
+        });
+    }
+
     double scaleInState()
     {
         return onMessageThread ([&] { return (double) pluginStateOf (hostState (*instance)).getProperty ("guiScale2"); });
@@ -443,18 +459,7 @@ TEST (EditorHost, AHostSizeOfAnotherAspectIsFittedAndAnsweredWithTheViewsOwnSize
     EmbeddedHost objects;
     auto& instance = objects.instance;
     auto& host = objects.host;
-
-    // At the smallest scale every view fits any screen the tests run on.
-    juce::MemoryBlock atHalf;
-    onMessageThread ([&]
-    {
-        instance = preparedInstance();
-        ASSERT_NE (instance, nullptr);
-        auto state = hostState (*instance);
-        auto tree = pluginStateOf (state);
-        tree.setProperty ("guiScale2", 0.5, nullptr);
-        atHalf = hostStateWithTree (state, tree);
-    });
+    const auto atHalf = objects.loadAtHalfScale();
     ASSERT_NE (instance, nullptr);
 
     // Late answers come after the view stopped waiting (about 0.2 s) or
@@ -547,18 +552,7 @@ TEST (EditorHost, AHostThatGrantsADrawersSizeLateEndsWithTheViewFillingTheWindow
     EmbeddedHost objects;
     auto& instance = objects.instance;
     auto& host = objects.host;
-
-    // At the smallest scale every view fits any screen the tests run on.
-    juce::MemoryBlock atHalf;
-    onMessageThread ([&]
-    {
-        instance = preparedInstance();
-        ASSERT_NE (instance, nullptr);
-        auto state = hostState (*instance);
-        auto tree = pluginStateOf (state);
-        tree.setProperty ("guiScale2", 0.5, nullptr);
-        atHalf = hostStateWithTree (state, tree);
-    });
+    const auto atHalf = objects.loadAtHalfScale();
     ASSERT_NE (instance, nullptr);
 
     for (const int afterMs : { 300, 600, 1500 })
