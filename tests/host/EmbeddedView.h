@@ -36,6 +36,10 @@ class TestRunLoop final : public Steinberg::Linux::IRunLoop
 public:
     ~TestRunLoop()
     {
+        // The framework's loop may already hold a copy of a callback for the
+        // round it is dispatching (the view can be closed by an earlier
+        // callback of that round): such a copy must find this loop gone.
+        *alive = false;
         for (const auto& entry : handlers)
             juce::LinuxEventLoop::unregisterFdCallback (entry.first);
     }
@@ -48,9 +52,14 @@ public:
 
         auto& list = handlers[fd];
         if (list.empty())
-            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int ready)
+            juce::LinuxEventLoop::registerFdCallback (fd, [this, stillAlive = alive] (int ready)
             {
-                const auto copy = handlers[ready];
+                if (! *stillAlive)
+                    return;
+                const auto found = handlers.find (ready);
+                if (found == handlers.end())
+                    return;
+                const auto copy = found->second;
                 for (auto* h : copy)
                     h->onFDIsSet (ready);
             });
@@ -111,6 +120,7 @@ private:
 
     std::map<int, std::vector<Steinberg::Linux::IEventHandler*>> handlers;
     std::list<TimerCall> timers;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 // A host window holding the plug-in's view, with the answer to resize
