@@ -63,18 +63,50 @@ ResizeLimits resizeLimits (int mainHeight) noexcept
     return { 590, 356, (int) (maximumScale * (float) designWidth), (int) (maximumScale * (float) canvasHeight (mainHeight)) };
 }
 
+std::optional<juce::Rectangle<int>> primaryUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return std::nullopt;
+}
+
+namespace
+{
+// The window room on the user area: the host's title bar and borders need
+// the rest.
+juce::Point<int> windowRoom (juce::Rectangle<int> userArea) noexcept
+{
+    return { userArea.getWidth() - 40, userArea.getHeight() - 96 };
+}
+
+// The largest scale whose view of `designHeightUnits` fits `room`.
+float scaleForRoom (juce::Point<int> room, int designHeightUnits) noexcept
+{
+    return std::min ((float) room.x / (float) designWidth, (float) room.y / (float) designHeightUnits);
+}
+} // namespace
+
 float fittedScale (std::optional<juce::Rectangle<int>> userArea, int mainHeight) noexcept
 {
     float fit = 1.0f;
 
     if (userArea.has_value())
-    {
-        const float w = (float) (userArea->getWidth() - 40) / (float) designWidth;
-        const float h = (float) (userArea->getHeight() - 96) / (float) (mainHeight + drawerHeight);
-        fit = std::min ({ 1.0f, w, h });
-    }
+        fit = std::min (1.0f, scaleForRoom (windowRoom (*userArea), mainHeight + drawerHeight));
 
     return 0.8f * fit;
+}
+
+float scaleFittingScreen (float scale, int designHeightUnits, std::optional<juce::Rectangle<int>> userArea) noexcept
+{
+    if (! userArea.has_value() || designHeightUnits <= 0)
+        return scale;
+
+    const auto room = windowRoom (*userArea);
+    const auto window = windowSize (scale, designHeightUnits);
+    if (window.x <= room.x && window.y <= room.y)
+        return scale;
+
+    return std::min (scale, std::max (minimumScale, scaleForRoom (room, designHeightUnits)));
 }
 
 float restoredScale (const juce::var& stored, std::optional<juce::Rectangle<int>> userArea, int mainHeight) noexcept

@@ -92,9 +92,20 @@ ResizeLimits resizeLimits (int mainHeight) noexcept;
 inline constexpr float minimumScale = 0.5f;
 inline constexpr float maximumScale = 2.0f;
 
+// The main display's user area (the screen less its panels, logical pixels),
+// the room the editor's sizes are fitted to; none without a display.
+std::optional<juce::Rectangle<int>> primaryUserArea();
+
 // The scale that fits one open drawer on the screen's user area (logical
 // pixels), times 0.8; 0.8 when there is no display.
 float fittedScale (std::optional<juce::Rectangle<int>> userArea, int mainHeight) noexcept;
+
+// The scale a panel switch leaves: `scale` itself while the window it makes
+// fits the room the first size is fitted to (the user area less 40 columns
+// and 96 rows for the host's frame), else the largest scale that fits it,
+// though never below the minimum. Never raises the scale; a host without a
+// display lowers nothing.
+float scaleFittingScreen (float scale, int designHeightUnits, std::optional<juce::Rectangle<int>> userArea) noexcept;
 
 // The scale an editor opens with, from the stored "guiScale2" (outside
 // input: any var) and the screen. A stored value outside 0.4 .. 2, or one

@@ -25,77 +25,111 @@ int VellumineEditor::shownDesignHeight() const noexcept
     return designHeight (mainAreaHeight(), { advancedOpen, vaultOpen, vaultFull });
 }
 
+juce::Point<int> VellumineEditor::shownArea() const noexcept
+{
+    // While a request waits for its answer the window is taken to follow
+    // the editor; otherwise only the part of the editor inside the host's
+    // window shows (after a host kept its window, the editor stays at the
+    // size it asked for, so a host that grants later needs nothing more).
+    juce::Point<int> area { getWidth(), getHeight() };
+    if (const auto* parent = getParentComponent(); parent != nullptr && answerWaitTicks == 0)
+        area = { std::min (area.x, parent->getWidth()), std::min (area.y, parent->getHeight()) };
+    return area;
+}
+
 void VellumineEditor::placeCanvas()
 {
-    const auto offset = viewOffset ({ getWidth(), getHeight() }, scale, shownDesignHeight());
+    const auto offset = viewOffset (shownArea(), scale, shownDesignHeight());
     canvas.setTransform (juce::AffineTransform::scale (scale).translated ((float) offset.x, (float) offset.y));
+}
+
+bool VellumineEditor::fitViewToShownArea()
+{
+    const auto area = shownArea();
+    if (! constructed || area.x <= 0 || area.y <= 0)
+        return false;
+
+    // Whatever size the host gives, the whole view shows: the scale follows
+    // the dimension that limits it, and the rest of the window is background.
+    const int h = shownDesignHeight();
+    scale = viewScaleFor (area, h);
+    placeCanvas();
+    processorRef.setEditorProperty (editorProperty::scale, scale);
+    return ! windowFitsView (area, scale, h);
 }
 
 void VellumineEditor::resized()
 {
-    if (! constructed || getWidth() <= 0 || getHeight() <= 0)
-        return;
-
-    // Whatever size the host gives, the whole view shows: the scale follows
-    // the dimension that limits it, and the rest of the window is background.
-    const juce::Point<int> size { getWidth(), getHeight() };
-    const int h = shownDesignHeight();
-    scale = viewScaleFor (size, h);
-    placeCanvas();
-    processorRef.setEditorProperty (editorProperty::scale, scale);
-
     // A size of another aspect is answered with a request for the view's own
     // size, on the next tick: the host may be inside its own resize now.
-    hostSizeWanted = ! windowFitsView (size, scale, h);
+    hostSizeWanted = fitViewToShownArea();
+}
+
+void VellumineEditor::parentSizeChanged()
+{
+    // The host's window follows a request when the host answers it, which
+    // may be long after the editor stopped waiting: the view then takes the
+    // whole window again. The editor's own size is unchanged, so resized
+    // does not come.
+    if (const auto* parent = getParentComponent(); parent != nullptr && answerWaitTicks > 0)
+    {
+        if (parent->getWidth() != getWidth() || parent->getHeight() != getHeight())
+            return;
+        takeHostAnswer();
+    }
+    fitViewToShownArea();
+}
+
+void VellumineEditor::takeHostAnswer()
+{
+    answerWaitTicks = 0;
+    const juce::Point<int> current { getWidth(), getHeight() };
+    if (current != askedSize)
+        hostSizeAsk.refused (askedSize, current);
 }
 
 void VellumineEditor::askHostForSize (juce::Point<int> wanted)
 {
-    answerWaitTicks = 0;
+    // Until the host answers, the view takes the size asked for.
+    askedSize = wanted;
+    answerWaitTicks = hostAnswerTicks;
     setSize (wanted.x, wanted.y);
 
     // The framework's VST3 client hands the request to the host at once. A
     // host that answers inside the request with another size has sized the
     // editor already: that is its refusal.
     const juce::Point<int> got { getWidth(), getHeight() };
-    if (got != wanted)
-    {
-        hostSizeAsk.refused (wanted, got);
-        return;
-    }
+    const auto* parent = getParentComponent();
+    if (got != wanted || parent == nullptr || (parent->getWidth() == wanted.x && parent->getHeight() == wanted.y))
+        takeHostAnswer();
 
-    // The window the client lives in (the parent) follows the host's answer;
-    // a host may give it later, so the next ticks look for it.
-    if (const auto* parent = getParentComponent();
-        parent != nullptr && (parent->getWidth() != wanted.x || parent->getHeight() != wanted.y))
-    {
-        askedSize = wanted;
-        answerWaitTicks = hostAnswerTicks;
-    }
+    // Otherwise the window the client lives in (the parent) follows the
+    // host's answer, which may come later: the next ticks look for it.
 }
 
 void VellumineEditor::followHostSize()
 {
-    const juce::Point<int> current { getWidth(), getHeight() };
-
     if (answerWaitTicks > 0)
     {
         const auto* parent = getParentComponent();
-        const juce::Point<int> window = parent != nullptr ? juce::Point<int> (parent->getWidth(), parent->getHeight()) : current;
-
-        if (window == current)
+        if (parent == nullptr || (parent->getWidth() == getWidth() && parent->getHeight() == getHeight()))
         {
             // Answered: granted, or sized to something else (a refusal).
-            answerWaitTicks = 0;
-            if (current != askedSize)
-                hostSizeAsk.refused (askedSize, current);
+            takeHostAnswer();
         }
         else if (--answerWaitTicks == 0)
         {
-            // No answer: the host kept its window. The view fits into it.
-            hostSizeAsk.refused (askedSize, window);
-            if (window.x > 0 && window.y > 0)
-                setSize (window.x, window.y);
+            // No answer yet: the host keeps its window for now, and the view
+            // fits into it. The editor keeps the size it asked for, so it
+            // asks nothing more (a host that grants later sizes its window
+            // to it), and the host is not asked again for that size.
+            hostSizeAsk.refused (askedSize, { parent->getWidth(), parent->getHeight() });
+            const auto view = windowSize (scale, shownDesignHeight());
+            const auto area = shownArea();
+            if (view.x > area.x || view.y > area.y)
+                fitViewToShownArea();
+            else
+                placeCanvas();
         }
         else
         {
@@ -119,6 +153,10 @@ void VellumineEditor::applyPanelLayout (bool persist)
     const int h = shownDesignHeight();
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (std::max (0.0, (double) designWidth / (double) h));
+
+    // A drawer that would push the window past the screen lowers the scale
+    // so the whole window stays in reach; resized stores it.
+    scale = scaleFittingScreen (scale, h, primaryUserArea());
 
     // A panel switch asks for its own size whatever the host answered before.
     askHostForSize (windowSize (scale, h));

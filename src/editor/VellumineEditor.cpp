@@ -11,13 +11,6 @@ namespace vlmn
 namespace
 {
 constexpr juce::uint32 drawerComboText = 0xff251f18;
-
-std::optional<juce::Rectangle<int>> primaryUserArea()
-{
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
-    return std::nullopt;
-}
 } // namespace
 
 VellumineEditor::VellumineEditor (VellumineProcessor& owner)

@@ -38,6 +38,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentSizeChanged() override;
 
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected) override;
@@ -50,17 +51,26 @@ public:
     void applyPanelLayout (bool persist);
     // The design height of the view the panels show.
     int shownDesignHeight() const noexcept;
+    // The part of the editor the host's window shows.
+    juce::Point<int> shownArea() const noexcept;
     // Scales and places the canvas in the window: the whole view, centred
     // across, at the top.
     void placeCanvas();
+    // Fits the whole view into the shown area and stores the scale; true
+    // when the area is of another aspect than the view.
+    bool fitViewToShownArea();
+    // The host's window has answered the last request (granted when it is
+    // the size asked for, else refused).
+    void takeHostAnswer();
     // Resizes the editor, which asks the host for that size. A host that
     // answers with another size has refused it; one whose window has not
     // followed yet gets a few ticks to answer (followHostSize).
     void askHostForSize (juce::Point<int> wanted);
     // From the refresh tick: takes the host's answer to the last request
-    // (a window that kept its size is a refusal, and the view then fits
-    // into it), and after a size of another aspect asks once for the view's
-    // own size, unless the host refused that very size already.
+    // (a window that kept its size is a refusal for now, and the view then
+    // fits into it until the host grants), and after a size of another
+    // aspect asks once for the view's own size, unless the host refused that
+    // very size already.
     void followHostSize();
     // Ticks a host has to answer a request (about 200 ms).
     static constexpr int hostAnswerTicks = 6;

@@ -36,6 +36,10 @@ class TestRunLoop final : public Steinberg::Linux::IRunLoop
 public:
     ~TestRunLoop()
     {
+        // The framework's loop may already hold a copy of a callback for the
+        // round it is dispatching (the view can be closed by an earlier
+        // callback of that round): such a copy must find this loop gone.
+        *alive = false;
         for (const auto& entry : handlers)
             juce::LinuxEventLoop::unregisterFdCallback (entry.first);
     }
@@ -48,9 +52,14 @@ public:
 
         auto& list = handlers[fd];
         if (list.empty())
-            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int ready)
+            juce::LinuxEventLoop::registerFdCallback (fd, [this, stillAlive = alive] (int ready)
             {
-                const auto copy = handlers[ready];
+                if (! *stillAlive)
+                    return;
+                const auto found = handlers.find (ready);
+                if (found == handlers.end())
+                    return;
+                const auto copy = found->second;
                 for (auto* h : copy)
                     h->onFDIsSet (ready);
             });
@@ -111,6 +120,7 @@ private:
 
     std::map<int, std::vector<Steinberg::Linux::IEventHandler*>> handlers;
     std::list<TimerCall> timers;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
 // A host window holding the plug-in's view, with the answer to resize
@@ -204,6 +214,15 @@ public:
 
     bool isOpen() const { return attached; }
 
+    // Whether a granted request still waits for the host's late answer.
+    bool answering() const
+    {
+        return std::any_of (lateAnswers.begin(), lateAnswers.end(), [] (const auto& a) { return a->isTimerRunning(); });
+    }
+
+    // The host's window on the screen, as the host last sized it.
+    juce::Rectangle<int> windowBounds() const { return window.getScreenBounds(); }
+
     // What the view reports through getSize.
     juce::Point<int> viewSize() const
     {
@@ -231,7 +250,10 @@ public:
         if (! grants)
             return Steinberg::kResultFalse;
 
-        hostResizes (requests.back());
+        if (answerDelayMs > 0)
+            lateAnswers.push_back (std::make_unique<LateAnswer> (*this, requests.back(), answerDelayMs));
+        else
+            hostResizes (requests.back());
         return Steinberg::kResultTrue;
     }
 
@@ -255,12 +277,29 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    // Whether the host grants the view's resize requests.
+    // Whether the host grants the view's resize requests, and how long it
+    // takes to size its window and tell the view (0: inside the request).
     bool grants = true;
+    int answerDelayMs = 0;
     // Every size the view asked for, in order.
     std::vector<juce::Point<int>> requests;
 
 private:
+    // A granted request the host answers later, from its message loop.
+    struct LateAnswer final : public juce::Timer
+    {
+        LateAnswer (EmbeddedView& v, juce::Point<int> s, int ms) : view (v), size (s) { startTimer (ms); }
+        ~LateAnswer() override { stopTimer(); }
+        void timerCallback() override
+        {
+            stopTimer();
+            view.hostResizes (size);
+        }
+        EmbeddedView& view;
+        juce::Point<int> size;
+    };
+
+    std::vector<std::unique_ptr<LateAnswer>> lateAnswers;
     TestRunLoop runLoop;
     juce::Component window;
     void* module = nullptr;

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace vlmn::test
 {
@@ -23,12 +24,47 @@ inline juce::Image syntheticLargePicture()
     return image;
 }
 
+// A drawer that would push the window past the screen's room lowers the
+// scale, so the sizes at a given scale depend on the screen. While it lives,
+// this gives the program's main display a user area that holds every window
+// up to twice the design (the windowing system is not told).
+struct RoomyScreen
+{
+    RoomyScreen()
+    {
+        if (auto* main = mainDisplay())
+        {
+            saved = main->userArea;
+            main->userArea = { 0, 0, 4000, 3000 };
+        }
+    }
+
+    ~RoomyScreen()
+    {
+        if (auto* main = mainDisplay(); main != nullptr && saved.has_value())
+            main->userArea = *saved;
+    }
+
+    static juce::Displays::Display* mainDisplay()
+    {
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        for (auto& d : displays.displays)
+            if (d.isMain)
+                return &d;
+        return nullptr;
+    }
+
+    std::optional<juce::Rectangle<int>> saved;
+};
+
 struct EditorRig
 {
     // `storedScale` above 0 is written as "guiScale2" before the editor opens,
-    // so the sizes do not depend on the screen.
+    // and the editor opens on a roomy screen, so the sizes do not depend on
+    // the screen.
     explicit EditorRig (float storedScale = 0.8f, bool withArt = false)
-        : art (withArt ? EditorArt::fromImages (syntheticLargePicture(), {}, {}, {}) : EditorArt::fromImages ({}, {}, {}, {}))
+        : roomy (storedScale > 0.0f ? std::make_unique<RoomyScreen>() : nullptr),
+          art (withArt ? EditorArt::fromImages (syntheticLargePicture(), {}, {}, {}) : EditorArt::fromImages ({}, {}, {}, {}))
     {
         processor = std::make_unique<VellumineProcessor>();
         if (storedScale > 0.0f)
@@ -46,6 +82,7 @@ struct EditorRig
     VellumineProcessor& p() { return *processor; }
     VellumineEditor& e() { return *editor; }
 
+    std::unique_ptr<RoomyScreen> roomy;
     EditorArt art;
     std::unique_ptr<VellumineProcessor> processor;
     std::unique_ptr<VellumineEditor> editor;

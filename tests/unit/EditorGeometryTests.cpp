@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace vlmn;
 
@@ -91,6 +92,68 @@ TEST (EditorScale, WindowSizesPerViewRoundHalvesAwayFromZero)
     {
         const auto size = windowSize (c.scale, designHeight (mainAreaHeight (c.art), c.flags));
         EXPECT_EQ (size, juce::Point<int> (c.width, c.height)) << c.scale << " art " << c.art;
+    }
+}
+
+TEST (EditorScale, ADrawerThatWouldPushTheWindowPastTheScreenLowersTheScale)
+{
+    // Every panel switch in turn on small screens, each step starting from
+    // the scale the one before left. The window must fit the room the first
+    // size is fitted to: the user area less 40 columns and 96 rows. Over the
+    // pictures the views are 713 (closed), 965 (one drawer), 1217 (both) and
+    // 800 (full vault) high.
+    struct Step
+    {
+        const char* change;
+        int height;
+        float expected;
+    };
+
+    const struct
+    {
+        std::optional<R> area;
+        float start;
+        std::vector<Step> steps;
+    } screens[] {
+        // 1280 x 720: room 1240 x 624.
+        { screen (1280, 720), 0.6f,
+          { { "closed, 0.6 x 713 = 427.8 fits", 713, 0.6f },
+            { "advanced open, 579 fits", 965, 0.6f },
+            { "vault open too, 730.2 does not: 624 / 1217", 1217, 0.5127362f },
+            { "advanced closed: never raised", 965, 0.5127362f },
+            { "full vault", 800, 0.5127362f },
+            { "back with both drawers, exactly 624 rows", 1217, 0.5127362f },
+            { "both closed", 713, 0.5127362f } } },
+        // 1024 x 600: room 984 x 504; two drawers would need less than the
+        // smallest scale, which the resize limits keep.
+        { screen (1024, 600), 0.8f,
+          { { "closed, 570.4 does not fit: 504 / 713", 713, 0.7068724f },
+            { "vault open, 682.1 does not: 504 / 965", 965, 0.5222798f },
+            { "advanced open too: 504 / 1217 is below 0.5", 1217, 0.5f },
+            { "vault closed", 965, 0.5f },
+            { "full vault", 800, 0.5f } } },
+        // 1920 x 1080 after enlarging to 1.1: room 1880 x 984.
+        { screen (1920, 1080), 1.1f,
+          { { "closed, 784.3 fits", 713, 1.1f },
+            { "vault open, 1061.5 does not: 984 / 965", 965, 1.0196891f },
+            { "advanced open too, 1240.9 does not: 984 / 1217", 1217, 0.8085456f },
+            { "full vault", 800, 0.8085456f } } },
+        // Too wide for the screen at 2: 1880 / 1180 limits before the height.
+        { screen (1920, 3000), 2.0f, { { "advanced open", 965, 1.5932204f } } },
+        // Without a display nothing is known to fit or not.
+        { std::nullopt, 2.0f, { { "both drawers", 1217, 2.0f } } },
+    };
+
+    for (const auto& s : screens)
+    {
+        float scale = s.start;
+        for (const auto& step : s.steps)
+        {
+            scale = scaleFittingScreen (scale, step.height, s.area);
+            EXPECT_NEAR (scale, step.expected, 1.0e-6f) << step.change;
+            if (s.area.has_value() && scale > minimumScale)
+                EXPECT_LE (windowSize (scale, step.height).y, s.area->getHeight() - 96) << step.change;
+        }
     }
 }
 

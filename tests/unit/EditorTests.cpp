@@ -447,13 +447,22 @@ juce::Rectangle<int> shownView (VellumineEditor& e)
     return e.getLocalArea (&e.canvas, e.visibleDesignArea().toFloat()).toNearestInt();
 }
 
-// The whole view inside the window, as large as the window lets it be
-// (touching both sides or the top and bottom), centred across, at the top.
+// The part of the editor the host's window shows: after a host kept its
+// window, the editor keeps the size it asked for and only this part shows.
+juce::Rectangle<int> shownPart (VellumineEditor& e)
+{
+    const auto area = e.shownArea();
+    return { area.x, area.y };
+}
+
+// The whole view inside the shown part of the window, as large as it lets
+// it be (touching both sides or the top and bottom), centred across, at the
+// top.
 void expectWholeViewShown (VellumineEditor& e, const juce::String& when)
 {
-    SCOPED_TRACE (when + " in " + e.getLocalBounds().toString());
+    const auto window = shownPart (e);
+    SCOPED_TRACE (when + " in " + window.toString());
     const auto view = shownView (e);
-    const auto window = e.getLocalBounds();
     EXPECT_TRUE (window.contains (view)) << view.toString();
     EXPECT_TRUE (std::abs (view.getWidth() - window.getWidth()) <= 1 || std::abs (view.getHeight() - window.getHeight()) <= 1)
         << view.toString();
@@ -610,13 +619,13 @@ TEST_F (EditorTest, AHostThatRefusesTheSizeGetsTheViewFittedIntoItsWindow)
                 const auto check = [&] (const char* when)
                 {
                     settle();
-                    EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when << ": never larger than the host's window";
+                    EXPECT_TRUE (host.getLocalBounds().contains (shownPart (e))) << when << ": shown inside the host's window";
                     expectWholeViewShown (e, when);
 
                     const auto asked = host.requests.size();
                     settle();
                     EXPECT_EQ (host.requests.size(), asked) << when << ": asks again and again";
-                    EXPECT_EQ (e.getBounds(), host.getLocalBounds()) << when;
+                    EXPECT_TRUE (host.getLocalBounds().contains (shownPart (e))) << when;
                     expectWholeViewShown (e, juce::String (when) + ", after the ticks");
                     if (kind.answer == HostWindow::Answer::grantsLater)
                     {
@@ -655,6 +664,8 @@ TEST_F (EditorTest, ScaleAndDrawersSurviveASaveAndRestore)
             rig.p().getStateInformation (saved);
         }
 
+        // On a screen that holds it (1262 rows).
+        const RoomyScreen roomy;
         EditorRig restored (0.0f);
         restored.p().setStateInformation (saved.getData(), (int) saved.getSize());
         auto& e = restored.open();
@@ -686,6 +697,8 @@ TEST_F (EditorTest, AStoredFullViewOpensTheFullVault)
         juce::MemoryBlock stored;
         juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), stored);
 
+        // On a screen that holds both drawers at 0.8 (1043 rows).
+        const RoomyScreen roomy;
         EditorRig rig (0.0f);
         rig.p().setStateInformation (stored.getData(), (int) stored.getSize());
         auto& e = rig.open();
@@ -840,6 +853,8 @@ TEST_F (EditorTest, AStoredScaleOutsideItsRangeGivesTheScreenFittedOne)
 
         for (const auto& c : cases)
         {
+            // A stored scale is taken as it is on a screen that holds it.
+            const auto roomy = c.size != fitted ? std::make_unique<RoomyScreen>() : nullptr;
             EditorRig rig (0.0f);
             if (! c.stored.isVoid())
                 rig.p().setEditorProperty ("guiScale2", c.stored);
