@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FolderListing.h"
+#include "PlatformFiles.h"
 #include "Vault.h"
 
 #include "../processor/SharedRandom.h"
@@ -55,7 +56,7 @@ juce::File FlightRecorder::logFolder()
 
 void FlightRecorder::openLog()
 {
-    if (logFile != juce::File())
+    if (logFile != juce::File() || logRefused)
         return;
 
     const auto folder = logFolder();
@@ -73,9 +74,31 @@ void FlightRecorder::openLog()
     for (size_t i = 0; i + (size_t) (maxLogs - 1) < existing.size(); ++i)
         existing[i].deleteFile();
 
-    const int n = 1000 + threadRandom().nextInt (9000);
-    logFile = folder.getChildFile ("vault-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S")
-                                   + "-" + juce::String (n) + ".log");
+    // The name is claimed by creating the file: two instances that start in
+    // the same second can draw the same number, and the stream appends, so a
+    // name that is only formed would mix both instances' events in one log.
+    // Another draw follows a taken name; with no free name (or no writable
+    // folder) this instance logs nothing, and stops asking the folder.
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        const int n = 1000 + threadRandom().nextInt (9000);
+        const auto candidate = folder.getChildFile ("vault-" + stamp + "-" + juce::String (n) + ".log");
+        const auto claimed = platform::createEmptyFileExclusively (candidate);
+        if (claimed == platform::NameResult::done)
+        {
+            logFile = candidate;
+            break;
+        }
+        if (claimed == platform::NameResult::failed)
+            break;
+    }
+
+    if (logFile == juce::File())
+    {
+        logRefused = true;
+        return;
+    }
 
     juce::FileOutputStream out (logFile, 16384);
     if (out.openedOk())

@@ -97,6 +97,8 @@ private:
     std::uint32_t baseTime = 0;
     bool baseTimeSet = false;
     juce::File logFile;
+    // No log file could be made: the events are read and dropped.
+    bool logRefused = false;
     Clock clock = [] { return (std::uint32_t) juce::Time::getMillisecondCounter(); };
 };
 

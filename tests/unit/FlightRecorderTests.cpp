@@ -2,6 +2,7 @@
 
 #include "vault/FlightRecorder.h"
 #include "vault/FolderListing.h"
+#include "processor/SharedRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,33 @@ TEST_F (FlightRecorderTest, KeepsAtMostTwentyOwnLogsAndNeverTouchesOthers)
     EXPECT_TRUE (folder.getChildFile ("vault-20200101-000006-1000.log").exists());
     EXPECT_TRUE (folder.getChildFile ("aaa-other.log").exists());
     EXPECT_TRUE (folder.getChildFile ("notes.txt").exists());
+}
+
+// Two instances that start in the same second and draw the same number each
+// get a log of their own: one log holding both would show one instance's
+// events twice as often as they happened.
+TEST_F (FlightRecorderTest, InstancesThatDrawTheSameNameKeepSeparateLogs)
+{
+    FlightRecorder other;
+    other.setClock (fakeClock);
+    recorder.push (flightPreviewLoaded, 1, 100);
+    other.push (flightPreviewLoaded, 0, 200);
+
+    threadRandom().setSeed (777);
+    recorder.flush();
+    threadRandom().setSeed (777);
+    other.flush();
+
+    ASSERT_TRUE (recorder.getLogFile().existsAsFile());
+    ASSERT_TRUE (other.getLogFile().existsAsFile());
+    EXPECT_NE (recorder.getLogFile().getFullPathName(), other.getLogFile().getFullPathName());
+
+    const auto mine = recorder.getLogFile().loadFileAsString();
+    const auto theirs = other.getLogFile().loadFileAsString();
+    EXPECT_TRUE (mine.contains ("prev-loaded  a=1 b=100")) << mine;
+    EXPECT_FALSE (mine.contains ("b=200")) << mine;
+    EXPECT_TRUE (theirs.contains ("prev-loaded  a=0 b=200")) << theirs;
+    EXPECT_FALSE (theirs.contains ("b=100")) << theirs;
 }
 
 // The log folder is shared by every instance in every host: a name in it that

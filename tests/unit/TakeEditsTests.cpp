@@ -876,6 +876,8 @@ TEST_F (TakeEditsTest, NonAsciiNamesSurviveEditsExportMovesAndArchive)
     EXPECT_EQ ((double) edits[juce::Identifier (take)]["fi"], 0.25);
 
     const auto folder = homeFolder().getChildFile (juce::CharPointer_UTF8 ("Ausg\xc3\xa4nge \xe6\x97\xa5\xe6\x9c\xac"));
+    // Outside the vault, so left by an earlier run of the same program.
+    folder.deleteRecursively();
     ASSERT_TRUE (folder.createDirectory());
     juce::String error;
     ASSERT_TRUE (exportTakes (list, 1, folder, error)) << error;
@@ -1320,6 +1322,8 @@ TEST_F (TakeEditsTest, ADanglingLinkTakesItsName)
 #endif
     makeTakes ({ "take.wav", "other.wav" });
     const auto exports = homeFolder().getChildFile ("Exports");
+    // Outside the vault, so left by an earlier run of the same program.
+    exports.deleteRecursively();
     exports.createDirectory();
     ASSERT_TRUE (homeFolder().getChildFile ("nowhere").createSymbolicLink (exports.getChildFile ("take.wav"), true));
 

@@ -401,7 +401,10 @@ TEST_F (VaultTest, ATakenNameMovesTheTakeToTheNextNumberNeverOverTheOtherFile)
 TEST_F (VaultTest, TwoInstancesFinishingAtOnceBothKeepTheirTakes)
 {
     // The other instance claims the name between our scan and our rename.
+    // Static for the capture-less mover; emptied so that a repeated run
+    // starts with the name unclaimed again.
     static juce::File otherTake;
+    otherTake = juce::File();
     setTakeFileMover ([] (const juce::File& from, const juce::File& to)
     {
         if (otherTake == juce::File())
