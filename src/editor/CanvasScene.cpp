@@ -371,9 +371,25 @@ void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rect
     if (! valid || deviceScale != cachedScale || area != cachedArea || image.getWidth() != w
         || image.getHeight() != h || ! sameStaticLayer (scene, cachedScene))
     {
-        // A new scale after a first layer: the window is being resized.
-        if (rebuilds > 0 && deviceScale != cachedScale)
+        // A new scale for a layer that is otherwise current: the window is
+        // being resized.
+        if (valid && rebuilds > 0 && deviceScale != cachedScale)
             draft = draftIsFresh = true;
+
+        // Only the scale changed: the layer painted last in full is drawn
+        // stretched to the new scale, as redrawing every card, texture and the
+        // large picture at each mouse move would take longer than the move
+        // lasts. It stays the cached layer until the size has held.
+        if (draft && valid && area == cachedArea && sameStaticLayer (scene, cachedScene))
+        {
+            ++rebuilds;
+            juce::Graphics::ScopedSaveState state (g);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / cachedScale)
+                                               .translated ((float) area.getX(), (float) area.getY()));
+            paintCanvasLive (g, scene);
+            return;
+        }
 
         if (image.getWidth() != w || image.getHeight() != h)
             image = juce::Image (juce::Image::RGB, w, h, false);

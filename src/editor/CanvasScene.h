@@ -111,14 +111,17 @@ public:
     void paint (juce::Graphics& g, const CanvasScene& scene, juce::Rectangle<int> area);
 
     void invalidate() noexcept { valid = false; }
+    // Layers made for a new state, area or scale; a stretched draft counts.
     int rebuildCount() const noexcept { return rebuilds; }
 
     // While the window is resized, every new size would repaint the static
     // layer in full, the large picture's averaged copy included: more work
     // than fits between two mouse moves. A rebuild for a new device scale is
-    // therefore a draft; the layer is painted in full once the scale has held
-    // over two calls of this (the refresh timer's). True when the canvas must
-    // be repainted for that.
+    // therefore a draft, the layer painted last drawn stretched to the new
+    // scale (or, when more than the scale changed, a layer painted with the
+    // large picture's last copy standing in); the layer is painted in full
+    // once the scale has held over two calls of this (the refresh timer's).
+    // True when the canvas must be repainted for that.
     bool settlePictures();
 
     bool isDraft() const noexcept { return draft; }

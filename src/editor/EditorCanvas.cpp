@@ -108,6 +108,9 @@ void VellumineEditor::paintCanvas (juce::Graphics& g)
 {
     const auto shown = visibleDesignArea();
     canvasCache.paint (g, gatherCanvasScene(), shown);
+    // The controls, painted after the canvas, follow it: drafts while it
+    // shows one.
+    setDrawingDrafts (*this, canvasCache.isDraft());
 
     // A window taller than the view shows the canvas below it: the editor's
     // background there, never what a closed drawer drew last.

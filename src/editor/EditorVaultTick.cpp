@@ -55,10 +55,13 @@ void VellumineEditor::refreshTick()
     if (vaultOpen || vaultFull)
         tickVaultBlock (isRecordingState (recorder.state.load (std::memory_order_acquire)));
 
-    // After a resize the large picture shows from the copy of the old size
-    // until the new size has held; then it gets a copy of its own.
+    // After a resize the canvas and the controls show drafts stretched from
+    // the old size until the new size has held; then they are painted anew.
     if (canvasCache.settlePictures())
-        canvas.repaint();
+    {
+        setDrawingDrafts (*this, false);
+        repaint();
+    }
 
     refreshCanvasReadouts();
 }

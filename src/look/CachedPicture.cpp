@@ -9,6 +9,24 @@ namespace
 {
     // Beyond this many device pixels a picture is not worth keeping.
     constexpr double largestPicture = 4096.0 * 4096.0;
+
+    const juce::Identifier draftMark { "vellumineDrawsDrafts" };
+}
+
+void setDrawingDrafts (juce::Component& window, bool drafting)
+{
+    if (drafting)
+        window.getProperties().set (draftMark, true);
+    else
+        window.getProperties().remove (draftMark);
+}
+
+bool drawsDrafts (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (c->getProperties().contains (draftMark))
+            return true;
+    return false;
 }
 
 juce::Point<float> deviceOrigin (const juce::Component& component, float pixelScale)
@@ -42,6 +60,11 @@ CachedPicture::Step CachedPicture::prepare (juce::Graphics& g, const juce::Compo
     if (image.isValid() && key == currentKey && area == currentArea && scale == currentScale && startPhase == phase)
         return Step::copy;
 
+    // The last rendering stands in; its area and scale stay those it was
+    // rendered at, so the first paint that is no draft renders it anew.
+    if (image.isValid() && key == currentKey && drawsDrafts (owner))
+        return Step::stretch;
+
     if (image.getWidth() != (int) w || image.getHeight() != (int) h)
         image = juce::Image (juce::Image::ARGB, (int) w, (int) h, true);
     else
@@ -74,6 +97,18 @@ void CachedPicture::copyTo (juce::Graphics& g) const
     g.drawImageTransformed (image, juce::AffineTransform::translation (-phase.x, -phase.y)
                                        .scaled (1.0f / currentScale)
                                        .translated (currentArea.getX(), currentArea.getY()));
+}
+
+void CachedPicture::stretchTo (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::translation (-phase.x, -phase.y)
+                                       .scaled (1.0f / currentScale)
+                                       .scaled (area.getWidth() / currentArea.getWidth(),
+                                                area.getHeight() / currentArea.getHeight())
+                                       .translated (area.getX(), area.getY()));
 }
 
 CachedPicture& PictureShelf::slot (juce::Component& owner, int layer)

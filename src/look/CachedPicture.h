@@ -51,6 +51,15 @@ juce::Point<float> deviceOrigin (const juce::Component&, float pixelScale);
 // own shows them, and its picture must too.
 inline juce::Rectangle<float> boundsWithRings (juce::Rectangle<int> bounds) { return bounds.expanded (2).toFloat(); }
 
+// While a window is being resized its scale changes at every mouse move, and
+// rendering every picture again at each new scale holds the message thread
+// longer than a move lasts. A window in the middle of a resize marks itself
+// drafting: the pictures inside it then show their last rendering stretched
+// to the new area (as long as nothing else about them changed) and render at
+// the exact scale at the first paint after the mark is taken off.
+void setDrawingDrafts (juce::Component& window, bool drafting);
+bool drawsDrafts (const juce::Component&);
+
 class CachedPicture
 {
 public:
@@ -76,6 +85,9 @@ public:
             }
             case Step::copy:
                 break;
+            case Step::stretch:
+                stretchTo (g, area);
+                return;
         }
         copyTo (g);
     }
@@ -88,11 +100,12 @@ public:
     void release() { image = {}; }
 
 private:
-    enum class Step { copy, render, drawDirectly };
+    enum class Step { copy, render, drawDirectly, stretch };
 
     Step prepare (juce::Graphics&, const juce::Component&, juce::Rectangle<float>, const PictureKey&);
     juce::AffineTransform renderTransform() const;
     void copyTo (juce::Graphics&) const;
+    void stretchTo (juce::Graphics&, juce::Rectangle<float> area) const;
 
     juce::Image image;
     PictureKey currentKey;

@@ -7,7 +7,9 @@
 
 #include "editor/CanvasScene.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace vlmn::test
 {
@@ -188,6 +190,24 @@ inline CanvasScene busyScene (CanvasView view, const juce::Image& art, const juc
     s.sync = { "TEMPO UNAVAILABLE", "USING FREE: 1.20 s", true };
     s.speedPosition = [] (double value) { return (float) (20.0 + (100.0 - value) * 2.5); };
     return s;
+}
+
+// The largest difference of a red, green or blue value between two pictures
+// of the same size: 0 when they are the same pixel for pixel.
+inline int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y);
+            const auto q = db.getPixelColour (x, y);
+            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return worst;
 }
 
 } // namespace vlmn::test

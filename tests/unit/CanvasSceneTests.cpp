@@ -38,21 +38,6 @@ juce::Image paintCached (CanvasCache& cache, const CanvasScene& scene, float sca
     return image;
 }
 
-int largestChannelDifference (const juce::Image& a, const juce::Image& b)
-{
-    int worst = 0;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = da.getPixelColour (x, y);
-            const auto q = db.getPixelColour (x, y);
-            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                std::abs (p.getBlue() - q.getBlue()) });
-        }
-    return worst;
-}
 } // namespace
 
 TEST (CanvasScene, CachedAndUncachedAgree)

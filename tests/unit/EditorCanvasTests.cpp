@@ -514,3 +514,64 @@ TEST_F (EditorCanvasTest, EveryViewPaintsWithAnyPicturesScaleAndTexts)
                     }
     });
 }
+
+// A corner drag: at every new size the canvas and the controls show drafts
+// stretched from the last size; once the size has held over the refresh
+// timer's ticks, the window shows exactly what a window opened at that size
+// shows, pixel for pixel, in every view, with and without the pictures.
+TEST_F (EditorCanvasTest, ADraggedWindowSettlesToTheFreshWindowsPixels)
+{
+    onMessageThread ([&]
+    {
+        const std::function<void (VellumineEditor&)> views[] {
+            [] (VellumineEditor&) {},
+            [] (VellumineEditor& e) { e.setAdvancedOpen (true, false); e.setVaultOpen (true, false); },
+            [] (VellumineEditor& e) { e.setVaultFull (true); },
+        };
+        const auto ticks = [] (VellumineEditor& e, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                e.timerCallback();
+        };
+
+        for (const bool art : { false, true })
+            for (size_t v = 0; v < std::size (views); ++v)
+            {
+                SCOPED_TRACE (juce::String (art ? "pictures, view " : "drawn, view ") + juce::String ((int) v));
+                EditorRig dragged (1.0f, art);
+                auto& e = dragged.open();
+                views[v] (e);
+                ticks (e, 4);
+                (void) snapshot (e);
+
+                int ticked = 4;
+                for (const auto& drag : { std::vector<float> { 1.2f, 1.45f, 1.7f, 2.0f },
+                                          std::vector<float> { 1.6f, 1.1f, 0.8f } })
+                {
+                    const float last = drag.back();
+                    SCOPED_TRACE ("dragged to " + juce::String (last));
+                    juce::Image draft;
+                    for (const float scale : drag)
+                    {
+                        e.setSize (windowSize (scale, e.shownDesignHeight()).x, windowSize (scale, e.shownDesignHeight()).y);
+                        draft = snapshot (e);
+                        EXPECT_TRUE (e.canvasCache.isDraft()) << scale;
+                    }
+                    ticks (e, 4);
+                    ticked += 4;
+                    EXPECT_FALSE (e.canvasCache.isDraft());
+                    const auto settled = snapshot (e);
+
+                    EditorRig fresh (last, art);
+                    auto& f = fresh.open();
+                    views[v] (f);
+                    ticks (f, ticked);
+                    const auto expected = snapshot (f);
+
+                    ASSERT_EQ (settled.getBounds(), expected.getBounds());
+                    EXPECT_GT (largestChannelDifference (draft, expected), 0) << "the last step was no draft";
+                    EXPECT_EQ (largestChannelDifference (settled, expected), 0);
+                }
+            }
+    });
+}
