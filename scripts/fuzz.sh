@@ -84,10 +84,26 @@ run() {
 timed "fuzz seeds" seed
 timed "fuzz build" build
 
-# Every target runs, whatever an earlier one found; the run fails at the end.
+# Every target runs, whatever another one found; the run fails at the end.
+# A fuzzer keeps one core busy: as many targets run at once as there are
+# jobs, each for its full time, and each one's output is shown in turn.
+logs="$fuzz_build/logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+jobs="$(vellumine_jobs)"
+for target in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    (
+        status=0
+        timed "fuzz $target" run "$target" > "$logs/$target.log" 2>&1 || status=$?
+        echo "$status" > "$logs/$target.status"
+    ) &
+done
+wait
 failed=()
 for target in "${targets[@]}"; do
-    timed "fuzz $target" run "$target" || failed+=("$target")
+    cat "$logs/$target.log"
+    [ "$(cat "$logs/$target.status" 2>/dev/null)" = 0 ] || failed+=("$target")
 done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "== fuzzing found inputs that fail: ${failed[*]} (see $fuzz_build/findings/)"

@@ -25,15 +25,30 @@ plain() {
     timed "tests" run_on_display ctest --output-on-failure --timeout 600 -j "$(vellumine_jobs)"
 }
 
+# The host programs' framework build of the plain Release build in build/,
+# which the sanitizer builds link uninstrumented instead of compiling their
+# own (tests/host/CMakeLists.txt says why); built there first when missing.
+host_framework() {
+    local cache="$VELLUMINE_BUILD/CMakeCache.txt"
+    grep -qx 'VELLUMINE_TESTS:BOOL=ON' "$cache" 2>/dev/null || vellumine_configure -DVELLUMINE_TESTS=ON >&2
+    if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$cache"; then
+        echo "$VELLUMINE_BUILD is not a Release build: the sanitizer builds link its host side (run scripts/test.sh first, or set VELLUMINE_BUILD)" >&2
+        return 1
+    fi
+    cmake --build "$VELLUMINE_BUILD" -j "$(vellumine_jobs)" --target vellumine_host_framework >&2
+    echo "$VELLUMINE_BUILD/tests/host/libvellumine_host_framework.a"
+}
+
 # A sanitizer build of the given test programs in a folder of its own:
 # optimised lightly, with line tables for readable reports. Nothing else is
-# built (no benchmarks, no snapshot writer), and the host programs' framework
-# build is left uninstrumented (tests/host/CMakeLists.txt says why).
+# built (no benchmarks, no snapshot writer).
 sanitized_build() {
-    local folder="$1" flags="$2" graphics="$3"
+    local folder="$1" flags="$2" graphics="$3" host
     shift 3
+    host="$(host_framework)"
     cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON -DVELLUMINE_HOST_FRAMEWORK_OPTIONS=-fno-sanitize=all \
+        -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON \
+        "-DVELLUMINE_HOST_FRAMEWORK_LIBRARY=$host" \
         "-DVELLUMINE_GRAPHICS_FRAMEWORK_OPTIONS=$graphics" \
         "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
