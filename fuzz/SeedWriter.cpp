@@ -163,14 +163,20 @@ int main (int argc, char** argv)
         processor.setEditorProperty ("guiScale2", 1.25);
         processor.setEditorProperty ("vaultOpen", true);
         processor.setExportFolder (home.getChildFile ("Exports").getFullPathName());
-        processor.getStateInformation (block);
-        ok &= write (out, "state", "changed", block);
-
-        const auto caseFile = home.getChildFile ("Seed.vlmncase");
-        ok &= vlmn::saveCaseFile (processor, caseFile);
-        ok &= copy (out, "casefile", "saved.vlmncase", caseFile);
-        ok &= copy (out, "statexml", "saved.vlmncase", caseFile);
-        ok &= write (out, "statexml", "changed", juce::MemoryBlock (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
+        // The processor's state as a host's block and as a case file, and
+        // both texts for the XML reader (the block's text lies between its
+        // 8-byte header and its closing zero).
+        const auto writeStates = [&] (const juce::String& seed, const juce::String& caseName)
+        {
+            processor.getStateInformation (block);
+            ok &= write (out, "state", seed, block);
+            const auto caseFile = home.getChildFile (caseName);
+            ok &= vlmn::saveCaseFile (processor, caseFile);
+            ok &= copy (out, "casefile", caseName, caseFile);
+            ok &= copy (out, "statexml", caseName, caseFile);
+            ok &= write (out, "statexml", seed, juce::MemoryBlock (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
+        };
+        writeStates ("changed", "saved.vlmncase");
 
         // The names the vault and the flight recorder gave their files, one
         // input of names separated by '/'.
@@ -255,13 +261,7 @@ int main (int argc, char** argv)
                                 property::captureDisplay, property::vaultLoop })
             processor.setEditorProperty (id, filledTo (vlmn::state::maxPropertyBytes, {}, escaped));
         processor.setExportFolder (filledTo (vlmn::state::maxPropertyBytes, home.getFullPathName() + "/", escaped));
-        processor.getStateInformation (block);
-        ok &= write (out, "state", "longest", block);
-        const auto longCase = home.getChildFile ("Longest.vlmncase");
-        ok &= vlmn::saveCaseFile (processor, longCase);
-        ok &= copy (out, "casefile", "longest.vlmncase", longCase);
-        ok &= copy (out, "statexml", "longest.vlmncase", longCase);
-        ok &= write (out, "statexml", "longest", juce::MemoryBlock (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9));
+        writeStates ("longest", "longest.vlmncase");
     }
 
     home.deleteRecursively();
