@@ -146,7 +146,11 @@ private:
         clickPending = true;
         handBackPending = ! intoField;
         if (intoField)
+        {
             stopTimer();
+            if (field == fieldOf (e.eventComponent))
+                hold (field);
+        }
         triggerAsyncUpdate();
     }
 
@@ -163,8 +167,30 @@ private:
             releasePending = false;
             handBackPending = false;
             stopTimer();
+            hold (field);
             triggerAsyncUpdate();
         }
+    }
+
+    // The field the click focused holds the keyboard from the press on, not
+    // only once the update runs: the window system's events that follow in
+    // the same batch (the X focus going back to a host that keeps it, and the
+    // keys it then forwards) are all handled before any posted update, and
+    // with no holder those keys would be lost.
+    void hold (juce::TextEditor* field)
+    {
+        if (field == nullptr)
+            return;
+        holder = field;
+        listenTo (*field);
+        listenToTop();
+    }
+
+    // Keys no focused component used reach the window's top component.
+    void listenToTop()
+    {
+        if (auto* top = editor.getTopLevelComponent(); top != nullptr && top != &editor)
+            listenTo (*top);
     }
 
     void globalFocusChanged (juce::Component*) override { triggerAsyncUpdate(); }
@@ -233,16 +259,10 @@ private:
         // keys to the window, and they go to it. A click elsewhere, return,
         // escape or the field's hiding end that.
         if (field != nullptr)
-        {
-            holder = field;
-            listenTo (*field);
-        }
+            hold (field);
         else if (holder != nullptr && ! holder->isShowing())
-        {
             holder = nullptr;
-        }
-        if (auto* top = editor.getTopLevelComponent(); top != nullptr && top != &editor)
-            listenTo (*top);
+        listenToTop();
 
         const bool clickedOutside = std::exchange (handBackPending, false);
         const auto window = embeddedWindow();
