@@ -167,7 +167,9 @@ struct FileChooserPanelTest : ::testing::Test
         return onMessageThread ([&] { return result; });
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vlmn chooser test");
+    // Below the test program's own home: programs running side by side must
+    // not share it.
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("vlmn chooser test");
     const juce::File older = folder.getChildFile ("Older");
     RawNamedFiles hostile;
     std::unique_ptr<FileChooserPanel> panel;
