@@ -555,6 +555,9 @@ TEST_F (EditorVaultCommands, TheChosenExportFolderIsKeptAndUsed)
 // framework's listing misreads names that are not UTF-8.
 TEST_F (EditorVaultCommands, AFolderWhoseNameTheProjectCannotHoldIsRefused)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows names folders in UTF-16: no folder there is named by bytes that are not UTF-8";
+#else
     onMessageThread ([&]
     {
         struct Case
@@ -611,6 +614,7 @@ TEST_F (EditorVaultCommands, AFolderWhoseNameTheProjectCannotHoldIsRefused)
             inDefault.deleteFile();
         }
     });
+#endif
 }
 
 TEST_F (EditorVaultCommands, NameBoxRenamesTheSelectedTakeOrSaysWhyNot)
