@@ -124,6 +124,10 @@ void showLiveValues (EditorRig& rig)
         p.processBlock (buffer, midi);
     }
 
+    // One tick of the editor shows the take as it rolls: "STOP" / "RECORDING"
+    // on the record button and CANCEL TAKE enabled.
+    e.timerCallback();
+
     p.displaySpeed.store (75.0f);
     p.captureTriggerPending.store (true);
     e.recordGlow = 1.0f;
