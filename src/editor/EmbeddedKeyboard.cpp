@@ -7,7 +7,17 @@
 namespace vlmn
 {
 
-FieldsOnlyTakeKeys::FieldsOnlyTakeKeys (juce::Component& root) { cover (root); }
+FieldsOnlyTakeKeys::FieldsOnlyTakeKeys (juce::Component& root)
+{
+    // When the window gains the focus with nothing focused in it, the
+    // framework's peer hands the focus to the first component inside that
+    // wants it: a text field (the take-name box as the vault drawer opens),
+    // which would then hold the keyboard after a click on a button. As a
+    // focus container the editor is not searched from outside, so only a
+    // click into a field focuses one.
+    root.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    cover (root);
+}
 
 FieldsOnlyTakeKeys::~FieldsOnlyTakeKeys()
 {

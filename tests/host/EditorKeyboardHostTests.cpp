@@ -333,15 +333,7 @@ protected:
         ASSERT_FALSE (HasFatalFailure());
         ASSERT_NE (hostTop, 0u);
 
-        // The plug-in's window: the one inside the host's embedding window.
-        ASSERT_TRUE (waitFor ([&]
-        {
-            for (auto embedder : x.childrenOf (hostTop))
-                for (auto child : x.childrenOf (embedder))
-                    if (x.viewable (child) && x.screenBounds (child).getWidth() > 100)
-                        plugin = child;
-            return plugin != 0;
-        })) << "the plug-in's window was not shown";
+        ASSERT_TRUE (findPluginWindow()) << "the plug-in's window was not shown";
 
         const auto closed = x.screenBounds (plugin);
         const auto mainUnits = closed.getHeight() * 1180.0 / closed.getWidth();
@@ -349,7 +341,8 @@ protected:
         layout = isDrawn ? drawn : overPictures;
 
         // The drawer opens, and the vault's listing shows the takes.
-        x.click (hostTop, at (isDrawn ? vaultButtonDrawn : vaultButtonOverPictures));
+        vaultButton = isDrawn ? vaultButtonDrawn : vaultButtonOverPictures;
+        x.click (hostTop, at (vaultButton));
         ASSERT_TRUE (waitFor ([&] { return x.screenBounds (plugin).getHeight() > closed.getHeight() + 100; }))
             << "the vault drawer did not open";
         ASSERT_TRUE (waitFor ([&] { return screenShowsMarks (onScreen (layout.rowArea (1))); }))
@@ -365,6 +358,20 @@ protected:
         {
             editor.reset();
             window.removeFromDesktop();
+        });
+    }
+
+    // The plug-in's window: the one inside the host's embedding window.
+    bool findPluginWindow()
+    {
+        plugin = 0;
+        return waitFor ([&]
+        {
+            for (auto embedder : x.childrenOf (hostTop))
+                for (auto child : x.childrenOf (embedder))
+                    if (x.viewable (child) && x.screenBounds (child).getWidth() > 100)
+                        plugin = child;
+            return plugin != 0;
         });
     }
 
@@ -421,6 +428,7 @@ protected:
     HostWindow window;
     Window hostTop = 0, plugin = 0;
     Layout layout = overPictures;
+    juce::Point<int> vaultButton;
 };
 
 // What a key that reached the plug-in's window must not have done is known
@@ -517,6 +525,38 @@ TEST_F (EmbeddedEditor, ClicksOutsideTextFieldsLeaveTheKeysToTheHost)
     EXPECT_EQ (left, 1) << "return or space pressed DELETE again";
     EXPECT_NE (loopIsOn(), loopBefore) << "return or space pressed LOOP again";
     EXPECT_FLOAT_EQ (mix->getValue(), mixAfterClicks);
+}
+
+// The vault drawer shows the take-name box. When the plug-in's window gets
+// the X focus with nothing focused in it (a host activating the window it
+// opened, the window's own request from a click on VAULT landing after the
+// drawer opened) the framework's peer would focus the first field inside; no
+// field takes the keyboard that way: keys that reach the window do nothing.
+TEST_F (EmbeddedEditor, TheWindowTakingTheFocusGivesNoFieldTheKeyboard)
+{
+    ASSERT_FALSE (HasFatalFailure());
+    // The window opened again, with the drawer open as it was left.
+    const auto open = x.screenBounds (plugin).getHeight();
+    onMessageThread ([&] { editor.reset(); });
+    onMessageThread ([&]
+    {
+        editor.reset (instance->createEditorIfNeeded());
+        if (editor != nullptr)
+            window.addAndMakeVisible (*editor);
+    });
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (findPluginWindow()) << "the plug-in's window was not shown again";
+    ASSERT_TRUE (waitFor ([&] { return x.screenBounds (plugin).getHeight() >= open; }))
+        << "the window opened at " << x.screenBounds (plugin).toString();
+    ASSERT_TRUE (waitFor ([&] { return screenShowsMarks (onScreen (layout.rowArea (1))); }));
+
+    XSetInputFocus (x.display, plugin, RevertToParent, CurrentTime);
+    XSync (x.display, False);
+    ASSERT_TRUE (waitFor ([&] { return x.focusInside (plugin); }));
+    forwardKeys ({ XK_q, XK_Return });
+    letAWrongKeyAct();
+    for (const auto& take : takes)
+        EXPECT_TRUE (take.existsAsFile()) << "the keys renamed " << take.getFileName() << " in the name box";
 }
 
 // A text field lets go of the keyboard when a click lands elsewhere: the keys
