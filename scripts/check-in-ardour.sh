@@ -5,8 +5,9 @@
 # Under Xvfb with the openbox window manager, in a throw-away HOME: builds a
 # session headless (ardour7-lua, the "None (Dummy)" audio backend) with the
 # plug-in on one track and one take in the vault, opens Ardour's window, opens
-# the editor from the mixer strip, opens the vault drawer, selects the take,
-# then with xdotool:
+# the editor from the mixer strip, opens the vault drawer (after which
+# Ardour's Ctrl+S must write the session: the drawer's take-name box must not
+# have taken the keyboard), selects the take, then with xdotool:
 #   1. clicks the take-name box, types a name, presses Return: the take file
 #      must carry the new name;
 #   2. double-clicks the take's row, types another name, presses Return: the
@@ -196,9 +197,23 @@ else
     mix_knob=(1006 430); loop_button=(957 896); background=(120 895)
 fi
 
+# Ardour's Ctrl+S writes the session file only while the keyboard is with
+# Ardour (the file's time has a resolution of a second).
+ctrl_s_saves()
+{
+    before="$(stat -c %Y "$session/sess.ardour")"
+    sleep 1.1
+    xdotool key ctrl+s
+    sleep 3
+    check "$1" "[ \"\$(stat -c %Y \"$session/sess.ardour\")\" != \"$before\" ]"
+}
+
+echo "== 0. the click on VAULT that opens the drawer, then Ctrl+S"
 click_at "${vault_button[@]}"
 sleep 1.5
 [ -z "${VELLUMINE_SHOT:-}" ] || { import -window root "$VELLUMINE_SHOT" && echo "screen saved to $VELLUMINE_SHOT"; }
+echo "focus after the click on VAULT: $(focus)"
+ctrl_s_saves "Ctrl+S after the click on VAULT reached Ardour"
 click_at "${take_row[@]}"
 sleep 1
 echo "focus after clicks on buttons and the list: $(focus)"
@@ -239,11 +254,7 @@ sleep 1.5
 echo "focus after Escape: $(focus)"
 
 echo "== 4. Ardour's own shortcut: Ctrl+S saves the session"
-before="$(stat -c %Y "$session/sess.ardour")"
-sleep 1.1
-xdotool key ctrl+s
-sleep 3
-check "Ctrl+S reached Ardour (the session file was written)" "[ \"\$(stat -c %Y \"$session/sess.ardour\")\" != \"$before\" ]"
+ctrl_s_saves "Ctrl+S reached Ardour (the session file was written)"
 mix="$(grep -o '<Controllable name="Mix"[^>]*' "$session/sess.ardour" | sed -n 's/.* value="\([^"]*\)".*/\1/p' | head -1)"
 echo "MIX in the saved session: $mix"
 check "MIX is 80 % in the saved session" "python3 -c 'import sys; sys.exit(0 if abs(float(\"${mix:-nan}\") - 0.8) < 1e-4 else 1)'"
@@ -254,11 +265,7 @@ for what in take_row loop_button mix_knob background; do
     click_at "${point[@]}"
     sleep 1
     echo "focus after a click on $what: $(focus)"
-    before="$(stat -c %Y "$session/sess.ardour")"
-    sleep 1.1
-    xdotool key ctrl+s
-    sleep 3
-    check "Ctrl+S after a click on $what reached Ardour" "[ \"\$(stat -c %Y \"$session/sess.ardour\")\" != \"$before\" ]"
+    ctrl_s_saves "Ctrl+S after a click on $what reached Ardour"
     unset -n point
 done
 
