@@ -178,25 +178,26 @@ TEST (CachedPicture, ADraftShowsTheLastRenderingStretchedToItsNewPlace)
     test::render (window);
     ASSERT_EQ (blocks.picture.renderCount(), 1);
 
-    // Dragged to 2.25: the blocks span device 2.25 to 38.25 across and 4.5
-    // to 13.5 down, the seam at 2.25 + 8 x 2.25 = 20.25. Pixels 2 to 19
-    // have their centres left of it, 20 to 37 right of it; pixel 38's centre
-    // (38.5) lies past the blocks. The pixels the edges cut (column 2 and
-    // 38, rows 4 and 13) are left to the framework's clip, which rounds the
-    // edges; the rest must be exact.
+    // Dragged to 2.9: the blocks span device 2.9 to 49.3 across and 5.8 to
+    // 17.4 down, the seam at 2.9 + 8 x 2.9 = 26.1. Pixels up to 25 have
+    // their centres left of it, 26 to 48 right of it. The pixels the edges
+    // cut (columns 2 and 49, rows 5 and 17) are left to the framework's
+    // clip, which rounds the edges; the rest must be exact. (Placed from
+    // the start of the area rather than from the pixel it starts in, the
+    // seam would move by the 0.9 pixel the area starts into it.)
     setDrawingDrafts (window, true);
-    canvas.setTransform (juce::AffineTransform::scale (2.25f));
+    canvas.setTransform (juce::AffineTransform::scale (2.9f));
     const auto draft = test::render (window);
     EXPECT_EQ (blocks.picture.renderCount(), 1) << "a draft renders nothing";
 
-    for (int y = 0; y <= 16; ++y)
-        for (int x = 0; x <= 42; ++x)
+    for (int y = 0; y <= 20; ++y)
+        for (int x = 0; x <= 55; ++x)
         {
-            const bool edge = x == 2 || x == 38 || y == 4 || y == 13;
-            const bool inside = x > 2 && x < 38 && y > 4 && y < 13;
+            const bool edge = x == 2 || x == 49 || y == 5 || y == 17;
+            const bool inside = x > 2 && x < 49 && y > 5 && y < 17;
             if (edge && ! inside)
                 continue;
-            const auto expected = ! inside ? backdrop : x <= 19 ? red : blue;
+            const auto expected = ! inside ? backdrop : x <= 25 ? red : blue;
             EXPECT_EQ (draft.getPixelAt (x, y), expected) << x << ", " << y;
         }
 
