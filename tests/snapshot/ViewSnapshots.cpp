@@ -198,6 +198,19 @@ int main (int argc, char** argv)
     };
 
     int failures = 0;
+    const auto write = [&] (const juce::Image& picture, const juce::String& fileName)
+    {
+        const auto file = folder.getChildFile (fileName + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+        {
+            std::cerr << "could not write " << file.getFullPathName() << "\n";
+            ++failures;
+            return;
+        }
+        std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight() << "\n";
+    };
     for (const auto& [kind, prefix, scales] : kinds)
     {
         for (const float scale : scales)
@@ -222,17 +235,7 @@ int main (int argc, char** argv)
                     auto fileName = juce::String (prefix) + (live ? "live-" : "") + name;
                     if (kind == Pictures::shipped)
                         fileName << "-" << juce::String (scale, scale == std::floor (scale) ? 0 : 1);
-                    const auto file = folder.getChildFile (fileName + ".png");
-                    file.deleteFile();
-                    juce::FileOutputStream out (file);
-                    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
-                    {
-                        std::cerr << "could not write " << file.getFullPathName() << "\n";
-                        ++failures;
-                        continue;
-                    }
-                    std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
-                              << "\n";
+                    write (picture, fileName);
                 }
             }
         }
@@ -245,19 +248,6 @@ int main (int argc, char** argv)
     const std::pair<const char*, std::function<void (VellumineEditor&)>> dragViews[] {
         { "closed", [] (VellumineEditor&) {} },
         { "both", [] (VellumineEditor& e) { e.setAdvancedOpen (true, true); e.setVaultOpen (true, true); } },
-    };
-    const auto write = [&] (const juce::Image& picture, const juce::String& fileName)
-    {
-        const auto file = folder.getChildFile (fileName + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
-        {
-            std::cerr << "could not write " << file.getFullPathName() << "\n";
-            ++failures;
-            return;
-        }
-        std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight() << "\n";
     };
     for (const auto& [name, show] : dragViews)
         for (const auto& [scales, label] : { std::pair { std::vector<float> { 1.2f, 1.4f, 1.6f }, "1.6" },
