@@ -385,8 +385,19 @@ void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rect
             ++rebuilds;
             juce::Graphics::ScopedSaveState state (g);
             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / cachedScale)
-                                               .translated ((float) area.getX(), (float) area.getY()));
+            // Pixel j of the new size has its centre (j + 0.5) / deviceScale
+            // units into the area, which the layer holds at cachedScale
+            // pixels a unit.
+            const double step = (double) cachedScale / (double) deviceScale;
+            // Room for a drag up to twice the size it started from.
+            auto stretched = draftLayer.area (image.getFormat(), w, h, { 2 * image.getWidth(), 2 * image.getHeight() });
+            if (stretchNearest (image, stretched, nearestIndices (w, image.getWidth(), 0.0, step),
+                                nearestIndices (h, image.getHeight(), 0.0, step)))
+                g.drawImageTransformed (stretched, juce::AffineTransform::scale (1.0f / deviceScale)
+                                                       .translated ((float) area.getX(), (float) area.getY()));
+            else
+                g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / cachedScale)
+                                                   .translated ((float) area.getX(), (float) area.getY()));
             paintCanvasLive (g, scene);
             return;
         }

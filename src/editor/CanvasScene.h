@@ -9,6 +9,7 @@
 #include "CanvasTexts.h"
 #include "MusicalScale.h"
 
+#include "../look/NearestStretch.h"
 #include "../look/ReducedPicture.h"
 
 namespace vlmn
@@ -129,6 +130,9 @@ public:
 
 private:
     ReducedPictureCache reduced;
+    // The layer stretched to the size of a draft; kept for the next drag,
+    // whose memory would otherwise be set up again as the window grows.
+    StretchBuffer draftLayer;
     bool draft = false, draftIsFresh = false;
     juce::Image image;
     CanvasScene cachedScene;

@@ -7,6 +7,8 @@
 #include "../processor/VellumineProcessor.h"
 #include "../vault/TakeList.h"
 
+#include <cmath>
+
 namespace vlmn
 {
 
@@ -17,6 +19,17 @@ int VellumineEditor::mainAreaHeight() const noexcept
 
 void VellumineEditor::paint (juce::Graphics& g)
 {
+    // The opaque canvas paints every pixel it covers, but the framework
+    // leaves the area of a scaled child in its parent's paint: the whole
+    // window filled again at every paint, unseen.
+    if (canvas.isOpaque() && canvas.isVisible())
+    {
+        // Only whole pixels inside it.
+        const auto covered = canvas.getBounds().toFloat().transformedBy (canvas.getTransform());
+        const auto left = (int) std::ceil (covered.getX()), top = (int) std::ceil (covered.getY());
+        g.excludeClipRegion ({ left, top, (int) std::floor (covered.getRight()) - left,
+                               (int) std::floor (covered.getBottom()) - top });
+    }
     g.fillAll (juce::Colour (0xff070e17));
 }
 

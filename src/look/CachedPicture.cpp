@@ -63,7 +63,13 @@ CachedPicture::Step CachedPicture::prepare (juce::Graphics& g, const juce::Compo
     // The last rendering stands in; its area and scale stay those it was
     // rendered at, so the first paint that is no draft renders it anew.
     if (image.isValid() && key == currentKey && drawsDrafts (owner))
+    {
+        draftScale = scale;
+        draftPhase = startPhase;
+        draftWidth = (int) w;
+        draftHeight = (int) h;
         return Step::stretch;
+    }
 
     if (image.getWidth() != (int) w || image.getHeight() != (int) h)
         image = juce::Image (juce::Image::ARGB, (int) w, (int) h, true);
@@ -99,11 +105,31 @@ void CachedPicture::copyTo (juce::Graphics& g) const
                                        .translated (currentArea.getX(), currentArea.getY()));
 }
 
-void CachedPicture::stretchTo (juce::Graphics& g, juce::Rectangle<float> area) const
+void CachedPicture::stretchTo (juce::Graphics& g, juce::Rectangle<float> area)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    // New pixel j's centre lies (j + 0.5 - draftPhase) / draftScale units
+    // into the area; the last rendering has that point at phase plus that
+    // many units times its own pixels per unit of the area.
+    const double stepX = (double) currentScale * currentArea.getWidth() / ((double) area.getWidth() * draftScale);
+    const double stepY = (double) currentScale * currentArea.getHeight() / ((double) area.getHeight() * draftScale);
+    // Room for a drag up to twice the size it started from.
+    auto stretched = draft.area (image.getFormat(), draftWidth, draftHeight,
+                                 { 2 * image.getWidth(), 2 * image.getHeight() });
+    if (stretchNearest (image, stretched,
+                        nearestIndices (draftWidth, image.getWidth(), phase.x - draftPhase.x * stepX, stepX),
+                        nearestIndices (draftHeight, image.getHeight(), phase.y - draftPhase.y * stepY, stepY)))
+    {
+        // On whole device pixels, as a copy: the framework blits it.
+        g.drawImageTransformed (stretched, juce::AffineTransform::translation (-draftPhase.x, -draftPhase.y)
+                                               .scaled (1.0f / draftScale)
+                                               .translated (area.getX(), area.getY()));
+        return;
+    }
+
     g.drawImageTransformed (image, juce::AffineTransform::translation (-phase.x, -phase.y)
                                        .scaled (1.0f / currentScale)
                                        .scaled (area.getWidth() / currentArea.getWidth(),

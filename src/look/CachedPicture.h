@@ -12,6 +12,8 @@
 // the copy on whole device pixels, so it lands exactly where the drawing
 // itself would have, at any scale, without resampling.
 
+#include "NearestStretch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -97,7 +99,7 @@ public:
     int renderCount() const noexcept { return renders; }
 
     // Drops the image (its memory) until the next paint.
-    void release() { image = {}; }
+    void release() { image = {}; draft.release(); }
 
 private:
     enum class Step { copy, render, drawDirectly, stretch };
@@ -105,9 +107,16 @@ private:
     Step prepare (juce::Graphics&, const juce::Component&, juce::Rectangle<float>, const PictureKey&);
     juce::AffineTransform renderTransform() const;
     void copyTo (juce::Graphics&) const;
-    void stretchTo (juce::Graphics&, juce::Rectangle<float> area) const;
+    void stretchTo (juce::Graphics&, juce::Rectangle<float> area);
 
     juce::Image image;
+    // The draft of the last stretch (kept for the next drag), and where it
+    // goes: the new scale, the fraction of a device pixel its area starts at
+    // and its size in pixels.
+    StretchBuffer draft;
+    float draftScale = 0.0f;
+    juce::Point<float> draftPhase;
+    int draftWidth = 0, draftHeight = 0;
     PictureKey currentKey;
     juce::Rectangle<float> currentArea;
     float currentScale = 0.0f;

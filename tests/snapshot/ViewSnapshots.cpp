@@ -8,8 +8,10 @@
 // the full vault view with three takes ("vault-takes.png", "full-takes.png");
 // and the editor's own file chooser as LOAD, SAVE and SET FOLDER open it
 // where the system has no file dialog ("load-chooser.png", "save-chooser.png",
-// "folder-chooser.png").
+// "folder-chooser.png"); and the window in the middle of a corner drag and
+// once it has stopped ("drag-both-1.6-draft.png", "drag-both-1.6-settled.png").
 
+#include "editor/EditorGeometry.h"
 #include "support/CanvasScenes.h"
 #include "support/EditorRig.h"
 #include "support/TemporaryHome.h"
@@ -200,6 +202,19 @@ int main (int argc, char** argv)
     };
 
     int failures = 0;
+    const auto write = [&] (const juce::Image& picture, const juce::String& fileName)
+    {
+        const auto file = folder.getChildFile (fileName + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
+        {
+            std::cerr << "could not write " << file.getFullPathName() << "\n";
+            ++failures;
+            return;
+        }
+        std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight() << "\n";
+    };
     for (const auto& [kind, prefix, scales] : kinds)
     {
         for (const float scale : scales)
@@ -224,21 +239,46 @@ int main (int argc, char** argv)
                     auto fileName = juce::String (prefix) + (live ? "live-" : "") + name;
                     if (kind == Pictures::shipped)
                         fileName << "-" << juce::String (scale, scale == std::floor (scale) ? 0 : 1);
-                    const auto file = folder.getChildFile (fileName + ".png");
-                    file.deleteFile();
-                    juce::FileOutputStream out (file);
-                    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, out))
-                    {
-                        std::cerr << "could not write " << file.getFullPathName() << "\n";
-                        ++failures;
-                        continue;
-                    }
-                    std::cout << file.getFullPathName() << " " << picture.getWidth() << " x " << picture.getHeight()
-                              << "\n";
+                    write (picture, fileName);
                 }
             }
         }
     }
+
+    // A corner drag with the program's own pictures, from scale 1 up to 1.6
+    // and down to 0.7: the window as it shows in the middle of the drag
+    // ("drag-closed-1.6-draft.png") and once the size has held
+    // ("drag-closed-1.6-settled.png").
+    const std::pair<const char*, std::function<void (VellumineEditor&)>> dragViews[] {
+        { "closed", [] (VellumineEditor&) {} },
+        { "both", [] (VellumineEditor& e) { e.setAdvancedOpen (true, true); e.setVaultOpen (true, true); } },
+    };
+    for (const auto& [name, show] : dragViews)
+        for (const auto& [scales, label] : { std::pair { std::vector<float> { 1.2f, 1.4f, 1.6f }, "1.6" },
+                                             std::pair { std::vector<float> { 0.9f, 0.8f, 0.7f }, "0.7" } })
+        {
+            getVaultFolder().deleteRecursively();
+            EditorRig rig (1.0f);
+            rig.art = EditorArt::shared();
+            auto& editor = rig.open();
+            show (editor);
+            // The refresh timer has run before the user grabs the corner.
+            for (int i = 0; i < 4; ++i)
+                editor.timerCallback();
+            (void) editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            for (const float scale : scales)
+            {
+                const auto size = windowSize (scale, editor.shownDesignHeight());
+                editor.setSize (size.x, size.y);
+                const auto draft = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                if (scale == scales.back())
+                    write (draft, juce::String ("drag-") + name + "-" + label + "-draft");
+            }
+            for (int i = 0; i < 4; ++i)
+                editor.timerCallback();
+            write (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f),
+                   juce::String ("drag-") + name + "-" + label + "-settled");
+        }
 
     return failures == 0 ? 0 : 1;
 }

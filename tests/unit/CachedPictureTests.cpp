@@ -136,6 +136,77 @@ TEST (CachedPicture, CopyLandsOnTheDrawingsOwnPixels)
     }
 }
 
+namespace
+{
+    const juce::Colour red (0xffd02010), blue (0xff1040d0), backdrop (0xff0c1929);
+
+    // Two flat blocks, red over the left half, blue over the right.
+    struct Blocks : juce::Component
+    {
+        CachedPicture picture;
+
+        void paint (juce::Graphics& g) override
+        {
+            picture.draw (g, *this, getLocalBounds().toFloat(), {}, [this] (juce::Graphics& pg)
+            {
+                const auto half = (float) getWidth() / 2.0f;
+                pg.setColour (red);
+                pg.fillRect (0.0f, 0.0f, half, (float) getHeight());
+                pg.setColour (blue);
+                pg.fillRect (half, 0.0f, half, (float) getHeight());
+            });
+        }
+    };
+}
+
+// In the middle of a resize the last rendering is stretched to the new
+// scale, on whole device pixels and without a seam or a shift: every pixel
+// shows the block its centre lies in.
+TEST (CachedPicture, ADraftShowsTheLastRenderingStretchedToItsNewPlace)
+{
+    Backdrop window;
+    juce::Component canvas;
+    Blocks blocks;
+    window.setBounds (0, 0, 60, 30);
+    window.addAndMakeVisible (canvas);
+    canvas.setBounds (0, 0, 30, 15);
+    canvas.addAndMakeVisible (blocks);
+    blocks.setBounds (1, 2, 16, 4);
+
+    // Rendered at scale 2: device (2, 4) to (34, 12), on whole pixels.
+    canvas.setTransform (juce::AffineTransform::scale (2.0f));
+    test::render (window);
+    ASSERT_EQ (blocks.picture.renderCount(), 1);
+
+    // Dragged to 2.9: the blocks span device 2.9 to 49.3 across and 5.8 to
+    // 17.4 down, the seam at 2.9 + 8 x 2.9 = 26.1. Pixels up to 25 have
+    // their centres left of it, 26 to 48 right of it. The pixels the edges
+    // cut (columns 2 and 49, rows 5 and 17) are left to the framework's
+    // clip, which rounds the edges; the rest must be exact. (Placed from
+    // the start of the area rather than from the pixel it starts in, the
+    // seam would move by the 0.9 pixel the area starts into it.)
+    setDrawingDrafts (window, true);
+    canvas.setTransform (juce::AffineTransform::scale (2.9f));
+    const auto draft = test::render (window);
+    EXPECT_EQ (blocks.picture.renderCount(), 1) << "a draft renders nothing";
+
+    for (int y = 0; y <= 20; ++y)
+        for (int x = 0; x <= 55; ++x)
+        {
+            const bool edge = x == 2 || x == 49 || y == 5 || y == 17;
+            const bool inside = x > 2 && x < 49 && y > 5 && y < 17;
+            if (edge && ! inside)
+                continue;
+            const auto expected = ! inside ? backdrop : x <= 25 ? red : blue;
+            EXPECT_EQ (draft.getPixelAt (x, y), expected) << x << ", " << y;
+        }
+
+    // Once the mark is taken off, the picture is rendered at the new scale.
+    setDrawingDrafts (window, false);
+    test::render (window);
+    EXPECT_EQ (blocks.picture.renderCount(), 2);
+}
+
 TEST (CachedPicture, ShelfKeepsPicturesPerComponentAndLayer)
 {
     PictureShelf shelf;
