@@ -139,17 +139,8 @@ bool drawnIn (juce::Rectangle<int> area)
 }
 
 // Clicks a button that opens a chooser and waits until the chooser shows.
-// On a heavily loaded machine a click that opens a chooser right after
-// another closed was seen not to take effect, rarely and not yet explained;
-// the button is then clicked once more (a second click opens the same
-// chooser afresh).
 bool openChooserWith (juce::Point<int> button, const std::function<bool()>& shown)
 {
-    if (! clickOnScreen (button))
-        return false;
-    if (waitUntil (shown, false, 8000))
-        return true;
-    std::cerr << "the chooser did not show after a click: clicking once more\n";
     return clickOnScreen (button) && waitForScreen (shown);
 }
 
