@@ -10,21 +10,7 @@
 namespace vlmn
 {
 
-StrandedInput::StrandedInput (juce::Component& w) : window (w)
-{
-   #if JUCE_LINUX || JUCE_BSD
-    // Often enough that a waiting click is handled as a person expects; the
-    // look at the queue itself costs no trip to the server.
-    startTimer (20);
-   #endif
-}
-
-StrandedInput::~StrandedInput()
-{
-    stopTimer();
-}
-
-void StrandedInput::timerCallback()
+void StrandedInput::wakeIfWaiting()
 {
    #if JUCE_LINUX || JUCE_BSD
     auto* peer = window.getPeer();

@@ -8,22 +8,25 @@
 // that arrived then sits in that queue, the connection looks idle, and a host
 // that waits on the connection never hands it over until some other event
 // comes. An idle window loses the click for good. This wakes the connection
-// while events wait in the queue, so they are handled at once.
+// while events wait in the queue, so they are handled at once. It looks at
+// the queue on the window's own refresh tick: no timer of its own, so an
+// idle window wakes no more often than it does anyway.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vlmn
 {
 
-class StrandedInput final : private juce::Timer
+class StrandedInput final
 {
 public:
-    explicit StrandedInput (juce::Component& window);
-    ~StrandedInput() override;
+    explicit StrandedInput (juce::Component& w) : window (w) {}
+
+    // On the message thread, often (every refresh tick): a look at the
+    // client's queue costs no trip to the server. Does nothing off X11.
+    void wakeIfWaiting();
 
 private:
-    void timerCallback() override;
-
     juce::Component& window;
     unsigned long wakeType = 0;
 
