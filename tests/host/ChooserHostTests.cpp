@@ -100,6 +100,20 @@ struct ChooserOnScreen
 
     int inkInRow (int i) const { return inkIn (screenPixels (row (i).withWidth (300))); }
 
+    // The name box has the keyboard: its outline is drawn two pixels wide in
+    // light blue then, one pixel in dark blue else. Its top two rows, at
+    // (14, 390, 592, 26) in the panel.
+    bool nameBoxHasKeyboard() const
+    {
+        const auto edge = screenPixels ({ panel.getX() + 14, panel.getY() + 390, 592, 2 });
+        int lit = 0;
+        for (int y = 0; y < edge.getHeight(); ++y)
+            for (int x = 0; x < edge.getWidth(); ++x)
+                if (edge.getPixelAt (x, y).getPixelARGB().getNativeARGB() == juce::Colour (0xff7fb9df).getARGB())
+                    ++lit;
+        return lit > 2 * 592 * 9 / 10;
+    }
+
     // The list shows exactly `count` rows: each of them carries text, the
     // one after them and a row far below are bare ground. A panel not yet
     // painted shows the editor's picture there, which is never bare.
@@ -183,14 +197,7 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        ~OnMessageThread()
-        {
-            onMessageThread ([&]
-            {
-                editor.reset();
-                instance.reset();
-            });
-        }
+        ~OnMessageThread() { closeHosted (instance, [this] { editor.reset(); }); }
     } objects;
     auto& instance = objects.instance;
 
@@ -245,7 +252,7 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     // SAVE: a name typed into the box.
     ASSERT_TRUE (openChooserWith (onScreen (at.save), [&] { return closed.showsRows (3); }));
     ASSERT_TRUE (clickOnScreen (closed.nameBox()));
-    letMessageThreadRun (100);
+    ASSERT_TRUE (waitForScreen ([&] { return closed.nameBoxHasKeyboard(); })) << "the name box did not take the keyboard";
     ASSERT_TRUE (typeOnScreen ("kept"));
     ASSERT_TRUE (clickOnScreen (closed.action()));
     EXPECT_TRUE (waitForState ([&] { return presets.getChildFile ("kept.vlmncase").existsAsFile(); }))
