@@ -65,6 +65,19 @@ bool clickOnScreen (juce::Point<int> point)
     return SendInput (2, input, sizeof (INPUT)) == 2;
 }
 
+bool doubleClickOnScreen (juce::Point<int> point)
+{
+    if (! SetCursorPos (point.x, point.y))
+        return false;
+    INPUT input[4] {};
+    for (int i = 0; i < 4; ++i)
+    {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    return SendInput (4, input, sizeof (INPUT)) == 4;
+}
+
 bool typeOnScreen (const juce::String& text)
 {
     for (auto c : text)
@@ -130,6 +143,28 @@ bool clickOnScreen (juce::Point<int> point)
     return ok;
 }
 
+bool doubleClickOnScreen (juce::Point<int> point)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    const bool ok = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
+    if (ok)
+    {
+        XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
+        XSync (display, False);
+        for (int i = 0; i < 2; ++i)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        }
+        XSync (display, False);
+    }
+    XCloseDisplay (display);
+    return ok;
+}
+
 bool typeOnScreen (const juce::String& text)
 {
     Display* display = XOpenDisplay (nullptr);
@@ -149,10 +184,5 @@ bool typeOnScreen (const juce::String& text)
 }
 
 #endif
-
-bool doubleClickOnScreen (juce::Point<int> point)
-{
-    return clickOnScreen (point) && clickOnScreen (point);
-}
 
 } // namespace vlmn::test
