@@ -123,7 +123,11 @@ juce::Image screenPixels (juce::Rectangle<int> area)
     return image;
 }
 
-bool clickOnScreen (juce::Point<int> point)
+namespace
+{
+// The pointer moved to `point`, then `clicks` presses and releases of the
+// left button sent in one go.
+bool clickTimes (juce::Point<int> point, int clicks)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -134,27 +138,7 @@ bool clickOnScreen (juce::Point<int> point)
     {
         XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
         XSync (display, False);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
-    }
-    XCloseDisplay (display);
-    return ok;
-}
-
-bool doubleClickOnScreen (juce::Point<int> point)
-{
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const bool ok = XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) != 0;
-    if (ok)
-    {
-        XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
-        XSync (display, False);
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < clicks; ++i)
         {
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
@@ -164,6 +148,10 @@ bool doubleClickOnScreen (juce::Point<int> point)
     XCloseDisplay (display);
     return ok;
 }
+} // namespace
+
+bool clickOnScreen (juce::Point<int> point) { return clickTimes (point, 1); }
+bool doubleClickOnScreen (juce::Point<int> point) { return clickTimes (point, 2); }
 
 bool typeOnScreen (const juce::String& text)
 {
