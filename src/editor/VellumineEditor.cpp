@@ -333,6 +333,7 @@ VellumineEditor::~VellumineEditor()
 
 void VellumineEditor::timerCallback()
 {
+    strandedInput.wakeIfWaiting();
     refreshTick();
 }
 

@@ -9,6 +9,7 @@
 #include "EditorGeometry.h"
 #include "EditorWidgets.h"
 #include "EmbeddedKeyboard.h"
+#include "StrandedInput.h"
 #include "FileChooserPanel.h"
 #include "VaultTick.h"
 
@@ -309,6 +310,9 @@ private:
     float choiceIndexOf (Param p) const;
     void rescanTakesWhenEmpty();
     void hideRenameBox();
+
+    // Clicks and keys the host's run loop would leave unhandled (X11).
+    StrandedInput strandedInput { *this };
 
     // Last, so it goes first: the window's text fields keep the keyboard
     // while a host embeds the window (Linux).

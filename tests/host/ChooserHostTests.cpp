@@ -100,6 +100,20 @@ struct ChooserOnScreen
 
     int inkInRow (int i) const { return inkIn (screenPixels (row (i).withWidth (300))); }
 
+    // The name box has the keyboard: its outline is drawn two pixels wide in
+    // light blue then, one pixel in dark blue else. Its top two rows, at
+    // (14, 390, 592, 26) in the panel.
+    bool nameBoxHasKeyboard() const
+    {
+        const auto edge = screenPixels ({ panel.getX() + 14, panel.getY() + 390, 592, 2 });
+        int lit = 0;
+        for (int y = 0; y < edge.getHeight(); ++y)
+            for (int x = 0; x < edge.getWidth(); ++x)
+                if (edge.getPixelAt (x, y).getPixelARGB().getNativeARGB() == juce::Colour (0xff7fb9df).getARGB())
+                    ++lit;
+        return lit > 2 * 592 * 9 / 10;
+    }
+
     // The list shows exactly `count` rows: each of them carries text, the
     // one after them and a row far below are bare ground. A panel not yet
     // painted shows the editor's picture there, which is never bare.
@@ -139,17 +153,8 @@ bool drawnIn (juce::Rectangle<int> area)
 }
 
 // Clicks a button that opens a chooser and waits until the chooser shows.
-// On a heavily loaded machine a click that opens a chooser right after
-// another closed was seen not to take effect, rarely and not yet explained;
-// the button is then clicked once more (a second click opens the same
-// chooser afresh).
 bool openChooserWith (juce::Point<int> button, const std::function<bool()>& shown)
 {
-    if (! clickOnScreen (button))
-        return false;
-    if (waitUntil (shown, false, 8000))
-        return true;
-    std::cerr << "the chooser did not show after a click: clicking once more\n";
     return clickOnScreen (button) && waitForScreen (shown);
 }
 
@@ -192,14 +197,7 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
-        ~OnMessageThread()
-        {
-            onMessageThread ([&]
-            {
-                editor.reset();
-                instance.reset();
-            });
-        }
+        ~OnMessageThread() { closeHosted (instance, [this] { editor.reset(); }); }
     } objects;
     auto& instance = objects.instance;
 
@@ -254,7 +252,7 @@ TEST (EditorHost, TheOwnChooserBrowsesFoldersWithNamesThatAreNotTextAndTheHostLi
     // SAVE: a name typed into the box.
     ASSERT_TRUE (openChooserWith (onScreen (at.save), [&] { return closed.showsRows (3); }));
     ASSERT_TRUE (clickOnScreen (closed.nameBox()));
-    letMessageThreadRun (100);
+    ASSERT_TRUE (waitForScreen ([&] { return closed.nameBoxHasKeyboard(); })) << "the name box did not take the keyboard";
     ASSERT_TRUE (typeOnScreen ("kept"));
     ASSERT_TRUE (clickOnScreen (closed.action()));
     EXPECT_TRUE (waitForState ([&] { return presets.getChildFile ("kept.vlmncase").existsAsFile(); }))

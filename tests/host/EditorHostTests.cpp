@@ -307,8 +307,22 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
     // that is understood the test runs where it is known to see the screen.
     GTEST_SKIP() << "the card's capture display is not yet seen on the screen under wine";
 #endif
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<OpenWindow> window;
+    struct Hosted
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::unique_ptr<OpenWindow> window;
+        ~Hosted()
+        {
+            closeHosted (instance, [this]
+            {
+                window.reset();
+                if (instance != nullptr)
+                    instance->releaseResources();
+            });
+        }
+    } hosted;
+    auto& instance = hosted.instance;
+    auto& window = hosted.window;
     juce::Point<int> origin;
     // At scale 1 the closed view (713 rows) must fit the room a window is
     // given: the user area less 96 rows.
@@ -339,7 +353,7 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
     ASSERT_NE (window->editor, nullptr);
 
     // What the screen shows once the editor has had time to get there: the
-    // last look within five seconds (a loaded machine paints late).
+    // last look within twenty seconds (a loaded machine paints late).
     const auto settle = [&origin] (bool displayShown)
     {
         for (int waited = 0;; waited += 100)
@@ -347,7 +361,7 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
             letMessageThreadRun (100);
             CaptureDisplayPixels now (origin);
             const bool dark = now.topStripBrightness() < 0.32f, marker = now.markerColumn() >= 0;
-            if ((dark && marker) == displayShown || waited >= 5000)
+            if ((dark && marker) == displayShown || waited >= 20000)
                 return now;
         }
     };
@@ -376,13 +390,6 @@ TEST (EditorHost, TheCardShowsTheHeldLayerAndAClickSwitchesItsDisplay)
     EXPECT_LT (again.topStripBrightness(), 0.32f);
     EXPECT_GE (again.markerColumn(), 0);
     EXPECT_EQ (capDisplay().toString(), "1");
-
-    onMessageThread ([&]
-    {
-        window.reset();
-        instance->releaseResources();
-        instance.reset();
-    });
 }
 
 #if JUCE_LINUX
@@ -407,14 +414,7 @@ struct EmbeddedHost
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<EmbeddedView> host;
 
-    ~EmbeddedHost()
-    {
-        onMessageThread ([&]
-        {
-            host.reset();
-            instance.reset();
-        });
-    }
+    ~EmbeddedHost() { closeHosted (instance, [this] { host.reset(); }); }
 
     // Loads the plug-in and gives back its state at the smallest scale, at
     // which every view fits any screen the tests run on.

@@ -3,8 +3,16 @@
 // Loads the built Vellumine.vst3 through the framework's VST3 hosting, the way
 // a DAW does, so tests see only what a host sees.
 
+#include "support/MessageThread.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <unistd.h>
+#endif
 
 namespace vlmn::test
 {
@@ -41,6 +49,49 @@ inline juce::PluginDescription describeBuiltModule()
     if (found.size() != 1)
         ADD_FAILURE() << "expected one plug-in class in " << builtModule().getFullPathName() << ", found " << found.size();
     return found.isEmpty() ? juce::PluginDescription {} : *found.getFirst();
+}
+
+// Closes a hosted instance's windows (`closeWindows`), then the instance, on
+// the message thread, as a host does. On Linux the framework's hosting serves
+// the descriptors a plug-in's windows register through one run loop object,
+// which lives while any hosted instance or window does, and its message loop
+// calls in one turn every callback whose descriptor was ready when the turn
+// began. Closing the last instance in the turn that closed its window deleted
+// that object while a callback of the same turn was still to run on it (a
+// division by zero in its hash table: SIGFPE, now and then). The instance
+// goes in a later turn: one that began after the window took its descriptors
+// away.
+inline void closeHosted (std::unique_ptr<juce::AudioPluginInstance>& instance, const std::function<void()>& closeWindows)
+{
+#if JUCE_LINUX || JUCE_BSD
+    int ready[2] = { -1, -1 };
+    if (pipe (ready) != 0 || write (ready[1], "x", 1) != 1)
+    {
+        ADD_FAILURE() << "no pipe to wait for the message loop's next turn";
+        onMessageThread ([&] { closeWindows(); instance.reset(); });
+        return;
+    }
+    juce::WaitableEvent closed;
+    onMessageThread ([&]
+    {
+        closeWindows();
+        // A callback added now is not among the ones this turn calls.
+        juce::LinuxEventLoop::registerFdCallback (ready[0], [&] (int fd)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
+            instance.reset();
+            closed.signal();
+        });
+    });
+    {
+        const MessageLockReleased released;
+        closed.wait();
+    }
+    close (ready[0]);
+    close (ready[1]);
+#else
+    onMessageThread ([&] { closeWindows(); instance.reset(); });
+#endif
 }
 
 // The sample rate and block size the host tests play at unless a test says otherwise.

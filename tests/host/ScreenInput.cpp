@@ -65,6 +65,19 @@ bool clickOnScreen (juce::Point<int> point)
     return SendInput (2, input, sizeof (INPUT)) == 2;
 }
 
+bool doubleClickOnScreen (juce::Point<int> point)
+{
+    if (! SetCursorPos (point.x, point.y))
+        return false;
+    INPUT input[4] {};
+    for (int i = 0; i < 4; ++i)
+    {
+        input[i].type = INPUT_MOUSE;
+        input[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    return SendInput (4, input, sizeof (INPUT)) == 4;
+}
+
 bool typeOnScreen (const juce::String& text)
 {
     for (auto c : text)
@@ -110,7 +123,11 @@ juce::Image screenPixels (juce::Rectangle<int> area)
     return image;
 }
 
-bool clickOnScreen (juce::Point<int> point)
+namespace
+{
+// The pointer moved to `point`, then `clicks` presses and releases of the
+// left button sent in one go.
+bool clickTimes (juce::Point<int> point, int clicks)
 {
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
@@ -121,14 +138,20 @@ bool clickOnScreen (juce::Point<int> point)
     {
         XTestFakeMotionEvent (display, -1, point.x, point.y, CurrentTime);
         XSync (display, False);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        for (int i = 0; i < clicks; ++i)
+        {
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        }
         XSync (display, False);
     }
     XCloseDisplay (display);
     return ok;
 }
+} // namespace
+
+bool clickOnScreen (juce::Point<int> point) { return clickTimes (point, 1); }
+bool doubleClickOnScreen (juce::Point<int> point) { return clickTimes (point, 2); }
 
 bool typeOnScreen (const juce::String& text)
 {
@@ -149,10 +172,5 @@ bool typeOnScreen (const juce::String& text)
 }
 
 #endif
-
-bool doubleClickOnScreen (juce::Point<int> point)
-{
-    return clickOnScreen (point) && clickOnScreen (point);
-}
 
 } // namespace vlmn::test

@@ -19,7 +19,9 @@ juce::Image screenPixels (juce::Rectangle<int> area);
 // False when no input can be sent.
 bool clickOnScreen (juce::Point<int> point);
 
-// Two such clicks in a row, as a double-click.
+// Two such clicks, sent in one go: the windowing system stamps them a moment
+// apart, so they make a double-click however late this thread runs (a
+// framework takes two clicks more than 400 ms apart for two single ones).
 bool doubleClickOnScreen (juce::Point<int> point);
 
 // Types `text` (letters and digits) as key presses and releases, to whatever
