@@ -354,7 +354,7 @@ protected:
     // repaints use it.
     void TearDown() override
     {
-        onMessageThread ([&]
+        closeHosted (instance, [&]
         {
             editor.reset();
             window.removeFromDesktop();
@@ -398,9 +398,11 @@ protected:
         ASSERT_TRUE (waitFor ([&] { return screenChanged (area, before); })) << "the row was not selected";
     }
 
-    // The X focus is back on the host's window: the keys typed with the
-    // pointer off the plug-in go there.
-    bool hostHasKeyboard() { return waitFor ([&] { return x.focus() == hostTop; }); }
+    // The X focus is back on the host's window, or on a window of the
+    // host's own inside it (its framework focuses a small window of its own
+    // to take keys for an embedded window), and not on the plug-in's: the
+    // keys typed with the pointer off the plug-in go to the host.
+    bool hostHasKeyboard() { return waitFor ([&] { return x.focusInside (hostTop) && ! x.focusInside (plugin); }); }
 
     // Keys as a host that keeps the X focus sends them to the window under
     // the pointer, or as the plug-in's window gets them while it holds the
