@@ -44,7 +44,7 @@ seed() {
 }
 
 build() {
-    CC=clang CXX=clang++ cmake -S "$VELLUMINE_ROOT/fuzz" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=None
+    CC=clang CXX=clang++ cmake $(vellumine_generator "$fuzz_build") -S "$VELLUMINE_ROOT/fuzz" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=None
     cmake --build "$fuzz_build" -j "$(vellumine_jobs)"
 }
 

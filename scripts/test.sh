@@ -46,7 +46,7 @@ sanitized_build() {
     local folder="$1" flags="$2" graphics="$3" host
     shift 3
     host="$(host_framework)"
-    cmake -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake $(vellumine_generator "$folder") -S "$VELLUMINE_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVELLUMINE_TESTS=ON -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON \
         "-DVELLUMINE_HOST_FRAMEWORK_LIBRARY=$host" \
         "-DVELLUMINE_GRAPHICS_FRAMEWORK_OPTIONS=$graphics" \
@@ -74,15 +74,24 @@ sanitizers() {
     timed "asan build" sanitized_build "$asan" "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
         "-fno-sanitize=bounds" \
         vellumine_tests vellumine_rt_tests vellumine_host_tests vellumine_host_rt_tests
-    (cd "$asan" && timed "asan tests" run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)")
 
     # Threads: the tests that race the lock-free paths against a render
     # thread (flight recorder, preview slots and seeks, the take recorder's
     # capture state and its peak overview against a new preparation, parameter
-    # and state writes).
+    # and state writes). Their build shares nothing with the AddressSanitizer
+    # tests and runs beside them, in the time their waits leave idle.
     local tsan="$VELLUMINE_ROOT/build-tsan"
+    vellumine_beside "tsan build" sanitized_build "$tsan" "-fsanitize=thread" "" vellumine_race_tests
+
+    local status=0
+    (cd "$asan" && timed "asan tests" run_on_display ctest --output-on-failure --timeout 1800 -j "$(vellumine_jobs)") || status=$?
+    vellumine_wait_beside "tsan build" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "== the AddressSanitizer tests or the ThreadSanitizer build failed (see above)"
+        return "$status"
+    fi
+
     echo "== ThreadSanitizer in $tsan"
-    timed "tsan build" sanitized_build "$tsan" "-fsanitize=thread" "" vellumine_race_tests
     timed "tsan tests" run_on_display "$tsan/tests/vellumine_race_tests" --gtest_filter="$VELLUMINE_TSAN_TESTS"
 }
 

@@ -52,8 +52,11 @@ vellumine_ensure_deb_src() {
     $sudo apt-get update -q
 }
 
+# Configures the source folder $1 into the build folder $2 for Windows.
 vellumine_windows_cmake() {
-    cmake -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+    local source="$1" build="$2"
+    shift 2
+    cmake $(vellumine_generator "$build") -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$VELLUMINE_WINDOWS_TOOLCHAIN" \
         -DVELLUMINE_WINDOWS_DEPS="$VELLUMINE_WINDOWS_DEPS/prefix" "$@"
 }
@@ -82,7 +85,7 @@ vellumine_windows_deps() {
     # libjpeg: only the static library; its programs are not needed.
     local jpeg
     jpeg="$(find "$sources" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)"
-    vellumine_windows_cmake -S "$jpeg" -B "$work/jpeg" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    vellumine_windows_cmake "$jpeg" "$work/jpeg" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
     cmake --build "$work/jpeg" --target jpeg-static -j "$jobs"
     cp "$work/jpeg/libjpeg.a" "$prefix/lib/"
@@ -105,13 +108,13 @@ vellumine_windows_deps() {
     # libpng against mingw's static zlib.
     local png
     png="$(find "$sources" -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)"
-    vellumine_windows_cmake -S "$png" -B "$work/png" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    vellumine_windows_cmake "$png" "$work/png" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DZLIB_LIBRARY="$MINGW_SYSROOT/lib/libz.a" -DZLIB_INCLUDE_DIR="$MINGW_SYSROOT/include"
     cmake --build "$work/png" --target install -j "$jobs"
 
     # googletest from Debian's own sources, for the Windows test programs.
-    vellumine_windows_cmake -S /usr/src/googletest -B "$work/gtest" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    vellumine_windows_cmake /usr/src/googletest "$work/gtest" -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
     cmake --build "$work/gtest" --target install -j "$jobs"
 
@@ -121,5 +124,5 @@ vellumine_windows_deps() {
 
 # Configures the Windows build of the project in build-windows/build.
 vellumine_windows_configure() {
-    vellumine_windows_cmake -S "$VELLUMINE_ROOT" -B "$VELLUMINE_WINDOWS_BUILD" -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON "$@"
+    vellumine_windows_cmake "$VELLUMINE_ROOT" "$VELLUMINE_WINDOWS_BUILD" -DVELLUMINE_BENCH=OFF -DVELLUMINE_UNITY_BUILD=ON "$@"
 }
