@@ -25,6 +25,11 @@ mkdir -p "$HOME"
 wine wineboot --init >/dev/null 2>&1
 wineserver -w
 
+# Wine names files in the locale's character set: with none set (a bare CI
+# shell) every name outside ASCII would fail, so UTF-8 is the default.
+[ -n "${LC_ALL:-}${LANG:-}" ] || export LANG=C.UTF-8
+
 # A program that hangs is ended (VELLUMINE_WINE_TIMEOUT seconds), so that the
-# clean-up above still runs.
-timeout --kill-after=30 "${VELLUMINE_WINE_TIMEOUT:-1500}" xvfb-run -a -s "-screen 0 1280x1024x24" wine "$@"
+# clean-up above still runs. The screen is the one the Linux host tests run on
+# (the editor's first size is worked out from it).
+timeout --kill-after=30 "${VELLUMINE_WINE_TIMEOUT:-1500}" xvfb-run -a -s "-screen 0 1920x1080x24" wine "$@"

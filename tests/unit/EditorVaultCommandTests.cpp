@@ -937,12 +937,18 @@ TEST_F (EditorVaultCommands, SetFolderOpensAChooserWithoutWaitingForIt)
         const auto before = modal->getNumModalComponents();
 
         // The click returns at once: the chooser's answer comes later. With
-        // no native dialog here it is the editor's own; neither is modal.
+        // no native dialog here it is the editor's own. Neither runs a modal
+        // loop; on Windows the framework's dialog, shown from a thread of its
+        // own, holds the modal state with a window of its own while it shows.
         ASSERT_TRUE (click (e, e.setFolderButton));
         const bool native = juce::FileChooser::isPlatformDialogAvailable();
         EXPECT_EQ (e.exportFolderChooser != nullptr, native);
         EXPECT_EQ (e.chooserPanel != nullptr, ! native);
+       #if JUCE_WINDOWS
+        EXPECT_EQ (modal->getNumModalComponents(), before + 1);
+       #else
         EXPECT_EQ (modal->getNumModalComponents(), before);
+       #endif
         EXPECT_TRUE (e.vaultStatus.isEmpty());
 
         // Closing the window takes the chooser with it.

@@ -80,6 +80,9 @@ TEST (ChooserListing, RowsAreFoldersThenMatchingFilesInNaturalOrderWithoutHidden
         EXPECT_EQ (describe (chooserEntries (folders, files, c.mode, c.pattern)), c.rows) << c.pattern << " " << (int) c.mode;
 }
 
+#if ! JUCE_WINDOWS
+// The chooser of our own is for desktops with no dialog program (Linux);
+// Windows always shows its own dialog. Paths here are written as POSIX ones.
 TEST (ChooserListing, ATypedNameIsJoinedToTheFolderByHand)
 {
     const juce::File folder ("/data/Presets");
@@ -116,7 +119,6 @@ TEST (ChooserListing, PlacesAreTheFolderItsParentsAndThenTheUsualPlaces)
     EXPECT_EQ (paths (chooserPlaces (juce::File ("/"), {})), "/");
 }
 
-#if ! JUCE_WINDOWS
 //==============================================================================
 // A folder of case files with names that are not text, and the panel opened
 // on it, as SAVE, LOAD and SET FOLDER open it.
