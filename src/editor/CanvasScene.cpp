@@ -389,10 +389,8 @@ void CanvasCache::paint (juce::Graphics& g, const CanvasScene& scene, juce::Rect
             // units into the area, which the layer holds at cachedScale
             // pixels a unit.
             const double step = (double) cachedScale / (double) deviceScale;
-            // Room for a drag up to twice the size it started from.
-            auto stretched = draftLayer.area (image.getFormat(), w, h, { 2 * image.getWidth(), 2 * image.getHeight() });
-            if (stretchNearest (image, stretched, nearestIndices (w, image.getWidth(), 0.0, step),
-                                nearestIndices (h, image.getHeight(), 0.0, step)))
+            const auto stretched = draftLayer.stretch (image, w, h, {}, { step, step });
+            if (stretched.isValid())
                 g.drawImageTransformed (stretched, juce::AffineTransform::scale (1.0f / deviceScale)
                                                        .translated ((float) area.getX(), (float) area.getY()));
             else

@@ -116,12 +116,10 @@ void CachedPicture::stretchTo (juce::Graphics& g, juce::Rectangle<float> area)
     // many units times its own pixels per unit of the area.
     const double stepX = (double) currentScale * currentArea.getWidth() / ((double) area.getWidth() * draftScale);
     const double stepY = (double) currentScale * currentArea.getHeight() / ((double) area.getHeight() * draftScale);
-    // Room for a drag up to twice the size it started from.
-    auto stretched = draft.area (image.getFormat(), draftWidth, draftHeight,
-                                 { 2 * image.getWidth(), 2 * image.getHeight() });
-    if (stretchNearest (image, stretched,
-                        nearestIndices (draftWidth, image.getWidth(), phase.x - draftPhase.x * stepX, stepX),
-                        nearestIndices (draftHeight, image.getHeight(), phase.y - draftPhase.y * stepY, stepY)))
+    const auto stretched = draft.stretch (image, draftWidth, draftHeight,
+                                          { phase.x - draftPhase.x * stepX, phase.y - draftPhase.y * stepY },
+                                          { stepX, stepY });
+    if (stretched.isValid())
     {
         // On whole device pixels, as a copy: the framework blits it.
         g.drawImageTransformed (stretched, juce::AffineTransform::translation (-draftPhase.x, -draftPhase.y)

@@ -103,4 +103,14 @@ juce::Image StretchBuffer::area (juce::Image::PixelFormat format, int width, int
     return buffer.getClippedImage ({ 0, 0, width, height });
 }
 
+juce::Image StretchBuffer::stretch (const juce::Image& source, int width, int height, juce::Point<double> offset,
+                                    juce::Point<double> step)
+{
+    auto stretched = area (source.getFormat(), width, height, { 2 * source.getWidth(), 2 * source.getHeight() });
+    if (! stretchNearest (source, stretched, nearestIndices (width, source.getWidth(), offset.x, step.x),
+                          nearestIndices (height, source.getHeight(), offset.y, step.y)))
+        return {};
+    return stretched;
+}
+
 } // namespace vlmn

@@ -47,6 +47,13 @@ public:
     // `room`: the size that a new picture is made with at the least.
     juce::Image area (juce::Image::PixelFormat, int width, int height, juce::Point<int> room = {});
 
+    // `source` stretched to width x height into this buffer, new pixel j of
+    // an axis taking the source pixel under offset + (j + 0.5) * step; made
+    // with room for a drag up to twice the source's size. Invalid when the
+    // stretch is refused.
+    juce::Image stretch (const juce::Image& source, int width, int height, juce::Point<double> offset,
+                         juce::Point<double> step);
+
     // Drops the memory until the next call.
     void release() { buffer = {}; }
 
